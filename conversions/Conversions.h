@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+#include <string>
+
+// Number and date conversions that follow the desktop user's regional settings.
+namespace Conversions {
+
+// An amount rounded to whole centavos: sign, integer digits (no leading zeros,
+// "0" for less than one) and exactly two decimal digits.
+struct Centavos
+{
+    bool negative = false;
+    std::string integerDigits = "0";
+    std::string decimals = "00";
+};
+
+// Rounds half-up at the second decimal of the value's shortest round-trip
+// decimal form (what std::to_chars prints), so k/100.0 gives exactly k
+// centavos and 2.675 gives 2.68. A result of zero is never negative.
+// Requires a finite value.
+Centavos RoundToCentavos(double value);
+
+// The regional separators, read from QLocale::system() at each call.
+struct FormatSettings
+{
+    QString decimalSeparator;
+    QString thousandSeparator;
+    QLocale locale;
+
+    static FormatSettings System();
+    static FormatSettings Of(const QLocale& locale);
+};
+
+// Text to floating value: optional spaces, optional sign, digits with at most
+// one decimal separator and at least one digit, optional exponent, optional
+// spaces; or exactly the form FormatNumber writes. Throws EConvertError
+// "'<text>' is not a valid floating point value" otherwise.
+double StrToFloat(const QString& text, const FormatSettings& settings = FormatSettings::System());
+
+// "%n": sign, integer digits grouped in threes, decimal separator, two decimals.
+QString FormatNumber(double value, const FormatSettings& settings = FormatSettings::System());
+
+// "dd de mmmm de yyyy" with the regional month name.
+QString DateInWords(const QDate& date, const QLocale& locale = QLocale::system());
+
+} // namespace Conversions

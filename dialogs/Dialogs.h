@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace Dialogs {
+
+// The caption every message box carries: the application's title.
+QString Title();
+void SetTitle(const QString& title);
+
+// Modal box, no icon, one OK button, centred on the screen; returns once closed.
+// The text is shown as plain text, never as markup.
+void ShowMessage(const QString& text);
+
+// The error box for an error that escaped an event handler: stop icon, OK button.
+void ShowError(const QString& text);
+
+} // namespace Dialogs

@@ -1,0 +1,78 @@
+#include "toolkit/Application.h"
+
+#include "conversions/Exception.h"
+#include "dialogs/Dialogs.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// Sizes in the window are pixels; the screen's density must not rescale them.
+int& PrepareEnvironment(int& argc)
+{
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    return argc;
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(PrepareEnvironment(argc), argv),
+      title_(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()))
+{
+    Dialogs::SetTitle(title_);
+
+    // The window's designed font is missing on Linux; Liberation Sans is close
+    // to it in size and is always installed with the program.
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+
+    // Qt's own dialogs (printing, standard buttons) in the user's language.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+TApplication::~TApplication() = default;
+
+TApplication* TApplication::Instance()
+{
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+QString TApplication::TitleFromExecutable(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept
+{
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception(QStringLiteral("Unknown error")));
+    }
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    try {
+        const auto* own = dynamic_cast<const Exception*>(&error);
+        const QString message = own ? own->Message() : QString::fromUtf8(error.what());
+        Dialogs::ShowError(message + QLatin1Char('.'));
+    } catch (...) {
+        // Showing the box failed (out of memory); the program still goes on.
+    }
+}

@@ -1,0 +1,94 @@
+#include "toolkit/Controls.h"
+
+#include "toolkit/Application.h"
+
+#include <algorithm>
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const QString& caption)
+{
+    setText(caption);
+    FitText();
+}
+
+void TLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    FitText();
+}
+
+void TLabel::FitText()
+{
+    const QSize needed = sizeHint();
+    if (needed.width() > width() || needed.height() > height())
+        resize(std::max(needed.width(), width()), std::max(needed.height(), height()));
+}
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), editLabel_(new QLabel(parent))
+{
+    editLabel_->setTextFormat(Qt::PlainText);
+    editLabel_->setBuddy(this);
+}
+
+void TLabeledEdit::SetCaption(const QString& caption)
+{
+    editLabel_->setText(caption);
+    editLabel_->adjustSize();
+    PlaceLabel();
+}
+
+void TLabeledEdit::PlaceLabel()
+{
+    editLabel_->move(x(), y() - editLabel_->height() - LabelSpacing);
+}
+
+void TLabeledEdit::moveEvent(QMoveEvent* event)
+{
+    QLineEdit::moveEvent(event);
+    PlaceLabel();
+}
+
+void TLabeledEdit::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    editLabel_->show();
+}
+
+void TLabeledEdit::hideEvent(QHideEvent* event)
+{
+    QLineEdit::hideEvent(event);
+    editLabel_->hide();
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, [this] { TApplication::Dispatch(OnClick); });
+}
+
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    auto* content = new QWidget;
+    setWidget(content);
+    // The box shows its parent's colour, like the rest of the form.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <functional>
+
+using TNotifyEvent = std::function<void()>;
+
+// A control that takes the keyboard focus. Its form calls OnExit when the
+// focus moves from it to another control of the same window.
+class TWinControl
+{
+public:
+    virtual ~TWinControl() = default;
+
+    TNotifyEvent OnExit;
+};
+
+// A static text.
+class TLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TLabel(QWidget* parent);
+
+    void SetCaption(const QString& caption);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // A substitute font may be wider than the designed one: the label grows
+    // rather than cut its text.
+    void FitText();
+};
+
+// A one-line edit with its caption 3 pixels above it, left-aligned, in the
+// parent's regular font whatever the edit's own font.
+class TLabeledEdit : public QLineEdit, public TWinControl
+{
+    Q_OBJECT
+
+public:
+    explicit TLabeledEdit(QWidget* parent);
+
+    QString Text() const { return text(); }
+    void SetText(const QString& value) { setText(value); }
+
+    void SetCaption(const QString& caption);
+    QLabel* EditLabel() const { return editLabel_; }
+
+    static constexpr int LabelSpacing = 3;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void PlaceLabel();
+
+    QLabel* editLabel_;
+};
+
+// A multi-line plain-text box: wraps at its width, no scroll bars, and Tab
+// moves the focus instead of inserting a tab.
+class TMemo : public QPlainTextEdit, public TWinControl
+{
+    Q_OBJECT
+
+public:
+    explicit TMemo(QWidget* parent);
+
+    // The lines joined by line breaks.
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString& value) { setPlainText(value); }
+};
+
+// A flat button that never takes the focus: clicking it leaves the focus
+// where it was.
+class TSpeedButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit TSpeedButton(QWidget* parent);
+
+    void SetCaption(const QString& caption) { setText(caption); }
+
+    TNotifyEvent OnClick;
+};
+
+// A scrolling container with a sunken frame; controls go into Content().
+class TScrollBox : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit TScrollBox(QWidget* parent);
+
+    QWidget* Content() const { return widget(); }
+};

@@ -1,0 +1,82 @@
+#include "toolkit/Forms.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    // Only the close button: no minimise, no maximise, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Key preview: the form sees every key before its controls do.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TForm::FocusChanged);
+}
+
+TForm::~TForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+void TForm::SelectNext(bool forward)
+{
+    focusNextPrevChild(forward);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key event travels up the parent chain when a control ignores it; the
+    // form sees it once, when the focused control of this window receives it.
+    if (event->type() != QEvent::KeyPress || !OnKeyPress || watched != QApplication::focusWidget())
+        return false;
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this)
+        return false;
+
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    QChar key;
+    switch (keyEvent->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = QChar(13); break;
+    case Qt::Key_Escape: key = QChar(27); break;
+    default:
+        if (keyEvent->text().isEmpty())
+            return false;
+        key = keyEvent->text().front();
+        break;
+    }
+    TApplication::Dispatch([&] { OnKeyPress(key); });
+    return key.isNull();
+}
+
+void TForm::FocusChanged(QWidget* old, QWidget* now)
+{
+    // An exit is a move to another control of this window; the window only
+    // losing activation (a message box, another program) is none.
+    if (!old || !now || old->window() != this || now->window() != this)
+        return;
+    if (auto* control = dynamic_cast<TWinControl*>(old))
+        TApplication::Dispatch(control->OnExit);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen* screen = this->screen())
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(), screen->availableGeometry())
+                     .topLeft());
+        if (activeControl_)
+            activeControl_->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget::showEvent(event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QChar;
+
+// Called with each typed character before the focused control sees it; set
+// the key to 0 to swallow it.
+using TKeyPressEvent = std::function<void(QChar& key)>;
+
+// A window with a fixed dialog border, placed at the centre of the screen,
+// with key preview and tab-order focus moves.
+class TForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    void SetClientSize(int width, int height);
+
+    // The control that takes the focus when the form is shown.
+    void SetActiveControl(QWidget* control) { activeControl_ = control; }
+
+    // Moves the focus to the next (or previous) tab stop of the form,
+    // wrapping around at either end.
+    void SelectNext(bool forward);
+
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    QWidget* activeControl_ = nullptr;
+    bool placed_ = false;
+};
