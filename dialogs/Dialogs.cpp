@@ -1,6 +1,6 @@
 #include "dialogs/Dialogs.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -15,7 +15,9 @@ QString& StoredTitle()
 
 void Run(QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, Title(), text, QMessageBox::Ok);
+    // Owned by the active window, so it stays above it and hands the focus
+    // back when closed.
+    QMessageBox box(icon, Title(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(icon == QMessageBox::Critical ? "ErrorBox" : "MessageBox");
     // Centred on the screen, not on whichever window happens to be active.

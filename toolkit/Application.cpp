@@ -50,7 +50,7 @@ TApplication* TApplication::Instance()
 QString TApplication::TitleFromExecutable(const QString& path)
 {
     const QString name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) noexcept

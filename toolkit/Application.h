@@ -18,8 +18,8 @@ public:
 
     static TApplication* Instance();
 
-    // The executable's file name up to the first full stop, every letter
-    // after the first in lower case: "recibo" gives "Recibo".
+    // The executable's file name up to the first full stop, capitalised, every
+    // letter after the first in lower case: "recibo" gives "Recibo".
     static QString TitleFromExecutable(const QString& path);
 
     QString Title() const { return title_; }

@@ -19,7 +19,9 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm::~TForm()
 {
+    // The controls go with the form: no key or exit reaches a half-destroyed one.
     qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void TForm::SetClientSize(int width, int height)

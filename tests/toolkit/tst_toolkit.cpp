@@ -1,0 +1,270 @@
+#include "conversions/Exception.h"
+#include "dialogs/Dialogs.h"
+#include "tests/support/ModalWatcher.h"
+#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QtTest>
+
+#include <stdexcept>
+
+class ToolkitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleRule_data();
+    void titleRule();
+    void applicationTitleComesFromTheExecutable();
+
+    void escapingErrorShowsTheErrorBox_data();
+    void escapingErrorShowsTheErrorBox();
+    void messageBoxHasNoIconAndOneButton();
+
+    void keyPreviewSeesTypedCharactersFirst();
+    void keyPreviewDoesNotSeeOtherWindows();
+    void exitRunsOnlyForMovesWithinTheWindow();
+    void speedButtonLeavesTheFocusWhereItWas();
+    void memoTabMovesTheFocusAndPastesPlainText();
+    void labeledEditCaptionStandsAboveTheEdit();
+};
+
+void ToolkitTest::titleRule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "recibo"
+                           << "Recibo";
+    QTest::newRow("directory") << "/usr/local/bin/recibo"
+                               << "Recibo";
+    QTest::newRow("upper case") << "RECIBO.EXE"
+                                << "Recibo";
+    QTest::newRow("first stop only") << "my.app.bin"
+                                     << "My";
+    QTest::newRow("capitalised") << "reCIBO"
+                                 << "Recibo";
+    QTest::newRow("accented") << "RECIBOÇÃO"
+                              << "Reciboção";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void ToolkitTest::titleRule()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(TApplication::TitleFromExecutable(path), title);
+}
+
+void ToolkitTest::applicationTitleComesFromTheExecutable()
+{
+    QCOMPARE(TApplication::Instance()->Title(), QStringLiteral("Tst_toolkit"));
+}
+
+void ToolkitTest::escapingErrorShowsTheErrorBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("own error") << 0 << "'<b>abc</b> %s' is not a valid floating point value.";
+    QTest::newRow("standard error") << 1 << "falha de formatação.";
+    QTest::newRow("anything else") << 2 << "Unknown error.";
+}
+
+void ToolkitTest::escapingErrorShowsTheErrorBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    bool after = false;
+    {
+        ModalWatcher watcher;
+        TApplication::Dispatch([kind] {
+            if (kind == 0)
+                throw EConvertError(QStringLiteral("'<b>abc</b> %s' is not a valid floating point value"));
+            if (kind == 1)
+                throw std::runtime_error("falha de formatação");
+            throw 42;
+        });
+        after = true;
+        QCOMPARE(watcher.Boxes().size(), 1u);
+        const auto& box = watcher.Boxes().front();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QStringLiteral("Tst_toolkit"));
+        QCOMPARE(box.text, expected);
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    QVERIFY(after);
+}
+
+void ToolkitTest::messageBoxHasNoIconAndOneButton()
+{
+    ModalWatcher watcher;
+    Dialogs::ShowMessage(QStringLiteral("<i>texto</i>"));
+    QCOMPARE(watcher.Boxes().size(), 1u);
+    const auto& box = watcher.Boxes().front();
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.title, QStringLiteral("Tst_toolkit"));
+    QCOMPARE(box.text, QStringLiteral("<i>texto</i>"));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+namespace {
+
+// A form with three edits in a row and a button, as a small fixture.
+struct SmallForm
+{
+    TForm form;
+    TLabeledEdit* first = new TLabeledEdit(&form);
+    TLabeledEdit* second = new TLabeledEdit(&form);
+    TMemo* memo = new TMemo(&form);
+    TSpeedButton* button = new TSpeedButton(&form);
+    QString seen;
+    int exits = 0;
+
+    SmallForm()
+    {
+        first->setGeometry(10, 30, 100, 20);
+        second->setGeometry(10, 80, 100, 20);
+        memo->setGeometry(10, 120, 100, 40);
+        button->setGeometry(120, 30, 50, 20);
+        form.SetClientSize(200, 200);
+        form.SetActiveControl(first);
+        first->OnExit = [this] { ++exits; };
+        form.OnKeyPress = [this](QChar& key) {
+            seen += key;
+            if (key == QLatin1Char('x'))
+                key = QChar(0);
+        };
+        form.show();
+        form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&form);
+    }
+};
+
+} // namespace
+
+void ToolkitTest::keyPreviewSeesTypedCharactersFirst()
+{
+    SmallForm f;
+    QCOMPARE(QApplication::focusWidget(), f.first);
+    QTest::keyClicks(f.first, QStringLiteral("axb"));
+    QCOMPARE(f.seen, QStringLiteral("axb"));
+    QCOMPARE(f.first->Text(), QStringLiteral("ab"));
+    QTest::keyClick(f.first, Qt::Key_Shift); // no character: not previewed
+    QCOMPARE(f.seen, QStringLiteral("axb"));
+}
+
+void ToolkitTest::keyPreviewDoesNotSeeOtherWindows()
+{
+    SmallForm f;
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::keyClicks(&other, QStringLiteral("xy"));
+    QCOMPARE(f.seen, QString());
+    QCOMPARE(other.text(), QStringLiteral("xy"));
+}
+
+void ToolkitTest::exitRunsOnlyForMovesWithinTheWindow()
+{
+    SmallForm f;
+    QCOMPARE(QApplication::focusWidget(), f.first);
+
+    // Another window taking the focus is no exit, nor is coming back.
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.form.activateWindow();
+    // The offscreen platform has no window manager to hand the activation back.
+    f.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    QCOMPARE(QApplication::focusWidget(), f.first);
+    QCOMPARE(f.exits, 0);
+
+    // A message box over the form is no exit either.
+    {
+        ModalWatcher watcher;
+        Dialogs::ShowMessage(QStringLiteral("x"));
+    }
+    // The offscreen platform has no window manager to hand the activation back.
+    f.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    QCOMPARE(QApplication::focusWidget(), f.first);
+    QCOMPARE(f.exits, 0);
+
+    f.form.SelectNext(true);
+    QCOMPARE(QApplication::focusWidget(), f.second);
+    QCOMPARE(f.exits, 1);
+
+    f.form.SelectNext(false);
+    QCOMPARE(QApplication::focusWidget(), f.first);
+    QTest::mouseClick(f.second, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), f.second);
+    QCOMPARE(f.exits, 2);
+}
+
+void ToolkitTest::speedButtonLeavesTheFocusWhereItWas()
+{
+    SmallForm f;
+    int clicks = 0;
+    f.button->OnClick = [&] { ++clicks; };
+    f.second->setFocus();
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(QApplication::focusWidget(), f.second);
+    QCOMPARE(f.button->focusPolicy(), Qt::NoFocus);
+}
+
+void ToolkitTest::memoTabMovesTheFocusAndPastesPlainText()
+{
+    SmallForm f;
+    f.memo->setFocus();
+    QTest::keyClick(f.memo, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != f.memo);
+    QCOMPARE(f.memo->Text(), QString());
+
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<b>negrito</b><br>linha"));
+    mime->setText(QStringLiteral("negrito\nlinha"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    f.memo->setFocus();
+    f.memo->paste();
+    QCOMPARE(f.memo->Text(), QStringLiteral("negrito\nlinha"));
+    QTextCursor cursor(f.memo->document());
+    cursor.setPosition(3);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
+}
+
+void ToolkitTest::labeledEditCaptionStandsAboveTheEdit()
+{
+    SmallForm f;
+    QFont big = f.form.font();
+    big.setPixelSize(19);
+    big.setBold(true);
+    f.first->setFont(big);
+    f.first->SetCaption(QStringLiteral("Cidade"));
+    QLabel* label = f.first->EditLabel();
+    QCOMPARE(label->text(), QStringLiteral("Cidade"));
+    QCOMPARE(label->x(), f.first->x());
+    QCOMPARE(label->geometry().bottom() + 1 + TLabeledEdit::LabelSpacing, f.first->y());
+    QCOMPARE(label->font(), f.form.font());
+    QVERIFY(label->isVisible());
+
+    f.first->move(40, 60);
+    QCOMPARE(label->pos(), QPoint(40, 60 - label->height() - TLabeledEdit::LabelSpacing));
+}
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    ToolkitTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_toolkit.moc"
