@@ -1,5 +1,17 @@
 #include "entry/Unit1.h"
 
-void TForm1::CreateReport() {}
+#include "report/Receipt.h"
+#include "reporting/QuickRep.h"
 
-void TForm1::SpeedButton1Click() {}
+void TForm1::CreateReport()
+{
+    QuickRep1 = CreateReceiptReport(this);
+}
+
+void TForm1::SpeedButton1Click()
+{
+    FillReceipt(*QuickRep1, {LabeledEdit1->Text(), LabeledEdit2->Text(), LabeledEdit3->Text(), LabeledEdit4->Text(),
+                             Memo1->Text(), Memo2->Text(), LabeledEdit5->Text(), LabeledEdit6->Text(),
+                             LabeledEdit7->Text(), LabeledEdit8->Text(), LabeledEdit9->Text()});
+    QuickRep1->Preview();
+}

@@ -1,0 +1,140 @@
+#include "report/Receipt.h"
+
+#include "reporting/QuickRep.h"
+
+#include <array>
+
+namespace {
+
+enum class Kind { Rectangle, TopAndBottom, HorLine, Label };
+enum class Pen { Solid, Dotted };
+enum class Brush { White, Clear };
+enum class Colour { Black, Blue };
+
+// One item of the band, in band pixels. Shapes use pen and brush, labels
+// the point size, colour, alignment, auto size and fixed caption.
+struct Item
+{
+    Kind kind;
+    const char* name;
+    int left, top, width, height;
+    Pen pen = Pen::Solid;
+    Brush brush = Brush::White;
+    int points = 0;
+    Colour colour = Colour::Black;
+    TQRAlignment alignment = TQRAlignment::Left;
+    bool autoSize = false;
+    const char* caption = nullptr;
+};
+
+constexpr Item Rect(const char* name, int left, int top, int width, int height, Pen pen = Pen::Solid)
+{
+    return {Kind::Rectangle, name, left, top, width, height, pen};
+}
+
+constexpr Item Lines(const char* name, int left, int top, int width, int height)
+{
+    return {Kind::TopAndBottom, name, left, top, width, height};
+}
+
+constexpr Item Rule(const char* name, int left, int top, int width, int height, Brush brush = Brush::White)
+{
+    return {Kind::HorLine, name, left, top, width, height, Pen::Solid, brush};
+}
+
+constexpr Item Text(const char* name, int left, int top, int width, int height, int points,
+                    Colour colour = Colour::Black, TQRAlignment alignment = TQRAlignment::Left)
+{
+    return {Kind::Label, name, left, top, width, height, Pen::Solid, Brush::White, points, colour, alignment};
+}
+
+constexpr int BandWidth = 718;
+constexpr int BandHeight = 435;
+
+// The band's items in drawing order: each is drawn over those before it.
+constexpr std::array<Item, 24> Layout{{
+    Rect("QRShape13", 0, 62, 577, 369),
+    Rect("QRShape3", 8, 64, 559, 156, Pen::Dotted),
+    Lines("QRShape8", 16, 93, 549, 29),
+    Rect("QRShape5", 8, 304, 559, 124, Pen::Dotted),
+    Lines("QRShape6", 16, 338, 549, 38),
+    Lines("QRShape4", 16, 245, 549, 34),
+    Lines("QRShape2", 344, 4, 223, 34),
+    Lines("QRShape1", 6, 4, 187, 34),
+    {Kind::Label, "QRLabel1", 206, 3, 121, 38, Pen::Solid, Brush::White, 24, Colour::Blue, TQRAlignment::Left, true,
+     "RECIBO"},
+    Text("lnrecibo", 9, 10, 180, 23, 14, Colour::Blue, TQRAlignment::Centre),
+    Text("lvalor", 350, 10, 213, 23, 14, Colour::Blue, TQRAlignment::Centre),
+    Text("lrecebi", 16, 72, 545, 20, 12),
+    Text("Limportancia", 16, 129, 545, 39, 12),
+    Text("lreferente", 16, 175, 545, 44, 12),
+    Text("lcidade", 16, 254, 545, 20, 12),
+    Text("lemitente", 16, 318, 545, 20, 12),
+    Text("lendereco1", 16, 355, 545, 20, 12),
+    Text("lassinatura", 16, 392, 545, 20, 12),
+    Text("lendereco", 16, 100, 545, 20, 12),
+    Rule("QRShape7", 16, 412, 549, 4),
+    Rule("QRShape9", 16, 148, 549, 1, Brush::Clear),
+    Rule("QRShape10", 16, 167, 549, 1, Brush::Clear),
+    Rule("QRShape11", 16, 194, 549, 1, Brush::Clear),
+    Rule("QRShape12", 16, 213, 549, 1, Brush::Clear),
+}};
+
+void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
+{
+    const QString name = QString::fromLatin1(item.name);
+    const QRect bounds(item.left, item.top, item.width, item.height);
+    if (item.kind != Kind::Label) {
+        auto* shape = new TQRShape(&band, name);
+        shape->SetBounds(bounds);
+        shape->Shape = item.kind == Kind::Rectangle      ? TQRShapeType::Rectangle
+                       : item.kind == Kind::TopAndBottom ? TQRShapeType::TopAndBottom
+                                                         : TQRShapeType::HorLine;
+        shape->PenStyle = item.pen == Pen::Dotted ? Qt::DotLine : Qt::SolidLine;
+        shape->BrushStyle = item.brush == Brush::Clear ? Qt::NoBrush : Qt::SolidPattern;
+        return;
+    }
+    auto* label = new TQRLabel(&band, name);
+    label->SetBounds(bounds);
+    QFont font = report.Font();
+    font.setPointSize(item.points);
+    font.setBold(true);
+    label->SetFont(font);
+    label->SetColour(item.colour == Colour::Blue ? QColor(Qt::blue) : QColor(Qt::black));
+    label->SetAlignment(item.alignment);
+    if (item.caption)
+        label->SetCaption(QString::fromUtf8(item.caption));
+    label->SetAutoSize(item.autoSize);
+}
+
+void SetCaption(TQuickRep& report, const char* label, const QString& text)
+{
+    report.findChild<TQRLabel*>(QString::fromLatin1(label))->SetCaption(text);
+}
+
+} // namespace
+
+TQuickRep* CreateReceiptReport(QObject* owner)
+{
+    auto* report = new TQuickRep(owner, QStringLiteral("QuickRep1"));
+    auto* band = new TQRBand(report, QStringLiteral("QRBand1"), QSize(BandWidth, BandHeight));
+    for (const Item& item : Layout)
+        AddItem(*band, *report, item);
+    return report;
+}
+
+void FillReceipt(TQuickRep& report, const ReceiptFields& fields)
+{
+    SetCaption(report, "lnrecibo", QStringLiteral("Nº ") + fields.Number);
+    SetCaption(report, "lvalor", QStringLiteral("VALOR R$ ") + fields.Value);
+    SetCaption(report, "lrecebi", QStringLiteral("Recebi (emos) de: ") + fields.ReceivedFrom);
+    SetCaption(report, "lendereco", QStringLiteral("Endereço: ") + fields.PayerAddress);
+    SetCaption(report, "Limportancia", QStringLiteral("A importância de: ") + fields.AmountInWords);
+    SetCaption(report, "lreferente", QStringLiteral("Referente ") + fields.Reference);
+    SetCaption(report, "lcidade", fields.City + QStringLiteral(", ") + fields.Date);
+    SetCaption(report, "lemitente",
+               QStringLiteral("Emitente: ") + fields.Issuer + QStringLiteral(" CPF/RG: ") + fields.IssuerId);
+    SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + fields.IssuerAddress);
+    SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
+    report.SetReportTitle(QStringLiteral("Recibo ") + fields.Number);
+}

@@ -1,0 +1,162 @@
+#include "reporting/QRPreview.h"
+
+#include "dialogs/Dialogs.h"
+#include "reporting/QuickRep.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TQRPreview::TQRPreview(TQuickRep& report, QWidget* owner)
+    : QWidget(owner, Qt::Window), report_(report), printer_(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("QRPreview"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 700);
+    report_.SetupPrinter(printer_);
+
+    view_ = new QPrintPreviewWidget(&printer_, this);
+    view_->setObjectName(QStringLiteral("PreviewWidget"));
+    connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        QPainter painter(printer);
+        report_.Render(painter);
+    });
+    connect(view_, &QPrintPreviewWidget::previewChanged, this, &TQRPreview::ShowPage);
+
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
+    const auto add = [&](const char* name, const QString& text, auto slot, const QKeySequence& key = {}) {
+        QAction* action = toolBar->addAction(text, this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        return action;
+    };
+    add("ZoomToFit", QStringLiteral("Zoom to Fit"), [this] { view_->fitInView(); });
+    add("Zoom100", QStringLiteral("100 %"), [this] {
+        view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view_->setZoomFactor(1.0);
+    });
+    add("ZoomToWidth", QStringLiteral("Page Width"), [this] { view_->fitToWidth(); });
+    toolBar->addSeparator();
+    add("FirstPage", QStringLiteral("First Page"), [this] { view_->setCurrentPage(1); });
+    add("PreviousPage", QStringLiteral("Previous Page"), [this] { view_->setCurrentPage(view_->currentPage() - 1); });
+    add("NextPage", QStringLiteral("Next Page"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
+    add("LastPage", QStringLiteral("Last Page"), [this] { view_->setCurrentPage(view_->pageCount()); });
+    pageLabel_ = new QLabel(toolBar);
+    pageLabel_->setObjectName(QStringLiteral("PageLabel"));
+    toolBar->addWidget(pageLabel_);
+    toolBar->addSeparator();
+    add("PrintReport", QStringLiteral("Print..."), &TQRPreview::Print, QKeySequence::Print);
+    add("PageSetup", QStringLiteral("Page Setup..."), &TQRPreview::PageSetup);
+    add("ExportPdf", QStringLiteral("Export PDF..."), &TQRPreview::ExportPdf);
+    toolBar->addSeparator();
+    add("ClosePreview", QStringLiteral("Close"), &QWidget::close, Qt::Key_Escape);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(view_);
+    for (QAction* action : toolBar->actions())
+        action->setShortcutContext(Qt::WindowShortcut);
+
+    view_->fitInView();
+    if (owner)
+        owner->installEventFilter(this);
+}
+
+void TQRPreview::Refresh()
+{
+    report_.SetupPrinter(printer_);
+    view_->updatePreview();
+}
+
+QString TQRPreview::PdfFileName(const QString& title)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    for (const QChar c : title)
+        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(u'_') : c;
+    // Leading dots hide a file, trailing dots and blanks vanish on some systems.
+    while (name.startsWith(u'.') || name.startsWith(u' '))
+        name.remove(0, 1);
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("Report");
+    return name + QStringLiteral(".pdf");
+}
+
+bool TQRPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close)
+        close();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQRPreview::ShowPage()
+{
+    pageLabel_->setText(QStringLiteral("Page ") + QString::number(view_->currentPage()) + QStringLiteral(" of ") +
+                        QString::number(view_->pageCount()));
+}
+
+void TQRPreview::Print()
+{
+    report_.SetupPrinter(printer_);
+    QPrintDialog dialog(&printer_, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, view_->pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // What the user chose there is the report's setting from now on.
+    report_.PrinterSettings.Copies = printer_.copyCount();
+    report_.PrinterSettings.Duplex = printer_.duplex();
+    const bool range = printer_.printRange() == QPrinter::PageRange;
+    report_.PrinterSettings.FirstPage = range ? printer_.fromPage() : 0;
+    report_.PrinterSettings.LastPage = range ? printer_.toPage() : 0;
+    PrintOn(printer_);
+}
+
+void TQRPreview::PageSetup()
+{
+    report_.SetupPrinter(printer_);
+    QPageSetupDialog dialog(&printer_, this);
+    dialog.setObjectName(QStringLiteral("PageSetupDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    report_.SetPageLayout(printer_.pageLayout());
+    Refresh();
+}
+
+void TQRPreview::ExportPdf()
+{
+    QFileDialog dialog(this, QStringLiteral("Export PDF"));
+    dialog.setObjectName(QStringLiteral("ExportPdfDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(PdfFileName(report_.ReportTitle()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(dialog.selectedFiles().constFirst());
+    PrintOn(pdf);
+}
+
+void TQRPreview::PrintOn(QPrinter& printer)
+{
+    try {
+        report_.Print(printer);
+    } catch (const EPrintError& error) {
+        Dialogs::ShowError(error.Message());
+    }
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "conversions/Exception.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+class TQRBand;
+class TQRPreview;
+
+// A print that failed; the message is the printer's or the system's own words.
+class EPrintError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Report coordinates are pixels at 96 per inch.
+constexpr double MillimetresPerPixel = 25.4 / 96.0;
+
+// Something a band draws: a box in band pixels and a way to paint itself.
+class TQRPrintable : public QObject
+{
+    Q_OBJECT
+
+public:
+    TQRPrintable(TQRBand* band, const QString& name);
+
+    QRect Bounds() const { return bounds_; }
+    void SetBounds(const QRect& bounds) { bounds_ = bounds; }
+
+    // The painter's units are band pixels, its origin the band's top-left corner.
+    virtual void Paint(QPainter& painter) const = 0;
+
+private:
+    QRect bounds_;
+};
+
+enum class TQRAlignment { Left, Centre };
+
+// A static text: transparent, word-wrapped at its box's width and clipped to
+// the box, which never grows (unless AutoSize fits the box to the text).
+class TQRLabel : public TQRPrintable
+{
+    Q_OBJECT
+
+public:
+    TQRLabel(TQRBand* band, const QString& name);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+
+    QFont Font() const { return font_; }
+    void SetFont(const QFont& font);
+    QColor Colour() const { return colour_; }
+    void SetColour(const QColor& colour) { colour_ = colour; }
+    TQRAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TQRAlignment alignment) { alignment_ = alignment; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+
+    void Paint(QPainter& painter) const override;
+
+private:
+    void FitToText();
+
+    QString caption_;
+    QFont font_;
+    QColor colour_ = Qt::black;
+    TQRAlignment alignment_ = TQRAlignment::Left;
+    bool autoSize_ = false;
+};
+
+enum class TQRShapeType { Rectangle, TopAndBottom, HorLine };
+
+// Lines of a box: a rectangle (outline and filling), its top and bottom
+// edges, or one line across at half its height. Pen and lines are one pixel.
+class TQRShape : public TQRPrintable
+{
+    Q_OBJECT
+
+public:
+    TQRShape(TQRBand* band, const QString& name);
+
+    TQRShapeType Shape = TQRShapeType::Rectangle;
+    Qt::PenStyle PenStyle = Qt::SolidLine;
+    Qt::BrushStyle BrushStyle = Qt::SolidPattern;
+
+    void Paint(QPainter& painter) const override;
+};
+
+class TQuickRep;
+
+// The title band: printed once at the top of the first page, on the page's
+// top and left margins, white, with its items drawn in creation order.
+class TQRBand : public QObject
+{
+    Q_OBJECT
+
+public:
+    TQRBand(TQuickRep* report, const QString& name, QSize size);
+
+    QSize Size() const { return size_; }
+    void Add(TQRPrintable* item) { items_.push_back(item); }
+
+    void Paint(QPainter& painter) const;
+
+private:
+    QSize size_;
+    std::vector<TQRPrintable*> items_;
+};
+
+// What a print starts from; FirstPage and LastPage 0 mean all pages.
+struct TQRPrinterSettings
+{
+    int Copies = 1;
+    int FirstPage = 0;
+    int LastPage = 0;
+    QPrinter::DuplexMode Duplex = QPrinter::DuplexNone;
+    QPrinter::PaperSource OutputBin = QPrinter::Auto;
+};
+
+// The report: one page, A4 portrait with 10 mm margins, carrying its title
+// bands. The same drawing serves the preview, printers, PDF files and images.
+class TQuickRep : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TQuickRep(QObject* parent, const QString& name);
+    ~TQuickRep() override;
+
+    QPageLayout PageLayout() const { return pageLayout_; }
+    void SetPageLayout(const QPageLayout& layout) { pageLayout_ = layout; }
+    TQRPrinterSettings PrinterSettings;
+
+    // The report's default font, the base of every label's font.
+    QFont Font() const { return font_; }
+
+    // The print job's name, and the name offered when the page is saved.
+    QString ReportTitle() const { return reportTitle_; }
+    void SetReportTitle(const QString& title) { reportTitle_ = title; }
+
+    void Add(TQRBand* band) { bands_.push_back(band); }
+
+    // Sets the printer up with the report's page and printer settings and the
+    // job's name, and has it paint from the paper's edge.
+    void SetupPrinter(QPrinter& printer) const;
+
+    // Draws the page; the painter's device shows the whole sheet from its
+    // top-left corner at the device's own resolution.
+    void Render(QPainter& painter) const;
+
+    // Prints the page on the printer (a printer of the system or a PDF file)
+    // with the report's settings. Throws EPrintError when the print fails.
+    void Print(QPrinter& printer) const;
+
+    // Shows the page in the preview window, which belongs to the report's
+    // parent window and closes with it, and returns once the preview is
+    // closed or the program is ending; the other windows stay usable
+    // meanwhile. While a preview is open, a further call refreshes that
+    // preview, raises it and returns at once.
+    void Preview();
+
+    // The open preview, if any.
+    TQRPreview* PreviewWindow() const;
+
+private:
+    QPageLayout pageLayout_;
+    QFont font_;
+    QString reportTitle_;
+    std::vector<TQRBand*> bands_;
+    QPointer<TQRPreview> preview_;
+};
