@@ -1,0 +1,215 @@
+// The report layer on its own: a small report of one band, drawn onto an
+// image and printed to PDF.
+
+#include "reporting/QRPreview.h"
+#include "reporting/QuickRep.h"
+#include "tests/report/PdfText.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Dpi = 288; // three device pixels to a report pixel
+constexpr int Scale = Dpi / 96;
+constexpr double MarginPixels = 10.0 / (25.4 / 96.0);
+
+// A band with a rule at row 70 and, over it, one label.
+struct Fixture
+{
+    TQuickRep report{nullptr, QStringLiteral("QuickRep1")};
+    TQRBand* band = new TQRBand(&report, QStringLiteral("QRBand1"), QSize(400, 200));
+    TQRShape* rule = new TQRShape(band, QStringLiteral("QRShape1"));
+    TQRLabel* label = new TQRLabel(band, QStringLiteral("QRLabel1"));
+
+    Fixture()
+    {
+        rule->SetBounds(QRect(0, 70, 400, 1));
+        rule->Shape = TQRShapeType::HorLine;
+        label->SetBounds(QRect(50, 50, 100, 28));
+        QFont font = report.Font();
+        font.setPointSize(12);
+        font.setBold(true);
+        label->SetFont(font);
+    }
+
+    QImage Rendered() const
+    {
+        QImage image(qRound(210 / 25.4 * Dpi), qRound(120 / 25.4 * Dpi), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(Dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(Dpi / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        report.Render(painter);
+        return image;
+    }
+};
+
+// The device pixels of a box given in band pixels.
+QRect OnDevice(const QRect& box)
+{
+    const int offset = int(MarginPixels * Scale);
+    return QRect(offset + box.left() * Scale, offset + box.top() * Scale, box.width() * Scale, box.height() * Scale);
+}
+
+bool Inked(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 250;
+}
+
+// The smallest rectangle holding every inked pixel outside the given rows.
+QRect InkBounds(const QImage& image, int skipFrom = -1, int skipTo = -1)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        if (y >= skipFrom && y <= skipTo)
+            continue;
+        for (int x = 0; x < image.width(); ++x)
+            if (Inked(image, x, y))
+                bounds |= QRect(x, y, 1, 1);
+    }
+    return bounds;
+}
+
+} // namespace
+
+class QuickRepTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelIsClippedToItsBox()
+    {
+        Fixture fixture;
+        fixture.label->SetCaption(QStringLiteral("uma frase comprida que não cabe na caixa ").repeated(4));
+        const QImage image = fixture.Rendered();
+        const QRect box = OnDevice(fixture.label->Bounds());
+        const QRect rule = OnDevice(fixture.rule->Bounds());
+
+        const QRect ink = InkBounds(image, rule.top() - 1, rule.bottom() + 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(box.contains(ink), qPrintable(QStringLiteral("ink (%1, %2, %3 x %4) outside the box")
+                                                   .arg(ink.left())
+                                                   .arg(ink.top())
+                                                   .arg(ink.width())
+                                                   .arg(ink.height())));
+        // The second line is cut through at the box's bottom, not left out.
+        int lastRowInk = 0;
+        for (int x = box.left(); x <= box.right(); ++x)
+            lastRowInk += Inked(image, x, box.bottom());
+        QVERIFY(lastRowInk > 0);
+        QCOMPARE(fixture.label->Bounds(), QRect(50, 50, 100, 28));
+    }
+
+    void labelLeavesWhatLiesUnderItVisible()
+    {
+        Fixture fixture;
+        fixture.label->SetCaption(QStringLiteral("Texto"));
+        const QImage image = fixture.Rendered();
+        const QRect box = OnDevice(fixture.label->Bounds());
+        const int row = OnDevice(fixture.rule->Bounds()).top() + 1;
+        for (int x = box.left(); x <= box.right(); ++x)
+            QVERIFY2(qGray(image.pixel(x, row)) < 128, qPrintable(QString::number(x)));
+    }
+
+    void autoSizeFitsTheBoxToTheText()
+    {
+        Fixture fixture;
+        fixture.label->SetAutoSize(true);
+        fixture.label->SetCaption(QStringLiteral("RECIBO"));
+        const QRect one = fixture.label->Bounds();
+        QCOMPARE(one.topLeft(), QPoint(50, 50));
+        fixture.label->SetCaption(QStringLiteral("RECIBO RECIBO"));
+        const QRect two = fixture.label->Bounds();
+        QCOMPARE(two.height(), one.height());
+        QVERIFY2(std::abs(two.width() - (2 * one.width() + 4)) <= 2, qPrintable(QString::number(two.width())));
+
+        const QImage image = fixture.Rendered();
+        const QRect rule = OnDevice(fixture.rule->Bounds());
+        const QRect ink = InkBounds(image, rule.top() - 1, rule.bottom() + 1);
+        QVERIFY(OnDevice(two).contains(ink));
+        QVERIFY(ink.width() > OnDevice(two).width() * 9 / 10);
+    }
+
+    void printUsesTheReportsPageAndSettings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.pdf"));
+        Fixture fixture;
+        fixture.label->SetCaption(QStringLiteral("Texto"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                          QMarginsF(30, 30, 30, 30), QPageLayout::Millimeter));
+        printer.setCopyCount(3);
+        printer.setDuplex(QPrinter::DuplexLongSide);
+        fixture.report.Print(printer);
+
+        QCOMPARE(printer.copyCount(), 1);
+        QCOMPARE(printer.duplex(), QPrinter::DuplexNone);
+        const PdfText pdf = ReadPdf(path);
+        QCOMPARE(pdf.pages, 1);
+        QVERIFY(std::abs(pdf.pageSize.width() - 210) < 0.5 && std::abs(pdf.pageSize.height() - 297) < 0.5);
+        QCOMPARE(pdf.words.size(), 1);
+        const QRectF box = BandBoxOnPage(fixture.label->Bounds());
+        QVERIFY(std::abs(pdf.words[0].box.left() - box.left()) < 0.6);
+        QVERIFY(std::abs(pdf.words[0].box.top() - box.top()) < 0.6);
+    }
+
+    void aFileThatCannotBeWrittenIsReportedInTheSystemsWords()
+    {
+        Fixture fixture;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/no-such-folder/receipt.pdf"));
+        try {
+            fixture.report.Print(printer);
+            QFAIL("no error");
+        } catch (const EPrintError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("No such file or directory")),
+                     qPrintable(error.Message()));
+            QVERIFY(error.Message().contains(QStringLiteral("/no-such-folder/receipt.pdf")));
+        }
+    }
+
+    void pdfFileNameIsAPlainFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("number") << "Recibo 123"
+                                << "Recibo 123.pdf";
+        QTest::newRow("no number") << "Recibo "
+                                   << "Recibo.pdf";
+        QTest::newRow("folders") << "Recibo ../../etc/passwd"
+                                 << "Recibo .._.._etc_passwd.pdf";
+        QTest::newRow("backslash and drive") << "Recibo C:\\x"
+                                             << "Recibo C__x.pdf";
+        QTest::newRow("refused characters") << "Recibo *?\"<>|"
+                                            << "Recibo ______.pdf";
+        QTest::newRow("line break and tab") << "Recibo 1\n2\t3"
+                                            << "Recibo 1_2_3.pdf";
+        QTest::newRow("accents kept") << "Recibo nº 5 São João"
+                                      << "Recibo nº 5 São João.pdf";
+        QTest::newRow("hidden file") << ".hidden"
+                                     << "hidden.pdf";
+        QTest::newRow("only dots") << ".."
+                                   << "Report.pdf";
+        QTest::newRow("empty") << ""
+                               << "Report.pdf";
+    }
+
+    void pdfFileNameIsAPlainFileName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QCOMPARE(TQRPreview::PdfFileName(title), name);
+    }
+};
+
+QTEST_MAIN(QuickRepTest)
+#include "tst_quickrep.moc"
