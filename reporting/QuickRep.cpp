@@ -82,9 +82,9 @@ void TQRLabel::Paint(QPainter& painter) const
 {
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
     painter.save();
-    painter.setClipRect(Bounds(), Qt::IntersectClip);
     painter.setFont(FontForPainter(font_, painter));
     painter.setPen(colour_);
+    // Qt clips text that does not fit to the rectangle it is given.
     painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, caption_);
     painter.restore();
 }
