@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 namespace Dialogs {
@@ -15,9 +16,11 @@ QString& StoredTitle()
 
 void Run(QMessageBox::Icon icon, const QString& text)
 {
-    // Owned by the active window, so it stays above it and hands the focus
-    // back when closed.
-    QMessageBox box(icon, Title(), text, QMessageBox::Ok, QApplication::activeWindow());
+    // Owned by the active window, so it stays above it; that window gets the
+    // activation back when the box closes, whether or not a window manager
+    // would hand it back.
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    QMessageBox box(icon, Title(), text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(icon == QMessageBox::Critical ? "ErrorBox" : "MessageBox");
     // Centred on the screen, not on whichever window happens to be active.
@@ -25,6 +28,8 @@ void Run(QMessageBox::Icon icon, const QString& text)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "entry/Unit1.h"
+#include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
 
 #include <QFontInfo>
@@ -244,19 +245,20 @@ void Form1Test::keysWalkTheTabOrder()
     QFETCH(int, modifiers);
     QFETCH(int, step);
 
-    // Two full turns, so both ends wrap.
+    // Two full turns, so both ends wrap; the empty value field's error box is
+    // closed as it comes.
+    ModalWatcher boxes;
     const auto count = TabOrder.size();
     qsizetype at = 0;
     for (int i = 0; i < 2 * count; ++i) {
+        QVERIFY(QTest::qWaitForWindowActive(form_));
         QCOMPARE(Focused()->objectName(), TabOrder[at]);
         QTest::keyClick(Focused(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         at = (at + step + count) % count;
     }
+    QVERIFY(QTest::qWaitForWindowActive(form_));
     QCOMPARE(Focused()->objectName(), TabOrder[0]);
-    for (const QString& name : TabOrder) {
-        if (auto* memo = form_->findChild<TMemo*>(name))
-            QCOMPARE(memo->Text(), QString());
-    }
+    QCOMPARE(form_->Memo2->Text(), QString());
 }
 
 void Form1Test::enterInAMemoAddsNoLine_data()
@@ -299,8 +301,21 @@ void Form1Test::printButtonKeepsTheFocusInTheField()
 {
     form_->LabeledEdit3->setFocus();
     QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("Fulano"));
+    // The click opens a window of its own and waits for it; close it once seen.
+    QWidget* focusWhileOpen = nullptr;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != form_ && window->isVisible()) {
+                focusWhileOpen = form_->focusWidget();
+                window->close();
+            }
+        }
+    });
+    closer.start(10);
     QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
-    // The click may open a window of its own; the field keeps the focus in this one.
+    closer.stop();
+    QCOMPARE(focusWhileOpen, form_->LabeledEdit3);
     QCOMPARE(form_->focusWidget(), form_->LabeledEdit3);
     QCOMPARE(form_->LabeledEdit3->cursorPosition(), 6);
 }

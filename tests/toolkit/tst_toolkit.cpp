@@ -181,8 +181,7 @@ void ToolkitTest::exitRunsOnlyForMovesWithinTheWindow()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     f.form.activateWindow();
-    // The offscreen platform has no window manager to hand the activation back.
-    f.form.activateWindow();
+    // The box hands the activation back to the form it stood over.
     QVERIFY(QTest::qWaitForWindowActive(&f.form));
     QCOMPARE(QApplication::focusWidget(), f.first);
     QCOMPARE(f.exits, 0);
@@ -192,8 +191,7 @@ void ToolkitTest::exitRunsOnlyForMovesWithinTheWindow()
         ModalWatcher watcher;
         Dialogs::ShowMessage(QStringLiteral("x"));
     }
-    // The offscreen platform has no window manager to hand the activation back.
-    f.form.activateWindow();
+    // The box hands the activation back to the form it stood over.
     QVERIFY(QTest::qWaitForWindowActive(&f.form));
     QCOMPARE(QApplication::focusWidget(), f.first);
     QCOMPARE(f.exits, 0);
