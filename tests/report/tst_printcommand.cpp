@@ -1,0 +1,389 @@
+// The print button of the entry window and the preview it opens, driven
+// through the real widgets.
+
+#include "entry/Unit1.h"
+#include "reporting/QRPreview.h"
+#include "reporting/QuickRep.h"
+#include "tests/report/PdfText.h"
+#include "tests/support/ModalWatcher.h"
+#include "toolkit/Application.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char* const CloseWithPreviewOpen = "--close-with-preview-open";
+
+// Runs `body` once on the first modal widget of type T that shows up.
+template <typename T> class OnModal
+{
+public:
+    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!widget || ran_)
+                return;
+            ran_ = true;
+            timer_.stop();
+            body_(*widget);
+        });
+        timer_.start();
+    }
+
+    bool Ran() const { return ran_; }
+
+private:
+    std::function<void(T&)> body_;
+    QTimer timer_;
+    bool ran_ = false;
+};
+
+QStringList Captions(const TQuickRep& report)
+{
+    QStringList captions;
+    for (const char* name : {"lnrecibo", "lvalor", "lrecebi", "lendereco", "Limportancia", "lreferente", "lcidade",
+                             "lemitente", "lendereco1", "lassinatura"})
+        captions << report.findChild<TQRLabel*>(QString::fromLatin1(name))->Caption();
+    return captions;
+}
+
+int TopLevelPreviews()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<TQRPreview*>(widget) && widget->isVisible();
+    return count;
+}
+
+} // namespace
+
+class PrintCommandTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
+
+    // Clicks the print button and, once the preview shows, runs `whileOpen`
+    // inside the button's wait; closes a preview still open afterwards.
+    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (ran || !Preview() || !Preview()->isVisible())
+                return;
+            ran = true;
+            poll.stop();
+            whileOpen(*Preview());
+            if (Preview())
+                Preview()->close();
+        });
+        poll.start();
+        // A wait that never ends fails the test instead of hanging it.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, this, [&] {
+            if (Preview())
+                Preview()->close();
+        });
+        rescue.start(20000);
+        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+        QVERIFY2(rescue.isActive(), "the print button's wait had to be ended from outside");
+        QVERIFY(ran);
+        QTRY_VERIFY(!Preview());
+    }
+
+    TForm1* form_ = nullptr;
+    QTemporaryDir dir_;
+
+private slots:
+    void init()
+    {
+        form_ = new TForm1();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+    }
+
+    void cleanup()
+    {
+        delete form_;
+        form_ = nullptr;
+    }
+
+    void clickSetsTheLabelsAndPreviewsOnePage_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("captions");
+
+        QTest::newRow("filled") << QStringList{"123",
+                                               "5999,99",
+                                               "João",
+                                               "Rua A, 1",
+                                               "Cinco Mil, e Novecentos e Noventa e Nove Reais.",
+                                               "Aluguel\nde dezembro",
+                                               "São Paulo",
+                                               "22 de dezembro de 2026",
+                                               "Maria",
+                                               "123.456.789-00",
+                                               "Av. B, 2"}
+                                << QStringList{"Nº 123",
+                                               "VALOR R$ 5999,99",
+                                               "Recebi (emos) de: João",
+                                               "Endereço: Rua A, 1",
+                                               "A importância de: Cinco Mil, e Novecentos e Noventa e Nove Reais.",
+                                               "Referente Aluguel\nde dezembro",
+                                               "São Paulo, 22 de dezembro de 2026",
+                                               "Emitente: Maria CPF/RG: 123.456.789-00",
+                                               "Endereço: Av. B, 2",
+                                               "Assinatura "};
+        QTest::newRow("empty") << QStringList(11)
+                               << QStringList{"Nº ",        "VALOR R$ ",           "Recebi (emos) de: ",
+                                              "Endereço: ", "A importância de: ",  "Referente ",
+                                              ", ",         "Emitente:  CPF/RG: ", "Endereço: ",
+                                              "Assinatura "};
+        QTest::newRow("markup stays text")
+            << QStringList{"<b>1</b>", "&amp;", "%1 %s", "", "", "", "", "", "", "", ""}
+            << QStringList{"Nº <b>1</b>", "VALOR R$ &amp;",      "Recebi (emos) de: %1 %s",
+                           "Endereço: ",  "A importância de: ",  "Referente ",
+                           ", ",          "Emitente:  CPF/RG: ", "Endereço: ",
+                           "Assinatura "};
+    }
+
+    void clickSetsTheLabelsAndPreviewsOnePage()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, captions);
+
+        const QList<QWidget*> inputs{form_->LabeledEdit1, form_->LabeledEdit2, form_->LabeledEdit3, form_->LabeledEdit4,
+                                     form_->Memo1,        form_->Memo2,        form_->LabeledEdit5, form_->LabeledEdit6,
+                                     form_->LabeledEdit7, form_->LabeledEdit8, form_->LabeledEdit9};
+        for (int i = 0; i < inputs.size(); ++i) {
+            if (auto* edit = qobject_cast<TLabeledEdit*>(inputs[i]))
+                edit->SetText(fields[i]);
+            else
+                static_cast<TMemo*>(inputs[i])->SetText(fields[i]);
+        }
+        ClickPrint([&](TQRPreview& preview) {
+            QCOMPARE(preview.windowTitle(), QStringLiteral("Print Preview"));
+            QCOMPARE(preview.PreviewWidget()->pageCount(), 1);
+            QCOMPARE(Captions(*form_->QuickRep1), captions);
+            QCOMPARE(TopLevelPreviews(), 1);
+        });
+        // The fields keep their texts for the next receipt.
+        QCOMPARE(form_->LabeledEdit1->Text(), fields[0]);
+    }
+
+    void aValueStillBeingTypedIsCopiedAsTyped()
+    {
+        form_->Memo1->SetText(QStringLiteral("Um Real."));
+        form_->LabeledEdit2->setFocus();
+        QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1234,5"));
+        ClickPrint([&](TQRPreview&) {
+            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lvalor"))->Caption(),
+                     QStringLiteral("VALOR R$ 1234,5"));
+            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("Limportancia"))->Caption(),
+                     QStringLiteral("A importância de: Um Real."));
+        });
+    }
+
+    void secondClickRefreshesTheOpenPreview()
+    {
+        form_->LabeledEdit1->SetText(QStringLiteral("1"));
+        ClickPrint([&](TQRPreview& preview) {
+            QSignalSpy redrawn(preview.PreviewWidget(), &QPrintPreviewWidget::previewChanged);
+            form_->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), form_);
+            form_->LabeledEdit1->SetText(QStringLiteral("2"));
+
+            bool returned = false;
+            QTimer::singleShot(0, this, [&] {
+                // Runs only after the second click has returned: a second
+                // wait inside the first would not return.
+                returned = true;
+            });
+            QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+            QVERIFY2(!returned, "the second click ran a nested wait");
+            QCOMPARE(Preview(), &preview);
+            QCOMPARE(TopLevelPreviews(), 1);
+            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lnrecibo"))->Caption(),
+                     QStringLiteral("Nº 2"));
+            QTRY_VERIFY(redrawn.count() > 0);
+            QTRY_COMPARE(QApplication::activeWindow(), &preview);
+        });
+    }
+
+    void entryWindowStaysUsableWhileThePreviewIsOpen()
+    {
+        ClickPrint([&](TQRPreview&) {
+            form_->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), form_);
+            form_->LabeledEdit3->setFocus();
+            QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("Fulano"));
+            QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Fulano"));
+            // The window's key handler still walks the fields.
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit4);
+        });
+    }
+
+    void escapeClosesThePreview()
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            preview.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &preview);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+            QVERIFY(!preview.isVisible());
+        });
+        QVERIFY(form_->isVisible());
+    }
+
+    void zoomCommandsChangeTheView()
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            QPrintPreviewWidget& view = *preview.PreviewWidget();
+            preview.findChild<QAction*>(QStringLiteral("Zoom100"))->trigger();
+            QCOMPARE(view.zoomMode(), QPrintPreviewWidget::CustomZoom);
+            QCOMPARE(view.zoomFactor(), 1.0);
+            preview.findChild<QAction*>(QStringLiteral("ZoomToWidth"))->trigger();
+            QCOMPARE(view.zoomMode(), QPrintPreviewWidget::FitToWidth);
+            preview.findChild<QAction*>(QStringLiteral("ZoomToFit"))->trigger();
+            QCOMPARE(view.zoomMode(), QPrintPreviewWidget::FitInView);
+            preview.findChild<QAction*>(QStringLiteral("NextPage"))->trigger();
+            QCOMPARE(view.currentPage(), 1);
+            QCOMPARE(preview.findChild<QLabel*>(QStringLiteral("PageLabel"))->text(), QStringLiteral("Page 1 of 1"));
+        });
+    }
+
+    void ctrlPOffersThePageOnTheSystemsPrinters()
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            preview.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &preview);
+            OnModal<QPrintDialog> dialog([](QPrintDialog& shown) {
+                QCOMPARE(shown.minPage(), 1);
+                QCOMPARE(shown.maxPage(), 1);
+                QPrinter& printer = *shown.printer();
+                QCOMPARE(printer.printRange(), QPrinter::AllPages);
+                QCOMPARE(printer.copyCount(), 1);
+                QCOMPARE(printer.duplex(), QPrinter::DuplexNone);
+                QCOMPARE(printer.paperSource(), QPrinter::Auto);
+                QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+                QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+                shown.reject();
+            });
+            QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        });
+    }
+
+    void exportPdfSuggestsTheNumberAndWritesThePage()
+    {
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("saved.pdf"));
+        form_->LabeledEdit1->SetText(QStringLiteral("12/2026"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
+                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026.pdf"));
+                shown.selectFile(path);
+                static_cast<QDialog&>(shown).accept();
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+        });
+        const PdfText pdf = ReadPdf(path);
+        QCOMPARE(pdf.pages, 1);
+        QCOMPARE(pdf.LinesIn(BandBoxOnPage(QRectF(9, 10, 180, 23))), QStringList{QStringLiteral("Nº 12/2026")});
+    }
+
+    void exportToAnUnwritablePathIsReported()
+    {
+        ModalWatcher boxes;
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                shown.selectFile(QStringLiteral("/no-such-folder/r.pdf"));
+                // Past the dialog's own check that the folder exists.
+                static_cast<QDialog&>(shown).done(QDialog::Accepted);
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+            QVERIFY(preview.isVisible());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        const ModalWatcher::Box& box = boxes.Boxes().front();
+        QVERIFY2(box.text.contains(QStringLiteral("/no-such-folder/r.pdf: No such file or directory")),
+                 qPrintable(box.text));
+        QCOMPARE(box.textFormat, Qt::PlainText);
+    }
+
+    void closingTheEntryWindowClosesThePreview()
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            QPointer<TQRPreview> watched(&preview);
+            form_->close();
+            QVERIFY(!watched || !watched->isVisible());
+        });
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(TopLevelPreviews(), 0);
+    }
+
+    void programEndsCleanlyWhenClosedWithThePreviewOpen()
+    {
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CloseWithPreviewOpen)});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("preview shown\nevent loop ended\n"));
+    }
+};
+
+namespace {
+
+// The program's own course: the entry window, a click on the print button,
+// and the window closed while the preview waits.
+int RunCloseWithPreviewOpen(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    TForm1 form;
+    form.show();
+    QTimer::singleShot(0, &form, [&] { form.SpeedButton1->click(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (form.QuickRep1->PreviewWindow() && form.QuickRep1->PreviewWindow()->isVisible()) {
+            poll.stop();
+            std::puts("preview shown");
+            form.close();
+        }
+    });
+    poll.start(10);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    const int code = application.exec();
+    std::puts("event loop ended");
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], CloseWithPreviewOpen) == 0)
+        return RunCloseWithPreviewOpen(argc, argv);
+    TApplication application(argc, argv);
+    PrintCommandTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_printcommand.moc"
