@@ -1,0 +1,132 @@
+// From a click on "Imprimir..." to the first painted page of the preview,
+// against a bare QPrintPreviewWidget painting one blank A4 page, and the same
+// click with 1 MB of text in every field. Prints the median of each in ms.
+#include "bench/AfterPaint.h"
+#include "entry/Unit1.h"
+#include "toolkit/Application.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The viewport that shows a print preview's pages.
+bool IsPreviewPage(QObject* object)
+{
+    auto* view = qobject_cast<QGraphicsView*>(object->parent());
+    return view && view->viewport() == object && qobject_cast<QPrintPreviewWidget*>(view->parent());
+}
+
+// Milliseconds from `open` to the end of the first paint of a preview page;
+// the preview's window is closed there.
+double TimeToFirstPage(const std::function<void()>& open)
+{
+    QElapsedTimer clock;
+    double elapsed = -1;
+    AfterPaint painted(IsPreviewPage, [&](QWidget* page) {
+        if (elapsed < 0)
+            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        page->window()->close();
+    });
+    clock.start();
+    open();
+    if (elapsed < 0) {
+        std::fputs("preview_bench: no preview page was painted\n", stderr);
+        std::exit(1);
+    }
+    return elapsed;
+}
+
+void OpenBarePreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewWidget preview(&printer);
+    preview.setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [](QPrinter* target) { QPainter painter(target); });
+    preview.resize(900, 700);
+    QEventLoop loop;
+    // Closing the top-level preview ends the wait, as the report's preview does.
+    struct CloseWatcher : QObject
+    {
+        QEventLoop* loop;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close)
+                loop->quit();
+            return false;
+        }
+    } watcher;
+    watcher.loop = &loop;
+    preview.installEventFilter(&watcher);
+    preview.show();
+    loop.exec();
+}
+
+void Fill(TForm1& form, const QString& text)
+{
+    for (TLabeledEdit* edit : {form.LabeledEdit1, form.LabeledEdit2, form.LabeledEdit3, form.LabeledEdit4,
+                               form.LabeledEdit5, form.LabeledEdit6, form.LabeledEdit7, form.LabeledEdit8,
+                               form.LabeledEdit9})
+        edit->SetText(text);
+    form.Memo1->SetText(text);
+    form.Memo2->SetText(text);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+    // Brazilian regional settings, as the typed values are written.
+    qputenv("LC_ALL", "pt_BR.UTF-8");
+    TApplication application(argc, argv);
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+
+    form.LabeledEdit1->SetText(QStringLiteral("123"));
+    form.LabeledEdit2->SetText(QStringLiteral("5999,99"));
+    form.LabeledEdit2Exit();
+    form.LabeledEdit3->SetText(QStringLiteral("José da Silva"));
+    form.Memo2->SetText(QStringLiteral("Aluguel do mês de março"));
+    form.LabeledEdit5->SetText(QStringLiteral("São Paulo"));
+    form.LabeledEdit5Exit();
+    form.LabeledEdit7->SetText(QStringLiteral("Maria Souza"));
+
+    // One of each first: fonts, the printer list and the style load once.
+    TimeToFirstPage(OpenBarePreview);
+    TimeToFirstPage([&] { form.SpeedButton1Click(); });
+
+    std::vector<double> bare;
+    std::vector<double> receipt;
+    for (int i = 0; i < runs; ++i) {
+        bare.push_back(TimeToFirstPage(OpenBarePreview));
+        receipt.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
+    }
+
+    // A word of ten letters and a space, repeated to 1 MiB.
+    Fill(form, QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11));
+    std::vector<double> big;
+    for (int i = 0; i < std::max(3, runs / 4); ++i)
+        big.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
+
+    std::printf("preview_bare_ms %.3f\npreview_receipt_ms %.3f\npreview_big_input_ms %.3f\n", Median(bare),
+                Median(receipt), Median(big));
+    return 0;
+}
