@@ -37,11 +37,8 @@ void TForm::SelectNext(bool forward)
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
     // A key event travels up the parent chain when a control ignores it; the
-    // form sees it once, when the focused control of this window receives it.
-    if (event->type() != QEvent::KeyPress || !OnKeyPress || watched != QApplication::focusWidget())
-        return false;
-    const auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != this)
+    // form sees it once, when its focused control receives it.
+    if (event->type() != QEvent::KeyPress || !OnKeyPress || watched != focusWidget())
         return false;
 
     const auto* keyEvent = static_cast<QKeyEvent*>(event);

@@ -168,6 +168,12 @@ void ToolkitTest::keyPreviewDoesNotSeeOtherWindows()
     QTest::keyClicks(&other, QStringLiteral("xy"));
     QCOMPARE(f.seen, QString());
     QCOMPARE(other.text(), QStringLiteral("xy"));
+
+    // Keys that reach the form's control while the form is not the active
+    // window (an X display without a window manager) are still previewed.
+    QTest::keyClicks(f.first, QStringLiteral("xa"));
+    QCOMPARE(f.seen, QStringLiteral("xa"));
+    QCOMPARE(f.first->Text(), QStringLiteral("a"));
 }
 
 void ToolkitTest::exitRunsOnlyForMovesWithinTheWindow()
