@@ -153,8 +153,11 @@ TQuickRep::~TQuickRep()
 
 void TQuickRep::SetupPrinter(QPrinter& printer) const
 {
-    printer.setPageLayout(pageLayout_);
-    // After the layout, which would bring the printable area's origin back.
+    // Paper and orientation only: the report keeps its margins to itself and
+    // paints from the paper's edge, so a printer whose unprintable border is
+    // wider than a margin still takes the page.
+    printer.setPageSize(pageLayout_.pageSize());
+    printer.setPageOrientation(pageLayout_.orientation());
     printer.setFullPage(true);
     printer.setCopyCount(PrinterSettings.Copies);
     if (PrinterSettings.FirstPage == 0 && PrinterSettings.LastPage == 0) {
@@ -203,7 +206,7 @@ void TQuickRep::Print(QPrinter& printer) const
     // Qt hands the job to the spooler at the end and keeps the answer to
     // itself; libcups keeps the last answer of this thread.
     if (!toFile && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw EPrintError(QString::fromLocal8Bit(cupsLastErrorString()));
+        throw EPrintError(printer.printerName() + QStringLiteral(": ") + QString::fromLocal8Bit(cupsLastErrorString()));
     if (!ended)
         throw EPrintError(QStringLiteral("Não foi possível concluir a impressão em \"") + printer.printerName() +
                           QStringLiteral("\"."));

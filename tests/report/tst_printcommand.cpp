@@ -48,6 +48,17 @@ private:
     bool ran_ = false;
 };
 
+// Picks the file in the dialog; its folder view loads in the background
+// and may reset the choice meanwhile.
+void ChooseFile(QFileDialog& dialog, const QString& path)
+{
+    for (int tries = 0; tries < 100 && dialog.selectedFiles() != QStringList{path}; ++tries) {
+        dialog.selectFile(path);
+        QTest::qWait(10);
+    }
+    QCOMPARE(dialog.selectedFiles(), QStringList{path});
+}
+
 QStringList Captions(const TQuickRep& report)
 {
     QStringList captions;
@@ -297,7 +308,7 @@ private slots:
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
                 QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026.pdf"));
-                shown.selectFile(path);
+                ChooseFile(shown, path);
                 static_cast<QDialog&>(shown).accept();
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
@@ -310,12 +321,15 @@ private slots:
 
     void exportToAnUnwritablePathIsReported()
     {
+        // Even root may not create files in sysfs.
+        const QString path = QStringLiteral("/sys/Recibo.pdf");
+        if (QFile(path).open(QIODevice::WriteOnly))
+            QSKIP("/sys takes new files here");
         ModalWatcher boxes;
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                shown.selectFile(QStringLiteral("/no-such-folder/r.pdf"));
-                // Past the dialog's own check that the folder exists.
-                static_cast<QDialog&>(shown).done(QDialog::Accepted);
+                ChooseFile(shown, path);
+                static_cast<QDialog&>(shown).accept();
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
@@ -323,8 +337,7 @@ private slots:
         });
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const ModalWatcher::Box& box = boxes.Boxes().front();
-        QVERIFY2(box.text.contains(QStringLiteral("/no-such-folder/r.pdf: No such file or directory")),
-                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(path + QStringLiteral(": Permission denied")), qPrintable(box.text));
         QCOMPARE(box.textFormat, Qt::PlainText);
     }
 
