@@ -138,7 +138,7 @@ std::optional<NumberText> ScanGrouped(QStringView text, const FormatSettings& se
     scanner.SkipSpaces();
     TakeSign(scanner, number);
     const qsizetype first = scanner.TakeDigits(number.integerDigits);
-    if (first < 1 || first > 3 || (first > 1 && number.integerDigits.front() == '0'))
+    if (first < 1 || first > 3 || number.integerDigits.front() == '0')
         return std::nullopt;
     while (scanner.Take(settings.thousandSeparator)) {
         if (scanner.TakeDigits(number.integerDigits) != 3)

@@ -45,10 +45,9 @@ namespace {
 
 const QChar NarrowNoBreakSpace(0x202F);
 
-FormatSettings Settings(const QString& name)
-{
-    return FormatSettings::Of(QLocale(name));
-}
+const QLocale PtBR(QStringLiteral("pt_BR"));
+const QLocale EnUS(QStringLiteral("en_US"));
+const QLocale FrFR(QStringLiteral("fr_FR"));
 
 QString Expanded(const Centavos& c)
 {
@@ -69,8 +68,8 @@ double ValueOfDigits(const Centavos& c)
 void ConversionsTest::initTestCase()
 {
     // The non-ASCII group separator these tests rely on.
-    QCOMPARE(QLocale(QStringLiteral("fr_FR")).groupSeparator(), QString(NarrowNoBreakSpace));
-    QCOMPARE(QLocale(QStringLiteral("pt_BR")).groupSeparator(), QStringLiteral("."));
+    QCOMPARE(FrFR.groupSeparator(), QString(NarrowNoBreakSpace));
+    QCOMPARE(PtBR.groupSeparator(), QStringLiteral("."));
 }
 
 void ConversionsTest::roundToCentavos_data()
@@ -125,179 +124,109 @@ void ConversionsTest::everyCentavoAmountRoundsToItself()
 
 void ConversionsTest::acceptedTexts_data()
 {
-    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
 
-    QTest::newRow("pt plain") << "pt_BR"
-                              << "5999,99" << 5999.99;
-    QTest::newRow("pt integer") << "pt_BR"
-                                << "1000000" << 1000000.0;
-    QTest::newRow("pt spaces around") << "pt_BR"
-                                      << "  12,5  " << 12.5;
-    QTest::newRow("pt plus") << "pt_BR"
-                             << "+3" << 3.0;
-    QTest::newRow("pt minus") << "pt_BR"
-                              << "-5" << -5.0;
-    QTest::newRow("pt space before sign") << "pt_BR"
-                                          << " -5" << -5.0;
-    QTest::newRow("pt trailing separator") << "pt_BR"
-                                           << "7," << 7.0;
-    QTest::newRow("pt leading separator") << "pt_BR"
-                                          << ",25" << 0.25;
-    QTest::newRow("pt leading zeros") << "pt_BR"
-                                      << "000123" << 123.0;
-    QTest::newRow("pt exponent") << "pt_BR"
-                                 << "1,5E3" << 1500.0;
-    QTest::newRow("pt small exponent") << "pt_BR"
-                                       << "25e-2" << 0.25;
-    QTest::newRow("pt signed exponent") << "pt_BR"
-                                        << "2e+2" << 200.0;
-    QTest::newRow("pt huge exponent") << "pt_BR"
-                                      << "1e300" << 1e300;
-    QTest::newRow("pt many digits") << "pt_BR"
-                                    << "0" + QString(400, '0') + "1" << 1.0;
-    QTest::newRow("pt zero exponent huge") << "pt_BR"
-                                           << "0e99999999999999999999" << 0.0;
-    QTest::newRow("pt grouped") << "pt_BR"
-                                << "5.999,99" << 5999.99;
-    QTest::newRow("pt grouped million") << "pt_BR"
-                                        << "1.000.000,00" << 1000000.0;
-    QTest::newRow("pt grouped negative") << "pt_BR"
-                                         << "-1.234,50" << -1234.5;
-    QTest::newRow("pt shown negative") << "pt_BR"
-                                       << "-5,00" << -5.0;
-    QTest::newRow("pt shown zero") << "pt_BR"
-                                   << "0,00" << 0.0;
-    QTest::newRow("pt grouped with spaces") << "pt_BR"
-                                            << " 12.345,67 " << 12345.67;
-    QTest::newRow("en plain") << "en_US"
-                              << "5999.99" << 5999.99;
-    QTest::newRow("en grouped") << "en_US"
-                                << "5,999.99" << 5999.99;
-    QTest::newRow("en grouped million") << "en_US"
-                                        << "-1,000,000.00" << -1000000.0;
-    QTest::newRow("fr plain") << "fr_FR"
-                              << "12,5" << 12.5;
-    QTest::newRow("fr grouped") << "fr_FR"
-                                << "1" + QString(NarrowNoBreakSpace) + "234,56" << 1234.56;
+    QTest::newRow("pt plain") << PtBR << "5999,99" << 5999.99;
+    QTest::newRow("pt integer") << PtBR << "1000000" << 1000000.0;
+    QTest::newRow("pt spaces around") << PtBR << "  12,5  " << 12.5;
+    QTest::newRow("pt plus") << PtBR << "+3" << 3.0;
+    QTest::newRow("pt minus") << PtBR << "-5" << -5.0;
+    QTest::newRow("pt space before sign") << PtBR << " -5" << -5.0;
+    QTest::newRow("pt trailing separator") << PtBR << "7," << 7.0;
+    QTest::newRow("pt leading separator") << PtBR << ",25" << 0.25;
+    QTest::newRow("pt leading zeros") << PtBR << "000123" << 123.0;
+    QTest::newRow("pt exponent") << PtBR << "1,5E3" << 1500.0;
+    QTest::newRow("pt small exponent") << PtBR << "25e-2" << 0.25;
+    QTest::newRow("pt signed exponent") << PtBR << "2e+2" << 200.0;
+    QTest::newRow("pt huge exponent") << PtBR << "1e300" << 1e300;
+    QTest::newRow("pt many digits") << PtBR << "0" + QString(400, '0') + "1" << 1.0;
+    QTest::newRow("pt zero exponent huge") << PtBR << "0e99999999999999999999" << 0.0;
+    QTest::newRow("pt grouped") << PtBR << "5.999,99" << 5999.99;
+    QTest::newRow("pt grouped million") << PtBR << "1.000.000,00" << 1000000.0;
+    QTest::newRow("pt grouped negative") << PtBR << "-1.234,50" << -1234.5;
+    QTest::newRow("pt shown negative") << PtBR << "-5,00" << -5.0;
+    QTest::newRow("pt shown zero") << PtBR << "0,00" << 0.0;
+    QTest::newRow("pt grouped with spaces") << PtBR << " 12.345,67 " << 12345.67;
+    QTest::newRow("en plain") << EnUS << "5999.99" << 5999.99;
+    QTest::newRow("en grouped") << EnUS << "5,999.99" << 5999.99;
+    QTest::newRow("en grouped million") << EnUS << "-1,000,000.00" << -1000000.0;
+    QTest::newRow("fr plain") << FrFR << "12,5" << 12.5;
+    QTest::newRow("fr grouped") << FrFR << "1" + QString(NarrowNoBreakSpace) + "234,56" << 1234.56;
 }
 
 void ConversionsTest::acceptedTexts()
 {
-    QFETCH(QString, locale);
+    QFETCH(QLocale, locale);
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(StrToFloat(text, Settings(locale)), value);
+    QCOMPARE(StrToFloat(text, FormatSettings::Of(locale)), value);
 }
 
 void ConversionsTest::refusedTexts_data()
 {
-    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("empty") << "pt_BR"
-                           << "";
-    QTest::newRow("spaces only") << "pt_BR"
-                                 << "   ";
-    QTest::newRow("separator only") << "pt_BR"
-                                    << ",";
-    QTest::newRow("sign only") << "pt_BR"
-                               << "-";
-    QTest::newRow("two signs") << "pt_BR"
-                               << "+-1";
-    QTest::newRow("space after sign") << "pt_BR"
-                                      << "- 1";
-    QTest::newRow("inner space") << "pt_BR"
-                                 << "1 000";
-    QTest::newRow("letters") << "pt_BR"
-                             << "abc";
-    QTest::newRow("trailing letter") << "pt_BR"
-                                     << "12a";
-    QTest::newRow("two decimal separators") << "pt_BR"
-                                            << "1,2,3";
-    QTest::newRow("wrong decimal separator") << "pt_BR"
-                                             << "5999.99";
-    QTest::newRow("exponent without digits") << "pt_BR"
-                                             << "1e";
-    QTest::newRow("exponent sign without digits") << "pt_BR"
-                                                  << "1e+";
-    QTest::newRow("exponent alone") << "pt_BR"
-                                    << "e5";
-    QTest::newRow("decimal exponent") << "pt_BR"
-                                      << "1e2,5";
-    QTest::newRow("inf") << "pt_BR"
-                         << "inf";
-    QTest::newRow("infinity") << "pt_BR"
-                              << "-Infinity";
-    QTest::newRow("nan") << "pt_BR"
-                         << "nan";
-    QTest::newRow("hexadecimal") << "pt_BR"
-                                 << "0x1A";
-    QTest::newRow("hexadecimal float") << "pt_BR"
-                                       << "0x1p3";
-    QTest::newRow("tab") << "pt_BR"
-                         << "\t1";
-    QTest::newRow("newline") << "pt_BR"
-                             << "1\n";
-    QTest::newRow("no-break space") << "pt_BR" << QString(QChar(0x00A0)) + "1";
-    QTest::newRow("arabic-indic digit") << "pt_BR" << QString(QChar(0x0661));
-    QTest::newRow("fullwidth digit") << "pt_BR" << QString(QChar(0xFF11));
-    QTest::newRow("too large") << "pt_BR"
-                               << "1e400";
-    QTest::newRow("too large negative") << "pt_BR"
-                                        << "-1e309";
-    QTest::newRow("too large exponent") << "pt_BR"
-                                        << "1e99999999999999999999";
-    QTest::newRow("too many digits") << "pt_BR"
-                                     << "1" + QString(100000, '0');
-    QTest::newRow("markup") << "pt_BR"
-                            << "<b>1</b>";
-    QTest::newRow("format directives") << "pt_BR"
-                                       << "%s%n%1";
+    QTest::newRow("empty") << PtBR << "";
+    QTest::newRow("spaces only") << PtBR << "   ";
+    QTest::newRow("separator only") << PtBR << ",";
+    QTest::newRow("sign only") << PtBR << "-";
+    QTest::newRow("two signs") << PtBR << "+-1";
+    QTest::newRow("space after sign") << PtBR << "- 1";
+    QTest::newRow("inner space") << PtBR << "1 000";
+    QTest::newRow("letters") << PtBR << "abc";
+    QTest::newRow("trailing letter") << PtBR << "12a";
+    QTest::newRow("two decimal separators") << PtBR << "1,2,3";
+    QTest::newRow("wrong decimal separator") << PtBR << "5999.99";
+    QTest::newRow("exponent without digits") << PtBR << "1e";
+    QTest::newRow("exponent sign without digits") << PtBR << "1e+";
+    QTest::newRow("exponent alone") << PtBR << "e5";
+    QTest::newRow("decimal exponent") << PtBR << "1e2,5";
+    QTest::newRow("inf") << PtBR << "inf";
+    QTest::newRow("infinity") << PtBR << "-Infinity";
+    QTest::newRow("nan") << PtBR << "nan";
+    QTest::newRow("hexadecimal") << PtBR << "0x1A";
+    QTest::newRow("hexadecimal float") << PtBR << "0x1p3";
+    QTest::newRow("tab") << PtBR << "\t1";
+    QTest::newRow("newline") << PtBR << "1\n";
+    QTest::newRow("no-break space") << PtBR << QString(QChar(0x00A0)) + "1";
+    QTest::newRow("arabic-indic digit") << PtBR << QString(QChar(0x0661));
+    QTest::newRow("fullwidth digit") << PtBR << QString(QChar(0xFF11));
+    QTest::newRow("too large") << PtBR << "1e400";
+    QTest::newRow("too large negative") << PtBR << "-1e309";
+    QTest::newRow("too large exponent") << PtBR << "1e99999999999999999999";
+    QTest::newRow("too many digits") << PtBR << "1" + QString(100000, '0');
+    QTest::newRow("markup") << PtBR << "<b>1</b>";
+    QTest::newRow("format directives") << PtBR << "%s%n%1";
     // The thousands separator only in the form the program shows.
-    QTest::newRow("group, one decimal digit") << "pt_BR"
-                                              << "1.5";
-    QTest::newRow("group without decimals") << "pt_BR"
-                                            << "1.500";
-    QTest::newRow("short group") << "pt_BR"
-                                 << "15.00,0";
-    QTest::newRow("long group") << "pt_BR"
-                                << "1.0000,00";
-    QTest::newRow("first group too long") << "pt_BR"
-                                          << "1000.000,00";
-    QTest::newRow("leading zero group") << "pt_BR"
-                                        << "01.000,00";
-    QTest::newRow("group, one decimal") << "pt_BR"
-                                        << "1.000,0";
-    QTest::newRow("group, three decimals") << "pt_BR"
-                                           << "1.000,000";
-    QTest::newRow("group with exponent") << "pt_BR"
-                                         << "1.000,00e2";
-    QTest::newRow("doubled group separator") << "pt_BR"
-                                             << "1..000,00";
-    QTest::newRow("leading group separator") << "pt_BR"
-                                             << ".000,00";
-    QTest::newRow("trailing group separator") << "pt_BR"
-                                              << "1.000.,00";
-    QTest::newRow("group, trailing text") << "pt_BR"
-                                          << "1.000,00x";
-    QTest::newRow("en comma decimal") << "en_US"
-                                      << "5999,99";
-    QTest::newRow("en group short") << "en_US"
-                                    << "1,5";
-    QTest::newRow("fr ascii space as group") << "fr_FR"
-                                             << "1 234,56";
-    QTest::newRow("fr full stop as group") << "fr_FR"
-                                           << "1.234,56";
+    QTest::newRow("group, one decimal digit") << PtBR << "1.5";
+    QTest::newRow("group without decimals") << PtBR << "1.500";
+    QTest::newRow("short group") << PtBR << "15.00,0";
+    QTest::newRow("long group") << PtBR << "1.0000,00";
+    QTest::newRow("first group too long") << PtBR << "1000.000,00";
+    QTest::newRow("leading zero group") << PtBR << "01.000,00";
+    QTest::newRow("zero group") << PtBR << "0.000,00";
+    QTest::newRow("group, one decimal") << PtBR << "1.000,0";
+    QTest::newRow("group, three decimals") << PtBR << "1.000,000";
+    QTest::newRow("group with exponent") << PtBR << "1.000,00e2";
+    QTest::newRow("doubled group separator") << PtBR << "1..000,00";
+    QTest::newRow("leading group separator") << PtBR << ".000,00";
+    QTest::newRow("trailing group separator") << PtBR << "1.000.,00";
+    QTest::newRow("group, trailing text") << PtBR << "1.000,00x";
+    QTest::newRow("en comma decimal") << EnUS << "5999,99";
+    QTest::newRow("en group short") << EnUS << "1,5";
+    QTest::newRow("fr ascii space as group") << FrFR << "1 234,56";
+    QTest::newRow("fr full stop as group") << FrFR << "1.234,56";
 }
 
 void ConversionsTest::refusedTexts()
 {
-    QFETCH(QString, locale);
+    QFETCH(QLocale, locale);
     QFETCH(QString, text);
     try {
-        const double value = StrToFloat(text, Settings(locale));
+        const double value = StrToFloat(text, FormatSettings::Of(locale));
         QFAIL(qPrintable("accepted as " + QString::number(value)));
     } catch (const EConvertError& error) {
         QCOMPARE(error.Message(), "'" + text + "' is not a valid floating point value");
@@ -321,10 +250,10 @@ void ConversionsTest::tinyValuesAreZero()
 {
     QFETCH(QString, text);
     QFETCH(bool, negative);
-    const double value = StrToFloat(text, Settings("pt_BR"));
+    const double value = StrToFloat(text, FormatSettings::Of(PtBR));
     QCOMPARE(value, 0.0);
     QCOMPARE(std::signbit(value), negative);
-    QCOMPARE(FormatNumber(value, Settings("pt_BR")), QStringLiteral("0,00"));
+    QCOMPARE(FormatNumber(value, FormatSettings::Of(PtBR)), QStringLiteral("0,00"));
 }
 
 void ConversionsTest::noGroupedFormWithoutADistinctSeparator()
@@ -340,88 +269,88 @@ void ConversionsTest::noGroupedFormWithoutADistinctSeparator()
 
 void ConversionsTest::formatNumber_data()
 {
-    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("pt example") << "pt_BR" << 5999.99 << "5.999,99";
-    QTest::newRow("pt zero") << "pt_BR" << 0.0 << "0,00";
-    QTest::newRow("pt negative zero") << "pt_BR" << -0.0 << "0,00";
-    QTest::newRow("pt negative rounding to zero") << "pt_BR" << -0.004 << "0,00";
-    QTest::newRow("pt below one") << "pt_BR" << 0.5 << "0,50";
-    QTest::newRow("pt three digits") << "pt_BR" << 999.99 << "999,99";
-    QTest::newRow("pt four digits") << "pt_BR" << 1000.0 << "1.000,00";
-    QTest::newRow("pt rounding carries a group") << "pt_BR" << 999.995 << "1.000,00";
-    QTest::newRow("pt million") << "pt_BR" << 1000000.0 << "1.000.000,00";
-    QTest::newRow("pt negative") << "pt_BR" << -5.0 << "-5,00";
-    QTest::newRow("pt negative grouped") << "pt_BR" << -1234567.891 << "-1.234.567,89";
-    QTest::newRow("pt half up") << "pt_BR" << 2.675 << "2,68";
-    QTest::newRow("pt half a centavo") << "pt_BR" << 0.005 << "0,01";
-    QTest::newRow("pt 1,005") << "pt_BR" << 1.005 << "1,01";
-    QTest::newRow("en example") << "en_US" << 5999.99 << "5,999.99";
-    QTest::newRow("en negative") << "en_US" << -1000000.0 << "-1,000,000.00";
-    QTest::newRow("fr grouped") << "fr_FR" << 1234567.5
+    QTest::newRow("pt example") << PtBR << 5999.99 << "5.999,99";
+    QTest::newRow("pt zero") << PtBR << 0.0 << "0,00";
+    QTest::newRow("pt negative zero") << PtBR << -0.0 << "0,00";
+    QTest::newRow("pt negative rounding to zero") << PtBR << -0.004 << "0,00";
+    QTest::newRow("pt below one") << PtBR << 0.5 << "0,50";
+    QTest::newRow("pt three digits") << PtBR << 999.99 << "999,99";
+    QTest::newRow("pt four digits") << PtBR << 1000.0 << "1.000,00";
+    QTest::newRow("pt rounding carries a group") << PtBR << 999.995 << "1.000,00";
+    QTest::newRow("pt million") << PtBR << 1000000.0 << "1.000.000,00";
+    QTest::newRow("pt negative") << PtBR << -5.0 << "-5,00";
+    QTest::newRow("pt negative grouped") << PtBR << -1234567.891 << "-1.234.567,89";
+    QTest::newRow("pt half up") << PtBR << 2.675 << "2,68";
+    QTest::newRow("pt half a centavo") << PtBR << 0.005 << "0,01";
+    QTest::newRow("pt 1,005") << PtBR << 1.005 << "1,01";
+    QTest::newRow("en example") << EnUS << 5999.99 << "5,999.99";
+    QTest::newRow("en negative") << EnUS << -1000000.0 << "-1,000,000.00";
+    QTest::newRow("fr grouped") << FrFR << 1234567.5
                                 << "1" + QString(NarrowNoBreakSpace) + "234" + QString(NarrowNoBreakSpace) + "567,50";
 }
 
 void ConversionsTest::formatNumber()
 {
-    QFETCH(QString, locale);
+    QFETCH(QLocale, locale);
     QFETCH(double, value);
     QFETCH(QString, expected);
-    QCOMPARE(FormatNumber(value, Settings(locale)), expected);
+    QCOMPARE(FormatNumber(value, FormatSettings::Of(locale)), expected);
 }
 
 void ConversionsTest::formatNumberOfAHugeValue()
 {
-    const QString shown = FormatNumber(1e300, Settings("pt_BR"));
+    const QString shown = FormatNumber(1e300, FormatSettings::Of(PtBR));
     QCOMPARE(shown, "1" + QStringLiteral(".000").repeated(100) + ",00");
-    QCOMPARE(StrToFloat(shown, Settings("pt_BR")), 1e300);
+    QCOMPARE(StrToFloat(shown, FormatSettings::Of(PtBR)), 1e300);
 }
 
 void ConversionsTest::formattedValuesConvertBack_data()
 {
-    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
 
     const double values[] = {0.0,       -0.0,     0.004,      0.005,     1.005,         2.675,     999.999,
                              1234.5678, -5.0,     -999999.99, 1e15,      123456789.123, 1e22,      1e300,
                              DBL_MAX,   -DBL_MAX, 5e-324,     0.1 + 0.2, 1.0 / 3,       999999.995};
-    for (const char* locale : {"pt_BR", "en_US", "fr_FR"}) {
+    for (const QLocale& locale : {PtBR, EnUS, FrFR}) {
         for (double value : values)
-            QTest::addRow("%s %.17g", locale, value) << QString::fromLatin1(locale) << value;
+            QTest::addRow("%s %.17g", qPrintable(locale.name()), value) << locale << value;
     }
 }
 
 // Every shown value is read back as the number its own digits stand for.
 void ConversionsTest::formattedValuesConvertBack()
 {
-    QFETCH(QString, locale);
+    QFETCH(QLocale, locale);
     QFETCH(double, value);
-    const QString shown = FormatNumber(value, Settings(locale));
-    QCOMPARE(StrToFloat(shown, Settings(locale)), ValueOfDigits(RoundToCentavos(value)));
+    const QString shown = FormatNumber(value, FormatSettings::Of(locale));
+    QCOMPARE(StrToFloat(shown, FormatSettings::Of(locale)), ValueOfDigits(RoundToCentavos(value)));
 }
 
 void ConversionsTest::dateInWords_data()
 {
-    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("pt example") << "pt_BR" << QDate(2004, 6, 5) << "05 de junho de 2004";
-    QTest::newRow("pt two-digit day") << "pt_BR" << QDate(2026, 12, 31) << "31 de dezembro de 2026";
-    QTest::newRow("pt march") << "pt_BR" << QDate(2024, 3, 1) << QString::fromUtf8("01 de março de 2024");
-    QTest::newRow("pt short year") << "pt_BR" << QDate(987, 1, 9) << "09 de janeiro de 0987";
-    QTest::newRow("en example") << "en_US" << QDate(2004, 6, 5) << "05 de June de 2004";
-    QTest::newRow("fr") << "fr_FR" << QDate(2004, 2, 29) << QString::fromUtf8("29 de février de 2004");
+    QTest::newRow("pt example") << PtBR << QDate(2004, 6, 5) << "05 de junho de 2004";
+    QTest::newRow("pt two-digit day") << PtBR << QDate(2026, 12, 31) << "31 de dezembro de 2026";
+    QTest::newRow("pt march") << PtBR << QDate(2024, 3, 1) << QString::fromUtf8("01 de março de 2024");
+    QTest::newRow("pt short year") << PtBR << QDate(987, 1, 9) << "09 de janeiro de 0987";
+    QTest::newRow("en example") << EnUS << QDate(2004, 6, 5) << "05 de June de 2004";
+    QTest::newRow("fr") << FrFR << QDate(2004, 2, 29) << QString::fromUtf8("29 de février de 2004");
 }
 
 void ConversionsTest::dateInWords()
 {
-    QFETCH(QString, locale);
+    QFETCH(QLocale, locale);
     QFETCH(QDate, date);
     QFETCH(QString, expected);
-    QCOMPARE(DateInWords(date, QLocale(locale)), expected);
+    QCOMPARE(DateInWords(date, locale), expected);
 }
 
 QTEST_GUILESS_MAIN(ConversionsTest)

@@ -135,14 +135,13 @@ void AutomationTest::outOfRangeValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("1000000") << "1000000"
-                             << "1.000.000,00";
-    QTest::newRow("-5") << "-5"
-                        << "-5,00";
-    QTest::newRow("999999,995") << "999999,995"
-                                << "1.000.000,00";
-    QTest::newRow("-0,001") << "-0,001"
-                            << "0,00";
+    const auto row = [](const char* typed, const char* shown) {
+        QTest::newRow(typed) << QString::fromLatin1(typed) << QString::fromLatin1(shown);
+    };
+    row("1000000", "1.000.000,00");
+    row("-5", "-5,00");
+    row("999999,995", "1.000.000,00");
+    row("-0,001", "0,00");
 }
 
 void AutomationTest::outOfRangeValue()
@@ -190,10 +189,8 @@ void AutomationTest::refusedValue_data()
     QTest::newRow("markup") << "<b>1</b>";
     QTest::newRow("format directives") << "%s%n%1";
     QTest::newRow("100 000 digits") << QString(100000, '9');
-    QTest::newRow("control characters") << QString::fromUtf8("1\x01\x07\x1b"
-                                                             "2\t");
-    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x92\xB0"
-                                                "5");
+    QTest::newRow("control characters") << QStringLiteral("1") + QChar(0x01) + QChar(0x07) + QChar(0x1B) + "2\t";
+    QTest::newRow("emoji") << QString::fromUtf8("💰5");
 }
 
 // The error box once, with the text as the field holds it, and nothing else
@@ -228,16 +225,14 @@ void AutomationTest::everyFocusMoveIsAnExit_data()
     QTest::addColumn<QString>("move");
     QTest::addColumn<QString>("target");
 
-    QTest::newRow("Enter") << "Enter"
-                           << "LabeledEdit3";
-    QTest::newRow("Esc") << "Esc"
-                         << "LabeledEdit1";
-    QTest::newRow("Tab") << "Tab"
-                         << "LabeledEdit3";
-    QTest::newRow("Shift+Tab") << "Shift+Tab"
-                               << "LabeledEdit1";
-    QTest::newRow("click on a field") << "click"
-                                      << "LabeledEdit8";
+    const auto row = [](const char* move, const char* target) {
+        QTest::newRow(move) << QString::fromLatin1(move) << QString::fromLatin1(target);
+    };
+    row("Enter", "LabeledEdit3");
+    row("Esc", "LabeledEdit1");
+    row("Tab", "LabeledEdit3");
+    row("Shift+Tab", "LabeledEdit1");
+    row("click", "LabeledEdit8");
 }
 
 void AutomationTest::everyFocusMoveIsAnExit()

@@ -190,39 +190,26 @@ void ExtensTest::groupInWords_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("words");
 
-    QTest::newRow("000") << "000"
-                         << "";
-    QTest::newRow("001") << "001"
-                         << "Um";
-    QTest::newRow("009") << "009"
-                         << "Nove";
-    QTest::newRow("010 from the tens") << "010"
-                                       << "Dez";
-    QTest::newRow("011 from the teens") << "011"
-                                        << "Onze";
-    QTest::newRow("019") << "019"
-                         << "Dezenove";
-    QTest::newRow("020") << "020"
-                         << "Vinte";
-    QTest::newRow("021") << "021"
-                         << "Vinte e Um";
-    QTest::newRow("050") << "050" << QString::fromUtf8("Cinqüenta");
-    QTest::newRow("100 alone") << "100"
-                               << "Cem";
-    QTest::newRow("101") << "101"
-                         << "Cento e Um";
-    QTest::newRow("110") << "110"
-                         << "Cento e Dez";
-    QTest::newRow("115") << "115"
-                         << "Cento e Quinze";
-    QTest::newRow("120") << "120"
-                         << "Cento e Vinte";
-    QTest::newRow("200") << "200"
-                         << "Duzentos";
-    QTest::newRow("305") << "305"
-                         << "Trezentos e Cinco";
-    QTest::newRow("999") << "999"
-                         << "Novecentos e Noventa e Nove";
+    const auto row = [](const char* group, const char* words) {
+        QTest::newRow(group) << QString::fromLatin1(group) << QString::fromUtf8(words);
+    };
+    row("000", "");
+    row("001", "Um");
+    row("009", "Nove");
+    row("010", "Dez");  // from the tens
+    row("011", "Onze"); // from the teens
+    row("019", "Dezenove");
+    row("020", "Vinte");
+    row("021", "Vinte e Um");
+    row("050", "Cinqüenta");
+    row("100", "Cem"); // alone
+    row("101", "Cento e Um");
+    row("110", "Cento e Dez");
+    row("115", "Cento e Quinze");
+    row("120", "Cento e Vinte");
+    row("200", "Duzentos");
+    row("305", "Trezentos e Cinco");
+    row("999", "Novecentos e Noventa e Nove");
 }
 
 void ExtensTest::groupInWords()
