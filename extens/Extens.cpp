@@ -4,6 +4,7 @@
 #include "dialogs/Dialogs.h"
 
 #include <cassert>
+#include <utility>
 
 namespace Extens {
 
@@ -28,7 +29,7 @@ std::string Word(const std::array<const char*, 9>& table, char digit)
 
 std::string ChooseText(bool condition, std::string whenTrue, std::string whenFalse)
 {
-    return condition ? whenTrue : whenFalse;
+    return condition ? std::move(whenTrue) : std::move(whenFalse);
 }
 
 std::string GroupInWords(const std::string& group)

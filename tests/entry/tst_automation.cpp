@@ -17,6 +17,7 @@ private slots:
     void init();
     void cleanup();
 
+    void valueIsSpelledAndReshown_data();
     void valueIsSpelledAndReshown();
     void reshownValueIsAcceptedAgain();
     void outOfRangeValue_data();
@@ -100,15 +101,40 @@ void AutomationTest::Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
+void AutomationTest::valueIsSpelledAndReshown_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("shown");
+
+    const auto row = [](const char* typed, const char* words, const char* shown) {
+        QTest::newRow(typed) << QString::fromLatin1(typed) << QString::fromUtf8(words) << QString::fromLatin1(shown);
+    };
+    row("5999,99", "Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos.", "5.999,99");
+    row("123456,78", "Cento e Vinte e Três Mil, e Quatrocentos e Cinqüenta e Seis Reais, e Setenta e Oito Centavos.",
+        "123.456,78");
+    row("999999,99", "Novecentos e Noventa e Nove Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos.",
+        "999.999,99");
+    // Words and number share one rounding: they always name the same centavos.
+    row("2,675", "Dois Reais, e Sessenta e Oito Centavos.", "2,68");
+    row("0,005", "Um Centavo.", "0,01");
+    row("999,995", "Um Mil Reais.", "1.000,00");
+    row(" +1e3 ", "Um Mil Reais.", "1.000,00");
+    row("1.000,50", "Um Mil Reais, e Cinqüenta Centavos.", "1.000,50");
+}
+
 void AutomationTest::valueIsSpelledAndReshown()
 {
     if (!BrazilianSettings())
         QSKIP("value texts are written for Brazilian settings");
+    QFETCH(QString, typed);
+    QFETCH(QString, words);
+    QFETCH(QString, shown);
     ModalWatcher watcher;
-    TypeValue("5999,99");
+    TypeValue(typed);
     Press(Qt::Key_Return);
-    QCOMPARE(form_->Memo1->Text(), Words5999);
-    QCOMPARE(form_->LabeledEdit2->Text(), QStringLiteral("5.999,99"));
+    QCOMPARE(form_->Memo1->Text(), words);
+    QCOMPARE(form_->LabeledEdit2->Text(), shown);
     QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit3);
     QVERIFY(watcher.Boxes().empty());
 }
