@@ -20,7 +20,7 @@ TQRPreview::TQRPreview(TQuickRep& report, QWidget* owner)
     setObjectName(QStringLiteral("QRPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(900, 700);
+    resize(1000, 760);
     report_.SetupPrinter(printer_);
 
     view_ = new QPrintPreviewWidget(&printer_, this);
@@ -33,40 +33,50 @@ TQRPreview::TQRPreview(TQuickRep& report, QWidget* owner)
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("PreviewToolBar"));
-    const auto add = [&](const char* name, const QString& text, auto slot, const QKeySequence& key = {}) {
-        QAction* action = toolBar->addAction(text, this, slot);
+    // Tool buttons show the caption as it stands (Qt drops a trailing "..."
+    // otherwise) and the full name as their tip.
+    const auto add = [&](const char* name, const QString& caption, const QString& tip, auto slot,
+                         const QKeySequence& key = {}) {
+        QAction* action = toolBar->addAction(caption, this, slot);
         action->setObjectName(QString::fromLatin1(name));
+        action->setIconText(caption);
+        action->setToolTip(tip);
         action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
         return action;
     };
-    add("ZoomToFit", QStringLiteral("Zoom to Fit"), [this] { view_->fitInView(); });
-    add("Zoom100", QStringLiteral("100 %"), [this] {
+    add("ZoomToFit", QStringLiteral("Zoom to Fit"), QStringLiteral("Zoom to Fit"), [this] { view_->fitInView(); });
+    add("Zoom100", QStringLiteral("100 %"), QStringLiteral("Zoom to 100 %"), [this] {
         view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
         view_->setZoomFactor(1.0);
     });
-    add("ZoomToWidth", QStringLiteral("Page Width"), [this] { view_->fitToWidth(); });
+    add("ZoomToWidth", QStringLiteral("Page Width"), QStringLiteral("Zoom to the Page Width"),
+        [this] { view_->fitToWidth(); });
     toolBar->addSeparator();
-    add("FirstPage", QStringLiteral("First Page"), [this] { view_->setCurrentPage(1); });
-    add("PreviousPage", QStringLiteral("Previous Page"), [this] { view_->setCurrentPage(view_->currentPage() - 1); });
-    add("NextPage", QStringLiteral("Next Page"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
-    add("LastPage", QStringLiteral("Last Page"), [this] { view_->setCurrentPage(view_->pageCount()); });
+    add("FirstPage", QStringLiteral("|<"), QStringLiteral("First Page"), [this] { view_->setCurrentPage(1); });
+    add("PreviousPage", QStringLiteral("<"), QStringLiteral("Previous Page"),
+        [this] { view_->setCurrentPage(view_->currentPage() - 1); });
     pageLabel_ = new QLabel(toolBar);
     pageLabel_->setObjectName(QStringLiteral("PageLabel"));
+    pageLabel_->setContentsMargins(6, 0, 6, 0);
     toolBar->addWidget(pageLabel_);
+    add("NextPage", QStringLiteral(">"), QStringLiteral("Next Page"),
+        [this] { view_->setCurrentPage(view_->currentPage() + 1); });
+    add("LastPage", QStringLiteral(">|"), QStringLiteral("Last Page"),
+        [this] { view_->setCurrentPage(view_->pageCount()); });
     toolBar->addSeparator();
-    add("PrintReport", QStringLiteral("Print..."), &TQRPreview::Print, QKeySequence::Print);
-    add("PageSetup", QStringLiteral("Page Setup..."), &TQRPreview::PageSetup);
-    add("ExportPdf", QStringLiteral("Export PDF..."), &TQRPreview::ExportPdf);
+    add("PrintReport", QStringLiteral("Print..."), QStringLiteral("Print (Ctrl+P)"), &TQRPreview::Print,
+        QKeySequence::Print);
+    add("PageSetup", QStringLiteral("Page Setup..."), QStringLiteral("Page Setup"), &TQRPreview::PageSetup);
+    add("ExportPdf", QStringLiteral("Export PDF..."), QStringLiteral("Save the Page as PDF"), &TQRPreview::ExportPdf);
     toolBar->addSeparator();
-    add("ClosePreview", QStringLiteral("Close"), &QWidget::close, Qt::Key_Escape);
+    add("ClosePreview", QStringLiteral("Close"), QStringLiteral("Close (Esc)"), &QWidget::close, Qt::Key_Escape);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(view_);
-    for (QAction* action : toolBar->actions())
-        action->setShortcutContext(Qt::WindowShortcut);
 
     view_->fitInView();
     if (owner)

@@ -9,9 +9,11 @@
 #include "toolkit/Application.h"
 
 #include <QFileDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -296,6 +298,24 @@ private slots:
             });
             QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
             QVERIFY(dialog.Ran());
+        });
+    }
+
+    void pageSetupChangesTheReportsPage()
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QPageSetupDialog> dialog([](QPageSetupDialog& shown) {
+                QCOMPARE(shown.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+                QCOMPARE(shown.printer()->pageLayout().orientation(), QPageLayout::Portrait);
+                auto* landscape = shown.findChild<QRadioButton*>(QStringLiteral("landscape"));
+                QVERIFY(landscape);
+                landscape->click();
+                shown.accept();
+            });
+            preview.findChild<QAction*>(QStringLiteral("PageSetup"))->trigger();
+            QVERIFY(dialog.Ran());
+            QCOMPARE(form_->QuickRep1->PageLayout().orientation(), QPageLayout::Landscape);
+            QCOMPARE(preview.PreviewWidget()->orientation(), QPageLayout::Landscape);
         });
     }
 
