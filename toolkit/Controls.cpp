@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 
 #include <algorithm>
+#include <limits>
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
@@ -33,6 +34,8 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), editLabel_(new 
 {
     editLabel_->setTextFormat(Qt::PlainText);
     editLabel_->setBuddy(this);
+    // No length limit: Qt's default would cut a pasted text at 32767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TLabeledEdit::SetCaption(const QString& caption)

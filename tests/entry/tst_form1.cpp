@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <limits>
+
 // The entry window against its design: every control where it belongs, and
 // the keyboard rule that walks the fields.
 class Form1Test : public QObject
@@ -210,7 +212,7 @@ void Form1Test::fieldsStartEmptyAndUnlimited()
         if (auto* edit = form_->findChild<TLabeledEdit*>(name)) {
             QCOMPARE(edit->Text(), QString());
             QCOMPARE(edit->inputMask(), QString());
-            QCOMPARE(edit->maxLength(), 32767); // Qt's default: no limit set
+            QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
         } else {
             auto* memo = form_->findChild<TMemo*>(name);
             QVERIFY(memo);

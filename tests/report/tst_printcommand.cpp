@@ -9,6 +9,7 @@
 #include "toolkit/Application.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -50,14 +51,14 @@ private:
     bool ran_ = false;
 };
 
-// Picks the file in the dialog; its folder view loads in the background
-// and may reset the choice meanwhile.
+// Types the file's whole path into the dialog, as a user may. Selecting it
+// through the dialog's folder view instead would race with the view's loading
+// in the background, which resets the choice on a busy machine.
 void ChooseFile(QFileDialog& dialog, const QString& path)
 {
-    for (int tries = 0; tries < 100 && dialog.selectedFiles() != QStringList{path}; ++tries) {
-        dialog.selectFile(path);
-        QTest::qWait(10);
-    }
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
     QCOMPARE(dialog.selectedFiles(), QStringList{path});
 }
 
