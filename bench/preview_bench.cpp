@@ -92,7 +92,9 @@ void Fill(TForm1& form, const QString& text)
 
 int main(int argc, char** argv)
 {
+    // preview_bench [runs [runs with 1 MiB fields]]
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int bigRuns = argc > 2 ? std::atoi(argv[2]) : 5;
     // Brazilian regional settings, as the typed values are written.
     qputenv("LC_ALL", "pt_BR.UTF-8");
     TApplication application(argc, argv);
@@ -121,12 +123,14 @@ int main(int argc, char** argv)
     }
 
     // A word of ten letters and a space, repeated to 1 MiB.
-    Fill(form, QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11));
+    if (bigRuns > 0)
+        Fill(form, QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11));
     std::vector<double> big;
-    for (int i = 0; i < std::max(3, runs / 4); ++i)
+    for (int i = 0; i < bigRuns; ++i)
         big.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
 
-    std::printf("preview_bare_ms %.3f\npreview_receipt_ms %.3f\npreview_big_input_ms %.3f\n", Median(bare),
-                Median(receipt), Median(big));
+    std::printf("preview_bare_ms %.3f\npreview_receipt_ms %.3f\n", Median(bare), Median(receipt));
+    if (!big.empty())
+        std::printf("preview_big_input_ms %.3f\n", Median(big));
     return 0;
 }
