@@ -4,13 +4,16 @@
 #include "reporting/QuickRep.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -153,9 +156,17 @@ void TQRPreview::ExportPdf()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // The folder last saved to in this run, else the user's documents, never
+    // whichever folder the program happened to be started from.
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QDir(folder).exists())
+        dialog.setDirectory(folder);
+    else
+        dialog.setDirectory(QDir::home());
     dialog.selectFile(PdfFileName(report_.ReportTitle()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    folder = QFileInfo(dialog.selectedFiles().constFirst()).absolutePath();
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(dialog.selectedFiles().constFirst());

@@ -8,6 +8,7 @@
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -338,6 +339,31 @@ private slots:
         const PdfText pdf = ReadPdf(path);
         QCOMPARE(pdf.pages, 1);
         QCOMPARE(pdf.LinesIn(BandBoxOnPage(QRectF(9, 10, 180, 23))), QStringList{QStringLiteral("Nº 12/2026")});
+    }
+
+    void exportOffersTheFolderLastSavedTo()
+    {
+        QVERIFY(dir_.isValid());
+        const QString folder = dir_.filePath(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/first.pdf");
+        for (int round = 0; round < 2; ++round) {
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                    if (round == 0) {
+                        QVERIFY(shown.directory() != QDir(folder));
+                        ChooseFile(shown, path);
+                        static_cast<QDialog&>(shown).accept();
+                    } else {
+                        QCOMPARE(shown.directory().absolutePath(), QDir(folder).absolutePath());
+                        static_cast<QDialog&>(shown).reject();
+                    }
+                });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QVERIFY(dialog.Ran());
+            });
+        }
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void exportToAnUnwritablePathIsReported()
