@@ -58,7 +58,8 @@ void OpenBarePreview()
     printer.setPageSize(QPageSize(QPageSize::A4));
     QPrintPreviewWidget preview(&printer);
     preview.setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [](QPrinter* target) { QPainter painter(target); });
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                     [](QPrinter* target) { QPainter painter(target); });
     preview.resize(900, 700);
     QEventLoop loop;
     // Closing the top-level preview ends the wait, as the report's preview does.
@@ -80,9 +81,9 @@ void OpenBarePreview()
 
 void Fill(TForm1& form, const QString& text)
 {
-    for (TLabeledEdit* edit : {form.LabeledEdit1, form.LabeledEdit2, form.LabeledEdit3, form.LabeledEdit4,
-                               form.LabeledEdit5, form.LabeledEdit6, form.LabeledEdit7, form.LabeledEdit8,
-                               form.LabeledEdit9})
+    for (TLabeledEdit* edit :
+         {form.LabeledEdit1, form.LabeledEdit2, form.LabeledEdit3, form.LabeledEdit4, form.LabeledEdit5,
+          form.LabeledEdit6, form.LabeledEdit7, form.LabeledEdit8, form.LabeledEdit9})
         edit->SetText(text);
     form.Memo1->SetText(text);
     form.Memo2->SetText(text);
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     if (bigRuns > 0)
         Fill(form, QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11));
     std::vector<double> big;
+    big.reserve(static_cast<std::size_t>(std::max(bigRuns, 0)));
     for (int i = 0; i < bigRuns; ++i)
         big.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
 

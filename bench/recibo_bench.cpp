@@ -23,9 +23,8 @@ namespace {
 
 // Centavos only, units, thousands and the largest amount; all in range, so
 // no message box ever opens.
-constexpr std::array Amounts{0.01, 0.5,      0.99,     1.0,       7.25,      21.01,
-                             100.0, 999.99,  1000.0,   5999.99,   21345.67,  100000.0,
-                             700001.0, 999999.99};
+constexpr std::array Amounts{0.01,   0.5,    0.99,    1.0,      7.25,     21.01,    100.0,
+                             999.99, 1000.0, 5999.99, 21345.67, 100000.0, 700001.0, 999999.99};
 
 void BM_AmountInWords(benchmark::State& state)
 {
@@ -42,6 +41,7 @@ BENCHMARK(BM_AmountInWords);
 void BM_WordsFloor(benchmark::State& state)
 {
     std::vector<std::string> texts;
+    texts.reserve(Amounts.size());
     std::vector<std::vector<std::string_view>> pieces;
     for (double amount : Amounts)
         texts.push_back(Extens::AmountInWords(amount));

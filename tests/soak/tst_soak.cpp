@@ -144,9 +144,9 @@ private slots:
     void hugeFieldsStayOnOnePage()
     {
         const QString huge = QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11);
-        for (TLabeledEdit* edit : {form_->LabeledEdit1, form_->LabeledEdit2, form_->LabeledEdit3, form_->LabeledEdit4,
-                                   form_->LabeledEdit5, form_->LabeledEdit6, form_->LabeledEdit7, form_->LabeledEdit8,
-                                   form_->LabeledEdit9})
+        for (TLabeledEdit* edit :
+             {form_->LabeledEdit1, form_->LabeledEdit2, form_->LabeledEdit3, form_->LabeledEdit4, form_->LabeledEdit5,
+              form_->LabeledEdit6, form_->LabeledEdit7, form_->LabeledEdit8, form_->LabeledEdit9})
             edit->SetText(huge);
         form_->Memo1->SetText(huge);
         form_->Memo2->SetText(huge);
