@@ -1,8 +1,11 @@
 // From a click on "Imprimir..." to the first painted page of the preview,
-// against a bare QPrintPreviewWidget painting one blank A4 page, and the same
-// click with 1 MB of text in every field. Prints the median of each in ms.
+// against a bare QPrintPreviewWidget painting one blank A4 page (and, to tell
+// the page from the window, the same widget painting the receipt's page), and
+// the same click with 1 MiB of text in every field. Prints the median of each
+// in ms.
 #include "bench/AfterPaint.h"
 #include "entry/Unit1.h"
+#include "reporting/QuickRep.h"
 #include "toolkit/Application.h"
 
 #include <QElapsedTimer>
@@ -52,14 +55,21 @@ double TimeToFirstPage(const std::function<void()>& open)
     return elapsed;
 }
 
-void OpenBarePreview()
+// A bare preview widget of one A4 page: blank, or the receipt's page when a
+// report is given.
+void OpenBarePreview(const TQuickRep* report)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    if (report)
+        report->SetupPrinter(printer);
     QPrintPreviewWidget preview(&printer);
     preview.setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
-                     [](QPrinter* target) { QPainter painter(target); });
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [report](QPrinter* target) {
+        QPainter painter(target);
+        if (report)
+            report->Render(painter);
+    });
     preview.resize(900, 700);
     QEventLoop loop;
     // Closing the top-level preview ends the wait, as the report's preview does.
@@ -112,15 +122,22 @@ int main(int argc, char** argv)
     form.LabeledEdit5Exit();
     form.LabeledEdit7->SetText(QStringLiteral("Maria Souza"));
 
-    // One of each first: fonts, the printer list and the style load once.
-    TimeToFirstPage(OpenBarePreview);
-    TimeToFirstPage([&] { form.SpeedButton1Click(); });
+    // One of each first: fonts, the printer list and the style load once,
+    // and the click fills the report that the bare preview of the page draws.
+    const auto click = [&] { form.SpeedButton1Click(); };
+    const auto blank = [] { OpenBarePreview(nullptr); };
+    const auto page = [&] { OpenBarePreview(form.QuickRep1); };
+    TimeToFirstPage(click);
+    TimeToFirstPage(blank);
+    TimeToFirstPage(page);
 
     std::vector<double> bare;
+    std::vector<double> barePage;
     std::vector<double> receipt;
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(TimeToFirstPage(OpenBarePreview));
-        receipt.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
+        bare.push_back(TimeToFirstPage(blank));
+        barePage.push_back(TimeToFirstPage(page));
+        receipt.push_back(TimeToFirstPage(click));
     }
 
     // A word of ten letters and a space, repeated to 1 MiB.
@@ -129,9 +146,10 @@ int main(int argc, char** argv)
     std::vector<double> big;
     big.reserve(static_cast<std::size_t>(std::max(bigRuns, 0)));
     for (int i = 0; i < bigRuns; ++i)
-        big.push_back(TimeToFirstPage([&] { form.SpeedButton1Click(); }));
+        big.push_back(TimeToFirstPage(click));
 
-    std::printf("preview_bare_ms %.3f\npreview_receipt_ms %.3f\n", Median(bare), Median(receipt));
+    std::printf("preview_bare_ms %.3f\npreview_bare_page_ms %.3f\npreview_receipt_ms %.3f\n", Median(bare),
+                Median(barePage), Median(receipt));
     if (!big.empty())
         std::printf("preview_big_input_ms %.3f\n", Median(big));
     return 0;
