@@ -200,18 +200,40 @@ std::optional<double> ToDouble(const NumberText& number)
     return value;
 }
 
+// The common case without digit strings: a value whose shortest form has at
+// most two decimals. If c/100 reads back as the value, the shortest form is
+// c/100 itself, since below 1e9 two texts of two decimals never read back as
+// the same double.
+bool WholeCentavos(double value, Centavos& result)
+{
+    if (!(std::fabs(value) < 1e9))
+        return false;
+    const double scaled = std::nearbyint(value * 100.0);
+    if (scaled / 100.0 != value)
+        return false;
+    const auto cents = static_cast<std::int64_t>(std::fabs(scaled));
+    std::array<char, 24> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init): written by to_chars
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), cents / 100).ptr;
+    result.integerDigits.assign(buffer.data(), end);
+    result.decimals = {static_cast<char>('0' + cents % 100 / 10), static_cast<char>('0' + cents % 10)};
+    result.negative = scaled < 0;
+    return true;
+}
+
 } // namespace
 
 Centavos RoundToCentavos(double value)
 {
     assert(std::isfinite(value));
+    Centavos result;
+    if (WholeCentavos(value, result))
+        return result;
     // Shortest round-trip digits: d.ddde±x.
     std::array<char, 64> buffer{};
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     const std::string text(buffer.data(), written.ptr);
 
-    Centavos result;
     const bool negative = text.front() == '-';
     const auto e = text.find('e');
     std::string digits;
@@ -225,7 +247,8 @@ Centavos RoundToCentavos(double value)
     const int integerCount = exponent + 1;
     std::string fixed;
     if (integerCount <= 0) {
-        fixed = "0" + std::string(static_cast<std::size_t>(std::min(-integerCount, 3)), '0') + digits;
+        fixed.assign(1 + static_cast<std::size_t>(std::min(-integerCount, 3)), '0');
+        fixed += digits;
         fixed.resize(4, '0');
     } else {
         fixed = digits;

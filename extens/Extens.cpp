@@ -3,27 +3,83 @@
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 
+#include <QString>
+
 #include <cassert>
-#include <utility>
+#include <cstring>
+#include <string_view>
 
 namespace Extens {
-
-const std::array<const char*, 9> UnitWords{"Um", "Dois", "Três", "Quatro", "Cinco", "Seis", "Sete", "Oito", "Nove"};
-const std::array<const char*, 9> TeenWords{"Onze",      "Doze",      "Treze",   "Quatorze", "Quinze",
-                                           "Dezesseis", "Dezessete", "Dezoito", "Dezenove"};
-const std::array<const char*, 9> TenWords{"Dez",      "Vinte",   "Trinta",  "Quarenta", "Cinqüenta",
-                                          "Sessenta", "Setenta", "Oitenta", "Noventa"};
-const std::array<const char*, 9> HundredWords{"Cento",      "Duzentos",   "Trezentos",  "Quatrocentos", "Quinhentos",
-                                              "Seiscentos", "Setecentos", "Oitocentos", "Novecentos"};
 
 namespace {
 
 // The word for a digit character '1' to '9'.
-std::string Word(const std::array<const char*, 9>& table, char digit)
+std::string_view Word(const std::array<std::string_view, 9>& table, char digit)
 {
     assert(digit >= '1' && digit <= '9');
     return table[static_cast<std::size_t>(digit - '1')];
 }
+
+// The words of one three-digit group, before they are joined.
+struct GroupWords
+{
+    std::string_view hundreds;
+    std::string_view tens;
+    std::string_view units;
+
+    bool Empty() const { return hundreds.empty() && tens.empty() && units.empty(); }
+};
+
+GroupWords SpellGroup(char h, char t, char u)
+{
+    GroupWords words;
+    if (t != '1' || u == '0') {
+        if (t != '0')
+            words.tens = Word(TenWords, t);
+        if (u != '0')
+            words.units = Word(UnitWords, u);
+    } else {
+        words.units = Word(TeenWords, u);
+    }
+    if (h == '1' && words.units.empty() && words.tens.empty())
+        words.hundreds = "Cem";
+    else if (h != '0')
+        words.hundreds = Word(HundredWords, h);
+    return words;
+}
+
+// A text put together from constant pieces in a buffer on the stack, then
+// copied out with a single allocation: the words are spelled often.
+class Pieces
+{
+public:
+    void Add(std::string_view piece)
+    {
+        assert(length_ + piece.size() <= buffer_.size());
+        std::memcpy(buffer_.data() + length_, piece.data(), piece.size());
+        length_ += piece.size();
+    }
+
+    void AddGroup(const GroupWords& words)
+    {
+        Add(words.hundreds);
+        if (!words.hundreds.empty() && (!words.tens.empty() || !words.units.empty()))
+            Add(" e ");
+        Add(words.tens);
+        if (!words.tens.empty() && !words.units.empty())
+            Add(" e ");
+        Add(words.units);
+    }
+
+    void Clear() { length_ = 0; }
+
+    std::string Join() const { return std::string(buffer_.data(), length_); }
+
+private:
+    // The longest amount takes about 130 bytes.
+    std::array<char, 256> buffer_; // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    std::size_t length_ = 0;
+};
 
 } // namespace
 
@@ -35,29 +91,9 @@ std::string ChooseText(bool condition, std::string whenTrue, std::string whenFal
 std::string GroupInWords(const std::string& group)
 {
     assert(group.size() == 3);
-    const char h = group[0];
-    const char t = group[1];
-    const char u = group[2];
-
-    std::string unitsWord;
-    std::string tensWord;
-    std::string hundredsWord;
-    if (t != '1' || u == '0') {
-        if (t != '0')
-            tensWord = Word(TenWords, t);
-        if (u != '0')
-            unitsWord = Word(UnitWords, u);
-    } else {
-        unitsWord = Word(TeenWords, u);
-    }
-
-    if (h == '1' && unitsWord.empty() && tensWord.empty())
-        hundredsWord = "Cem";
-    else if (h != '0')
-        hundredsWord = Word(HundredWords, h);
-
-    return hundredsWord + ChooseText(!hundredsWord.empty() && (!tensWord.empty() || !unitsWord.empty()), " e ", "") +
-           tensWord + ChooseText(!tensWord.empty() && !unitsWord.empty(), " e ", "") + unitsWord;
+    Pieces pieces;
+    pieces.AddGroup(SpellGroup(group[0], group[1], group[2]));
+    return pieces.Join();
 }
 
 std::string AmountInWords(double amount)
@@ -76,34 +112,41 @@ std::string AmountInWords(double amount)
     if (centavos.integerDigits == "0" && centavos.decimals == "00")
         return {};
 
-    // The "000000.00" mask; the separator at position 7 plays no part here.
+    // The "000000.00" mask: thousands in s[0..2], units in s[3..5], centavos
+    // in s[7..8]; the separator at s[6] plays no part here.
     assert(centavos.integerDigits.size() <= 6);
-    const std::string s =
-        std::string(6 - centavos.integerDigits.size(), '0') + centavos.integerDigits + "." + centavos.decimals;
-    const std::string thousands = s.substr(0, 3);
-    const std::string units = s.substr(3, 3);
-    const std::string cents = s.substr(7, 2);
+    std::array<char, 9> s{'0', '0', '0', '0', '0', '0', '.', centavos.decimals[0], centavos.decimals[1]};
+    std::copy(centavos.integerDigits.begin(), centavos.integerDigits.end(),
+              s.begin() + static_cast<std::ptrdiff_t>(6 - centavos.integerDigits.size()));
+    const std::string_view units(s.data() + 3, 3);
+    const std::string_view cents(s.data() + 7, 2);
 
-    const std::string T = GroupInWords(thousands);
-    const std::string U = GroupInWords(units);
-    const std::string C = GroupInWords("0" + cents);
+    const GroupWords T = SpellGroup(s[0], s[1], s[2]);
+    const GroupWords U = SpellGroup(s[3], s[4], s[5]);
+    const GroupWords C = SpellGroup('0', s[7], s[8]);
+    const bool thousandsAndUnitsEmpty = T.Empty() && U.Empty();
 
-    std::string result = T;
-    if (!T.empty())
-        result += units == "000" ? " Mil Reais" : " Mil, e ";
-    if (!(T + U).empty())
-        result += U;
-    if (T.empty() && units == "001")
-        result += " Real";
+    Pieces result;
+    result.AddGroup(T);
+    if (!T.Empty())
+        result.Add(units == "000" ? " Mil Reais" : " Mil, e ");
+    if (!thousandsAndUnitsEmpty)
+        result.AddGroup(U);
+    if (T.Empty() && units == "001")
+        result.Add(" Real");
     else if (units != "000")
-        result += " Reais";
-    if (C.empty())
-        return result + ".";
-    if ((T + U).empty())
-        result = C;
+        result.Add(" Reais");
+    if (C.Empty()) {
+        result.Add(".");
+        return result.Join();
+    }
+    if (thousandsAndUnitsEmpty)
+        result.Clear();
     else
-        result += ", e " + C;
-    return result + (cents == "01" ? " Centavo." : " Centavos.");
+        result.Add(", e ");
+    result.AddGroup(C);
+    result.Add(cents == "01" ? " Centavo." : " Centavos.");
+    return result.Join();
 }
 
 } // namespace Extens

@@ -2,15 +2,21 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 // Spells an amount of Reais in Portuguese words.
 namespace Extens {
 
 // Entry n-1 stands for the digit n (1 to 9). UTF-8.
-extern const std::array<const char*, 9> UnitWords;
-extern const std::array<const char*, 9> TeenWords;
-extern const std::array<const char*, 9> TenWords;
-extern const std::array<const char*, 9> HundredWords;
+inline constexpr std::array<std::string_view, 9> UnitWords{"Um",   "Dois", "Três", "Quatro", "Cinco",
+                                                           "Seis", "Sete", "Oito", "Nove"};
+inline constexpr std::array<std::string_view, 9> TeenWords{"Onze",      "Doze",      "Treze",   "Quatorze", "Quinze",
+                                                           "Dezesseis", "Dezessete", "Dezoito", "Dezenove"};
+inline constexpr std::array<std::string_view, 9> TenWords{"Dez",      "Vinte",   "Trinta",  "Quarenta", "Cinqüenta",
+                                                          "Sessenta", "Setenta", "Oitenta", "Noventa"};
+inline constexpr std::array<std::string_view, 9> HundredWords{"Cento",        "Duzentos",   "Trezentos",
+                                                              "Quatrocentos", "Quinhentos", "Seiscentos",
+                                                              "Setecentos",   "Oitocentos", "Novecentos"};
 
 std::string ChooseText(bool condition, std::string whenTrue, std::string whenFalse);
 
