@@ -77,6 +77,12 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
+void TMemo::SetText(const QString& value)
+{
+    if (value != toPlainText())
+        setPlainText(value);
+}
+
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
 {
     setAutoRaise(true);

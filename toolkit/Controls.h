@@ -78,7 +78,9 @@ public:
 
     // The lines joined by line breaks.
     QString Text() const { return toPlainText(); }
-    void SetText(const QString& value) { setPlainText(value); }
+    // Writing the text it already holds keeps the cursor and spares laying
+    // the text out again.
+    void SetText(const QString& value);
 };
 
 // A flat button that never takes the focus: clicking it leaves the focus

@@ -30,6 +30,7 @@ private slots:
     void speedButtonLeavesTheFocusWhereItWas();
     void memoTabMovesTheFocusAndPastesPlainText();
     void labeledEditCaptionStandsAboveTheEdit();
+    void memoKeepsItsCursorWhenGivenTheSameText();
 };
 
 void ToolkitTest::titleRule_data()
@@ -262,6 +263,21 @@ void ToolkitTest::labeledEditCaptionStandsAboveTheEdit()
 
     f.first->move(40, 60);
     QCOMPARE(label->pos(), QPoint(40, 60 - label->height() - TLabeledEdit::LabelSpacing));
+}
+
+void ToolkitTest::memoKeepsItsCursorWhenGivenTheSameText()
+{
+    SmallForm f;
+    f.memo->SetText(QStringLiteral("Um Real."));
+    QTextCursor cursor = f.memo->textCursor();
+    cursor.setPosition(3);
+    f.memo->setTextCursor(cursor);
+    f.memo->SetText(QStringLiteral("Um Real."));
+    QCOMPARE(f.memo->textCursor().position(), 3);
+    f.memo->SetText(QStringLiteral("Dois Reais."));
+    QCOMPARE(f.memo->Text(), QStringLiteral("Dois Reais."));
+    f.memo->SetText(QString());
+    QCOMPARE(f.memo->Text(), QString());
 }
 
 int main(int argc, char** argv)
