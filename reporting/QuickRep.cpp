@@ -2,7 +2,7 @@
 
 #include "reporting/QRPreview.h"
 
-#include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -35,6 +35,26 @@ QFont FontForPainter(QFont font, const QPainter& painter)
 {
     font.setPointSizeF(font.pointSizeF() * 96.0 / painter.device()->logicalDpiY());
     return font;
+}
+
+// Qt hands the job to CUPS at the end and keeps the answer to itself; libcups
+// keeps the last answer of this thread. The library is read where Qt's print
+// plugin has loaded it, rather than linked into every start of the program.
+QString SpoolerRefusal()
+{
+    void* cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return {};
+    using LastError = int (*)();
+    using LastErrorString = const char* (*)();
+    const auto lastError = reinterpret_cast<LastError>(dlsym(cups, "cupsLastError"));
+    const auto lastErrorString = reinterpret_cast<LastErrorString>(dlsym(cups, "cupsLastErrorString"));
+    constexpr int LastSuccessStatus = 0x0007; // IPP_STATUS_OK_EVENTS_COMPLETE
+    QString refusal;
+    if (lastError && lastErrorString && lastError() > LastSuccessStatus)
+        refusal = QString::fromLocal8Bit(lastErrorString());
+    dlclose(cups);
+    return refusal;
 }
 
 } // namespace
@@ -203,10 +223,10 @@ void TQuickRep::Print(QPrinter& printer) const
                           QStringLiteral("\"."));
     Render(painter);
     const bool ended = painter.end();
-    // Qt hands the job to the spooler at the end and keeps the answer to
-    // itself; libcups keeps the last answer of this thread.
-    if (!toFile && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw EPrintError(printer.printerName() + QStringLiteral(": ") + QString::fromLocal8Bit(cupsLastErrorString()));
+    if (!toFile) {
+        if (const QString refusal = SpoolerRefusal(); !refusal.isEmpty())
+            throw EPrintError(printer.printerName() + QStringLiteral(": ") + refusal);
+    }
     if (!ended)
         throw EPrintError(QStringLiteral("Não foi possível concluir a impressão em \"") + printer.printerName() +
                           QStringLiteral("\"."));
