@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,18 +68,25 @@ void BM_WordsFloor(benchmark::State& state)
 BENCHMARK(BM_WordsFloor);
 
 // Leaving the value field: convert, spell, re-show, both fields written.
-void BM_ValueFieldExit(benchmark::State& state)
+// Typed values alternate, so that every exit writes new words, as when the
+// user changes the value; the second run leaves it on the same value again.
+void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed)
 {
     TForm1 form;
-    const QString typed = QStringLiteral("5999,99");
+    std::vector<QString> values;
+    for (const char* value : typed)
+        values.push_back(QString::fromLatin1(value));
+    std::size_t i = 0;
     for (auto _ : state) {
-        form.LabeledEdit2->SetText(typed);
+        form.LabeledEdit2->SetText(values[i]);
         form.LabeledEdit2Exit();
+        i = (i + 1) % values.size();
     }
     if (form.Memo1->Text().isEmpty())
         state.SkipWithError("the exit handler wrote no words");
 }
-BENCHMARK(BM_ValueFieldExit);
+BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"});
+BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"});
 
 ReceiptFields SampleReceipt()
 {
