@@ -77,7 +77,8 @@ QColor ColourOf(Colour colour, const QPalette& palette)
 
 QFont FontOf(const FontDescription& description)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    static const QString family = TForm::InstalledSansFamily(QStringLiteral("MS Sans Serif"));
+    QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(description.pixelSize);
     font.setBold(description.bold);

@@ -89,13 +89,17 @@ void TQRLabel::SetAutoSize(bool autoSize)
     FitToText();
 }
 
-void TQRLabel::FitToText()
+QRect TQRLabel::Bounds() const
 {
+    const QRect box = TQRPrintable::Bounds();
     if (!autoSize_)
-        return;
-    const QFontMetricsF metrics(font_, &ReferenceDevice());
-    const QSizeF size = metrics.size(0, caption_);
-    SetBounds(QRect(Bounds().topLeft(), QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))));
+        return box;
+    if (!fitted_) {
+        const QSizeF size = QFontMetricsF(font_, &ReferenceDevice()).size(0, caption_);
+        fittedSize_ = QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+        fitted_ = true;
+    }
+    return QRect(box.topLeft(), fittedSize_);
 }
 
 void TQRLabel::Paint(QPainter& painter) const

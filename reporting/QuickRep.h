@@ -35,7 +35,7 @@ class TQRPrintable : public QObject
 public:
     TQRPrintable(TQRBand* band, const QString& name);
 
-    QRect Bounds() const { return bounds_; }
+    virtual QRect Bounds() const { return bounds_; }
     void SetBounds(const QRect& bounds) { bounds_ = bounds; }
 
     // The painter's units are band pixels, its origin the band's top-left corner.
@@ -68,16 +68,22 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
+    // With AutoSize, the box is the text's size.
+    QRect Bounds() const override;
     void Paint(QPainter& painter) const override;
 
 private:
-    void FitToText();
+    // Measured when first asked for rather than at every change: measuring
+    // loads the font, which start-up need not wait for.
+    void FitToText() { fitted_ = false; }
 
     QString caption_;
     QFont font_;
     QColor colour_ = Qt::black;
     TQRAlignment alignment_ = TQRAlignment::Left;
     bool autoSize_ = false;
+    mutable bool fitted_ = false;
+    mutable QSize fittedSize_;
 };
 
 enum class TQRShapeType { Rectangle, TopAndBottom, HorLine };

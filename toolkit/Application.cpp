@@ -4,7 +4,6 @@
 #include "dialogs/Dialogs.h"
 
 #include <QFileInfo>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -26,12 +25,6 @@ TApplication::TApplication(int& argc, char** argv)
       title_(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()))
 {
     Dialogs::SetTitle(title_);
-
-    // The window's designed font is missing on Linux; Liberation Sans is close
-    // to it in size and is always installed with the program.
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
     auto* translator = new QTranslator(this);

@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -27,6 +28,16 @@ TForm::~TForm()
 void TForm::SetClientSize(int width, int height)
 {
     setFixedSize(width, height);
+}
+
+QString TForm::InstalledSansFamily(const QString& designed)
+{
+    for (const QString& family :
+         {designed, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}) {
+        if (QFontDatabase::hasFamily(family))
+            return family;
+    }
+    return designed;
 }
 
 void TForm::SelectNext(bool forward)

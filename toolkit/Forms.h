@@ -22,6 +22,11 @@ public:
 
     void SetClientSize(int width, int height);
 
+    // A designed sans-serif family where it is installed, else the first
+    // installed of its look-alikes (Liberation Sans first). Asking for a
+    // missing family by name makes Qt search every font for a fallback.
+    static QString InstalledSansFamily(const QString& designed);
+
     // The control that takes the focus when the form is shown.
     void SetActiveControl(QWidget* control) { activeControl_ = control; }
 
