@@ -31,6 +31,7 @@ private slots:
     void memoTabMovesTheFocusAndPastesPlainText();
     void labeledEditCaptionStandsAboveTheEdit();
     void memoKeepsItsCursorWhenGivenTheSameText();
+    void missingDesignedFamilyGetsAnInstalledLookAlike();
 };
 
 void ToolkitTest::titleRule_data()
@@ -278,6 +279,12 @@ void ToolkitTest::memoKeepsItsCursorWhenGivenTheSameText()
     QCOMPARE(f.memo->Text(), QStringLiteral("Dois Reais."));
     f.memo->SetText(QString());
     QCOMPARE(f.memo->Text(), QString());
+}
+
+void ToolkitTest::missingDesignedFamilyGetsAnInstalledLookAlike()
+{
+    QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("No Such Family 0x1F")), QStringLiteral("Liberation Sans"));
+    QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
 }
 
 int main(int argc, char** argv)
