@@ -284,7 +284,7 @@ void ToolkitTest::memoKeepsItsCursorWhenGivenTheSameText()
 void ToolkitTest::missingDesignedFamilyGetsAnInstalledLookAlike()
 {
     QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("No Such Family 0x1F")), QStringLiteral("Liberation Sans"));
-    QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("Liberation Mono")), QStringLiteral("Liberation Mono"));
 }
 
 int main(int argc, char** argv)
