@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cassert>
-#include <cstring>
 #include <string_view>
 
 namespace Extens {
@@ -56,7 +55,9 @@ public:
     void Add(std::string_view piece)
     {
         assert(length_ + piece.size() <= buffer_.size());
-        std::memcpy(buffer_.data() + length_, piece.data(), piece.size());
+        // Not memcpy: an empty view may hold a null pointer, which memcpy
+        // must never be given even for no bytes.
+        piece.copy(buffer_.data() + length_, piece.size());
         length_ += piece.size();
     }
 
