@@ -2,6 +2,8 @@
 
 #include "toolkit/Application.h"
 
+#include <QTextCursor>
+
 #include <algorithm>
 #include <limits>
 
@@ -79,8 +81,16 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 
 void TMemo::SetText(const QString& value)
 {
-    if (value != toPlainText())
-        setPlainText(value);
+    if (value == toPlainText())
+        return;
+    // Replacing the text in place lays it out once, where setPlainText
+    // rebuilds the document at twice the cost. The undo history goes, as it
+    // does there.
+    setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(value);
+    setUndoRedoEnabled(true);
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
