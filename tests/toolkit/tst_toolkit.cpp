@@ -277,6 +277,10 @@ void ToolkitTest::memoKeepsItsCursorWhenGivenTheSameText()
     QCOMPARE(f.memo->textCursor().position(), 3);
     f.memo->SetText(QStringLiteral("Dois Reais."));
     QCOMPARE(f.memo->Text(), QStringLiteral("Dois Reais."));
+    f.memo->SetText(QStringLiteral("linha 1\nlinha 2"));
+    QCOMPARE(f.memo->Text(), QStringLiteral("linha 1\nlinha 2"));
+    QCOMPARE(f.memo->blockCount(), 2);
+    QVERIFY(!f.memo->document()->isUndoAvailable());
     f.memo->SetText(QString());
     QCOMPARE(f.memo->Text(), QString());
 }
