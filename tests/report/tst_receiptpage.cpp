@@ -4,6 +4,7 @@
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/RenderedSheet.h"
 
 #include <QImage>
 #include <QPainter>
@@ -60,13 +61,7 @@ std::unique_ptr<TQuickRep> Filled(const ReceiptFields& fields)
 
 QImage Rendered(const TQuickRep& report)
 {
-    QImage image(qRound(210 / 25.4 * Dpi), qRound(297 / 25.4 * Dpi), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(Dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(Dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    report.Render(painter);
-    return image;
+    return RenderedSheet(report, Dpi);
 }
 
 // Device pixel of a band position.

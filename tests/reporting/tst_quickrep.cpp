@@ -4,6 +4,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/RenderedSheet.h"
 
 #include <QImage>
 #include <QPainter>
@@ -36,16 +37,7 @@ struct Fixture
         label->SetFont(font);
     }
 
-    QImage Rendered() const
-    {
-        QImage image(qRound(210 / 25.4 * Dpi), qRound(120 / 25.4 * Dpi), QImage::Format_RGB32);
-        image.setDotsPerMeterX(qRound(Dpi / 0.0254));
-        image.setDotsPerMeterY(qRound(Dpi / 0.0254));
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        report.Render(painter);
-        return image;
-    }
+    QImage Rendered() const { return RenderedSheet(report, Dpi, 120); }
 };
 
 // The device pixels of a box given in band pixels.
