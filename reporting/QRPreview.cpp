@@ -8,11 +8,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -23,7 +25,6 @@ TQRPreview::TQRPreview(TQuickRep& report, QWidget* owner)
     setObjectName(QStringLiteral("QRPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1000, 760);
     report_.SetupPrinter(printer_);
 
     view_ = new QPrintPreviewWidget(&printer_, this);
@@ -80,6 +81,12 @@ TQRPreview::TQRPreview(TQuickRep& report, QWidget* owner)
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(view_);
+
+    // Room for the tools and most of the page, within the screen.
+    QSize size(1000, 760);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
 
     view_->fitInView();
     if (owner)
