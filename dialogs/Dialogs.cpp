@@ -14,13 +14,29 @@ QString& StoredTitle()
     return title;
 }
 
+// A box is read, and laying out a text of a megabyte takes seconds: the
+// middle of a very long text gives way to an ellipsis.
+QString Readable(const QString& text)
+{
+    constexpr qsizetype Kept = MaxShownLength / 2;
+    if (text.size() <= MaxShownLength)
+        return text;
+    qsizetype head = Kept;
+    if (text[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = text.size() - Kept;
+    if (text[tail].isLowSurrogate())
+        ++tail;
+    return text.left(head) + QStringLiteral(" … ") + text.mid(tail);
+}
+
 void Run(QMessageBox::Icon icon, const QString& text)
 {
     // Owned by the active window, so it stays above it; that window gets the
     // activation back when the box closes, whether or not a window manager
     // would hand it back.
     const QPointer<QWidget> owner = QApplication::activeWindow();
-    QMessageBox box(icon, Title(), text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, Title(), Readable(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(icon == QMessageBox::Critical ? "ErrorBox" : "MessageBox");
     // Centred on the screen, not on whichever window happens to be active.

@@ -8,6 +8,9 @@ namespace Dialogs {
 QString Title();
 void SetTitle(const QString& title);
 
+// Texts longer than this show their beginning and end around an ellipsis.
+inline constexpr qsizetype MaxShownLength = 1000;
+
 // Modal box, no icon, one OK button, centred on the screen; returns once closed.
 // The text is shown as plain text, never as markup.
 void ShowMessage(const QString& text);

@@ -1,3 +1,4 @@
+#include "dialogs/Dialogs.h"
 #include "entry/Unit1.h"
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
@@ -215,6 +216,7 @@ void AutomationTest::refusedValue_data()
     QTest::newRow("markup") << "<b>1</b>";
     QTest::newRow("format directives") << "%s%n%1";
     QTest::newRow("100 000 digits") << QString(100000, '9');
+    QTest::newRow("1 MiB of words") << QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11);
     QTest::newRow("control characters") << QStringLiteral("1") + QChar(0x01) + QChar(0x07) + QChar(0x1B) + "2\t";
     QTest::newRow("emoji") << QString::fromUtf8("💰5");
 }
@@ -229,8 +231,7 @@ void AutomationTest::refusedValue()
     form_->Memo1->SetText(Before);
     PasteValue(text);
     const QString held = form_->LabeledEdit2->Text();
-    QVERIFY(text.startsWith(held)); // the field may cut a very long text at its length limit
-    QVERIFY(held.size() == text.size() || held.size() == form_->LabeledEdit2->maxLength());
+    QCOMPARE(held, text); // no length limit
 
     ModalWatcher watcher;
     Press(Qt::Key_Return);
@@ -240,7 +241,19 @@ void AutomationTest::refusedValue()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, TApplication::Instance()->Title());
     QCOMPARE(box.textFormat, Qt::PlainText);
-    QCOMPARE(box.text, "'" + held + "' is not a valid floating point value.");
+    const QString message = "'" + held + "' is not a valid floating point value.";
+    if (message.size() <= Dialogs::MaxShownLength) {
+        QCOMPARE(box.text, message);
+    } else {
+        // Too long to read: its beginning and its end, around an ellipsis.
+        QVERIFY(box.text.size() <= Dialogs::MaxShownLength + 3);
+        QVERIFY(box.text.contains(QStringLiteral(" … ")));
+        const qsizetype cut = box.text.indexOf(QStringLiteral(" … "));
+        QVERIFY(cut > 100);
+        QVERIFY(message.startsWith(box.text.left(cut)));
+        QVERIFY(message.endsWith(box.text.mid(cut + 3)));
+        QVERIFY(box.text.endsWith(QStringLiteral("' is not a valid floating point value.")));
+    }
     QCOMPARE(form_->LabeledEdit2->Text(), held);
     QCOMPARE(form_->Memo1->Text(), Before);
     QTRY_COMPARE(QApplication::focusWidget(), form_->LabeledEdit3);

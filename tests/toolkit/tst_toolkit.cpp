@@ -23,6 +23,7 @@ private slots:
     void escapingErrorShowsTheErrorBox_data();
     void escapingErrorShowsTheErrorBox();
     void messageBoxHasNoIconAndOneButton();
+    void veryLongTextsShowTheirEnds();
 
     void keyPreviewSeesTypedCharactersFirst();
     void keyPreviewDoesNotSeeOtherWindows();
@@ -112,6 +113,19 @@ void ToolkitTest::messageBoxHasNoIconAndOneButton()
     QCOMPARE(box.text, QStringLiteral("<i>texto</i>"));
     QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void ToolkitTest::veryLongTextsShowTheirEnds()
+{
+    // The cuts fall inside two emoji, which stay whole or go whole.
+    const QString emoji = QString::fromUtf8("💰");
+    const QString text = QString(499, 'a') + emoji + QString(2000, 'b') + emoji + QString(499, 'c');
+    ModalWatcher watcher;
+    Dialogs::ShowError(text);
+    Dialogs::ShowMessage(QString(Dialogs::MaxShownLength, 'x'));
+    QCOMPARE(watcher.Boxes().size(), 2u);
+    QCOMPARE(watcher.Boxes()[0].text, QString(499, 'a') + QStringLiteral(" … ") + QString(499, 'c'));
+    QCOMPARE(watcher.Boxes()[1].text, QString(Dialogs::MaxShownLength, 'x'));
 }
 
 namespace {
