@@ -250,6 +250,7 @@ void TQuickRep::Preview()
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     preview->show();
+    preview->activateWindow();
     loop.exec();
 }
 

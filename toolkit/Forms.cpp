@@ -87,6 +87,9 @@ void TForm::showEvent(QShowEvent* event)
                      .topLeft());
         if (activeControl_)
             activeControl_->setFocus(Qt::OtherFocusReason);
+        // A window manager would make the new window the active one; without
+        // one (a bare X server) the form asks for it itself.
+        activateWindow();
     }
     QWidget::showEvent(event);
 }
