@@ -79,7 +79,9 @@ QFont FontOf(const FontDescription& description)
 {
     static const QString family = TForm::InstalledSansFamily(QStringLiteral("MS Sans Serif"));
     QFont font(family);
-    font.setStyleHint(QFont::SansSerif);
+    // The designed screen font has no kerning or ligatures either; skipping
+    // the shaping halves the time of writing the words into Memo1.
+    font.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
     font.setPixelSize(description.pixelSize);
     font.setBold(description.bold);
     return font;
