@@ -20,11 +20,9 @@ int& PrepareEnvironment(int& argc)
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(PrepareEnvironment(argc), argv),
-      title_(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()))
+TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv)
 {
-    Dialogs::SetTitle(title_);
+    Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
     auto* translator = new QTranslator(this);

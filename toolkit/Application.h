@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/Dialogs.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -22,7 +24,8 @@ public:
     // letter after the first in lower case: "recibo" gives "Recibo".
     static QString TitleFromExecutable(const QString& path);
 
-    QString Title() const { return title_; }
+    // The caption of every message box.
+    static QString Title() { return Dialogs::Title(); }
 
     // Runs an event handler. An exception that leaves it is shown in the error
     // box (its message followed by a full stop) and the program goes on; no
@@ -31,6 +34,4 @@ public:
 
 private:
     static void ShowException(const std::exception& error);
-
-    QString title_;
 };
