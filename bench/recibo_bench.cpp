@@ -88,7 +88,7 @@ void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char
 BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"});
 BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"});
 
-ReceiptFields SampleReceipt()
+Receipt SampleReceipt()
 {
     return {QStringLiteral("123"),
             QStringLiteral("5.999,99"),

@@ -277,15 +277,32 @@ FormatSettings FormatSettings::Of(const QLocale& locale)
     return {locale.decimalPoint(), locale.groupSeparator(), locale};
 }
 
-double StrToFloat(const QString& text, const FormatSettings& settings)
+std::optional<double> TryStrToFloat(const QString& text, const FormatSettings& settings)
 {
     std::optional<NumberText> number = ScanPlain(text, settings);
     if (!number)
         number = ScanGrouped(text, settings);
-    if (number) {
-        if (const std::optional<double> value = ToDouble(*number))
-            return *value;
-    }
+    if (!number)
+        return std::nullopt;
+    return ToDouble(*number);
+}
+
+std::optional<qint64> ToCentavos(double value)
+{
+    // 9.2e16 centavos is the most a signed 64-bit count holds.
+    if (!std::isfinite(value) || std::fabs(value) >= 9e16)
+        return std::nullopt;
+    const Centavos centavos = RoundToCentavos(value);
+    qint64 count = 0;
+    for (const char digit : centavos.integerDigits + centavos.decimals)
+        count = count * 10 + (digit - '0');
+    return centavos.negative ? -count : count;
+}
+
+double StrToFloat(const QString& text, const FormatSettings& settings)
+{
+    if (const std::optional<double> value = TryStrToFloat(text, settings))
+        return *value;
     throw EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
 }
 

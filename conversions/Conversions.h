@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 // Number and date conversions that follow the desktop user's regional settings.
@@ -40,6 +41,13 @@ struct FormatSettings
 // spaces; or exactly the form FormatNumber writes. Throws EConvertError
 // "'<text>' is not a valid floating point value" otherwise.
 double StrToFloat(const QString& text, const FormatSettings& settings = FormatSettings::System());
+
+// StrToFloat without the error: no value when the text is no number.
+std::optional<double> TryStrToFloat(const QString& text, const FormatSettings& settings = FormatSettings::System());
+
+// The value in whole centavos, rounded as RoundToCentavos does; no value for
+// a value that is not finite or too large for 64 bits of centavos.
+std::optional<qint64> ToCentavos(double value);
 
 // "%n": sign, integer digits grouped in threes, decimal separator, two decimals.
 QString FormatNumber(double value, const FormatSettings& settings = FormatSettings::System());

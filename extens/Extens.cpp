@@ -97,21 +97,34 @@ std::string GroupInWords(const std::string& group)
     return pieces.Join();
 }
 
+std::string OutOfRangeMessage()
+{
+    return std::string("O valor está fora do intervalo permitido.") +
+           "O número deve ser maior ou igual a zero e menor que 999.999,99." +
+           " Se não for corrigido o número não será escrito por extenso.";
+}
+
 std::string AmountInWords(double amount)
+{
+    std::optional<std::string> words = SpellAmount(amount);
+    if (!words) {
+        Dialogs::ShowMessage(QString::fromStdString(OutOfRangeMessage()));
+        return {};
+    }
+    return std::move(*words);
+}
+
+std::optional<std::string> SpellAmount(double amount)
 {
     // Held in extended precision so that the double nearest 999 999,99 passes.
     constexpr long double UpperBound = 999999.99L;
-    if (!(static_cast<long double>(amount) <= UpperBound && amount >= 0)) {
-        Dialogs::ShowMessage(QString::fromUtf8("O valor está fora do intervalo permitido.") +
-                             QString::fromUtf8("O número deve ser maior ou igual a zero e menor que 999.999,99.") +
-                             QString::fromUtf8(" Se não for corrigido o número não será escrito por extenso."));
-        return {};
-    }
+    if (!(static_cast<long double>(amount) <= UpperBound && amount >= 0))
+        return std::nullopt;
 
     // The same rounding as the re-shown value, so words and number agree.
     const Conversions::Centavos centavos = Conversions::RoundToCentavos(amount);
     if (centavos.integerDigits == "0" && centavos.decimals == "00")
-        return {};
+        return std::string();
 
     // The "000000.00" mask: thousands in s[0..2], units in s[3..5], centavos
     // in s[7..8]; the separator at s[6] plays no part here.

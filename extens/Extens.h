@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,16 @@ std::string ChooseText(bool condition, std::string whenTrue, std::string whenFal
 // Words for a group of exactly three digit characters; empty for "000".
 std::string GroupInWords(const std::string& group);
 
-// Words for 0,01 to 999 999,99 Reais, ending in a full stop. Empty for an
-// amount that rounds to zero centavos. Out of range (negative, above
-// 999 999,99, not a number): shows the out-of-range message, returns empty.
+// The words for 0,01 to 999 999,99 Reais, ending in a full stop; empty for
+// an amount that rounds to zero centavos. No value when the amount is out of
+// range (negative, above 999 999,99, not a number). Shows nothing.
+std::optional<std::string> SpellAmount(double amount);
+
+// The out-of-range message, in the three pieces the window shows joined.
+std::string OutOfRangeMessage();
+
+// SpellAmount for the window: out of range shows the out-of-range message
+// and gives the empty text.
 std::string AmountInWords(double amount);
 
 } // namespace Extens

@@ -2,6 +2,8 @@
 
 #include "reporting/QuickRep.h"
 
+#include <QVariant>
+
 #include <array>
 
 namespace {
@@ -112,6 +114,9 @@ void SetCaption(TQuickRep& report, const char* label, const QString& text)
     report.findChild<TQRLabel*>(QString::fromLatin1(label))->SetCaption(text);
 }
 
+// Where the report keeps the receipt it was filled with.
+constexpr const char* FilledProperty = "recibo.receipt";
+
 } // namespace
 
 TQuickRep* CreateReceiptReport(QObject* owner)
@@ -123,8 +128,9 @@ TQuickRep* CreateReceiptReport(QObject* owner)
     return report;
 }
 
-void FillReceipt(TQuickRep& report, const ReceiptFields& fields)
+void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
+    report.setProperty(FilledProperty, QVariant::fromValue(fields));
     SetCaption(report, "lnrecibo", QStringLiteral("Nº ") + fields.Number);
     SetCaption(report, "lvalor", QStringLiteral("VALOR R$ ") + fields.Value);
     SetCaption(report, "lrecebi", QStringLiteral("Recebi (emos) de: ") + fields.ReceivedFrom);
@@ -137,4 +143,9 @@ void FillReceipt(TQuickRep& report, const ReceiptFields& fields)
     SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + fields.IssuerAddress);
     SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
     report.SetReportTitle(QStringLiteral("Recibo ") + fields.Number);
+}
+
+Receipt FilledReceipt(const TQuickRep& report)
+{
+    return report.property(FilledProperty).value<Receipt>();
 }

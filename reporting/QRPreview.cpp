@@ -142,6 +142,8 @@ void TQRPreview::Print()
     const bool range = printer_.printRange() == QPrinter::PageRange;
     report_.PrinterSettings.FirstPage = range ? printer_.fromPage() : 0;
     report_.PrinterSettings.LastPage = range ? printer_.toPage() : 0;
+    if (report_.BeforeIssue && !report_.BeforeIssue())
+        return;
     PrintOn(printer_);
 }
 
@@ -174,6 +176,8 @@ void TQRPreview::ExportPdf()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     folder = QFileInfo(dialog.selectedFiles().constFirst()).absolutePath();
+    if (report_.BeforeIssue && !report_.BeforeIssue())
+        return;
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(dialog.selectedFiles().constFirst());
@@ -184,6 +188,7 @@ void TQRPreview::PrintOn(QPrinter& printer)
 {
     try {
         report_.Print(printer);
+        emit report_.Issued();
     } catch (const EPrintError& error) {
         Dialogs::ShowError(error.Message());
     }

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -179,6 +180,14 @@ public:
 
     // The open preview, if any.
     TQRPreview* PreviewWindow() const;
+
+    // Asked by the preview before a print or an export issues the page;
+    // false issues nothing and leaves the preview open. Unset: always issue.
+    std::function<bool()> BeforeIssue;
+
+signals:
+    // The page was printed (the print dialog accepted) or exported to a file.
+    void Issued();
 
 private:
     QPageLayout pageLayout_;

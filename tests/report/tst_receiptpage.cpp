@@ -17,7 +17,7 @@
 
 namespace {
 
-const ReceiptFields Sample{
+const Receipt Sample{
     QStringLiteral("123"),
     QStringLiteral("5.999,99"),
     QStringLiteral("João da Silva"),
@@ -52,7 +52,7 @@ constexpr int Dpi = 300;
 constexpr double DevicePerPixel = Dpi / 96.0;
 constexpr double MarginPixels = 10.0 / (25.4 / 96.0);
 
-std::unique_ptr<TQuickRep> Filled(const ReceiptFields& fields)
+std::unique_ptr<TQuickRep> Filled(const Receipt& fields)
 {
     std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
     FillReceipt(*report, fields);
@@ -87,7 +87,7 @@ class ReceiptPageTest : public QObject
     Q_OBJECT
 
 private:
-    PdfText Printed(const ReceiptFields& fields, const QString& name)
+    PdfText Printed(const Receipt& fields, const QString& name)
     {
         const QString path = dir_.filePath(name + QStringLiteral(".pdf"));
         QPrinter printer(QPrinter::HighResolution);
@@ -221,7 +221,7 @@ private slots:
 
     void multiLineReferencePrintsItsLines()
     {
-        ReceiptFields fields = Sample;
+        Receipt fields = Sample;
         fields.Reference = QStringLiteral("Aluguel de dezembro\nCondomínio incluso");
         const PdfText printed = Printed(fields, QStringLiteral("reference"));
         const QRectF box = BandBoxOnPage(ReferenceBox);
@@ -238,7 +238,7 @@ private slots:
     void longTextsStayInTheirBoxes()
     {
         const QString longText = QStringLiteral("palavra comprida ").repeated(60).trimmed();
-        const ReceiptFields fields{longText, longText, longText, longText, longText, longText,
+        const Receipt fields{longText, longText, longText, longText, longText, longText,
                                    longText, longText, longText, longText, longText};
         QCOMPARE(Printed(fields, QStringLiteral("long")).pages, 1);
 
