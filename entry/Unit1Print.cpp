@@ -12,6 +12,6 @@ void TForm1::SpeedButton1Click()
 {
     FillReceipt(*QuickRep1, {LabeledEdit1->Text(), LabeledEdit2->Text(), LabeledEdit3->Text(), LabeledEdit4->Text(),
                              Memo1->Text(), Memo2->Text(), LabeledEdit5->Text(), LabeledEdit6->Text(),
-                             LabeledEdit7->Text(), LabeledEdit8->Text(), LabeledEdit9->Text()});
+                             LabeledEdit7->Text(), LabeledEdit8->Text(), LabeledEdit9->Text(), {}, {}});
     QuickRep1->Preview();
 }

@@ -149,3 +149,15 @@ Receipt FilledReceipt(const TQuickRep& report)
 {
     return report.property(FilledProperty).value<Receipt>();
 }
+
+void SetCopiesPerSheet(TQuickRep& report, int copies)
+{
+    // Only the single copy is drawn so far.
+    report.setProperty("recibo.copies", copies == 2 ? 2 : 1);
+}
+
+int CopiesPerSheet(const TQuickRep& report)
+{
+    const QVariant copies = report.property("recibo.copies");
+    return copies.isValid() ? copies.toInt() : 1;
+}

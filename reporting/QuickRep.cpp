@@ -212,6 +212,11 @@ void TQuickRep::Render(QPainter& painter) const
 
 void TQuickRep::Print(QPrinter& printer) const
 {
+    PrintPages(printer, 1, {});
+}
+
+void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const
+{
     SetupPrinter(printer);
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     if (toFile) {
@@ -225,7 +230,16 @@ void TQuickRep::Print(QPrinter& printer) const
     if (!painter.begin(&printer))
         throw EPrintError(QStringLiteral("Não foi possível imprimir em \"") + printer.printerName() +
                           QStringLiteral("\"."));
-    Render(painter);
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0 && !printer.newPage()) {
+            painter.end();
+            throw EPrintError(QStringLiteral("Não foi possível continuar a impressão em \"") + printer.printerName() +
+                              QStringLiteral("\"."));
+        }
+        if (preparePage)
+            preparePage(page);
+        Render(painter);
+    }
     const bool ended = painter.end();
     if (!toFile) {
         if (const QString refusal = SpoolerRefusal(); !refusal.isEmpty())

@@ -171,6 +171,11 @@ public:
     // with the report's settings. Throws EPrintError when the print fails.
     void Print(QPrinter& printer) const;
 
+    // Prints pageCount pages as one job (one file, one spooler job):
+    // preparePage(i) runs before page i (0-based) is drawn and may refill the
+    // report's labels. Throws EPrintError; a file is then not complete.
+    void PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const;
+
     // Shows the page in the preview window, which belongs to the report's
     // parent window and closes with it, and returns once the preview is
     // closed or the program is ending; the other windows stay usable

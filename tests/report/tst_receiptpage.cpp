@@ -29,6 +29,8 @@ const Receipt Sample{
     QStringLiteral("Maria Souza"),
     QStringLiteral("123.456.789-00"),
     QStringLiteral("Av. Brasil, 1000"),
+    {},
+    {},
 };
 
 // Label boxes in band pixels.
@@ -239,7 +241,7 @@ private slots:
     {
         const QString longText = QStringLiteral("palavra comprida ").repeated(60).trimmed();
         const Receipt fields{longText, longText, longText, longText, longText, longText,
-                                   longText, longText, longText, longText, longText};
+                             longText, longText, longText, longText, longText, {}, {}};
         QCOMPARE(Printed(fields, QStringLiteral("long")).pages, 1);
 
         // Below the band and right of the receipt's frame the page stays blank.

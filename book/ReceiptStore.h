@@ -1,0 +1,97 @@
+#pragma once
+
+#include "conversions/Exception.h"
+#include "record/Receipt.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A failure of the receipt book: the message says what failed and where, in
+// Portuguese, ready for a message box or standard error.
+class EBookError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Which receipts a list or an export takes; empty members take all.
+struct ReceiptFilter
+{
+    QString text;             // found literally in number, payer or reference
+    std::optional<QDate> from; // local date issued, inclusive
+    std::optional<QDate> to;   // local date issued, inclusive
+};
+
+// A receipt as the book keeps it.
+struct StoredReceipt
+{
+    qint64 id = 0;
+    Receipt receipt;
+    int reprints = 0;
+    QDateTime voidedAt; // UTC; invalid while not voided
+    QString voidReason;
+};
+
+// The receipt book: one SQLite file through Qt SQL. No window code: every
+// failure is an EBookError. Every write is one transaction.
+class ReceiptStore
+{
+public:
+    // recibos.sqlite in the application's data folder.
+    static QString DefaultPath();
+
+    // Opens the book, creating the file and its folder when missing. A file
+    // of a newer schema opens read-only (ReadOnlyReason says why). Throws
+    // EBookError when the file cannot be opened as a book; the file is then
+    // left as it was.
+    explicit ReceiptStore(const QString& path);
+    ~ReceiptStore();
+    ReceiptStore(const ReceiptStore&) = delete;
+    ReceiptStore& operator=(const ReceiptStore&) = delete;
+
+    QString Path() const;
+    bool ReadOnly() const;
+    QString ReadOnlyReason() const;
+
+    // Throws unless a write could go through now (read-only, locked past the
+    // busy timeout, not writable); writes nothing.
+    void EnsureWritable();
+
+    // Records one issued receipt (IssuedAt now when unset); returns its id.
+    qint64 Record(const Receipt& receipt);
+
+    // Records every receipt in one transaction; beforeCommit runs inside it,
+    // and an exception from it rolls everything back and is rethrown.
+    void RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit = {});
+
+    // One more reprint of a recorded receipt.
+    void CountReprint(qint64 id);
+
+    // Marks a receipt voided; it stays in the book.
+    void Void(qint64 id, const QString& reason);
+
+    // The receipt that is not voided and carries this number, the latest if several.
+    std::optional<StoredReceipt> ActiveWithNumber(const QString& number);
+
+    // The largest number made of digits only, if any.
+    std::optional<qint64> LargestNumericNumber();
+
+    // Texts used before in a column, most recent first, each once.
+    QStringList KnownTexts(const QString& column, int limit = 500);
+
+    // The payer's address on that payer's latest receipt.
+    QString LastAddressOf(const QString& payer);
+
+    // Writes the filtered receipts as CSV for a spreadsheet in Brazil (UTF-8
+    // with BOM, ';', RFC 4180 quoting, values as 1.500,00, a header row of
+    // the column names); the file appears only when complete.
+    void ExportCsv(const QString& path, const ReceiptFilter& filter = {});
+
+private:
+    struct Private;
+    Private* d;
+};
