@@ -1,3 +1,5 @@
+#include "batch/Batch.h"
+#include "batch/CommandLine.h"
 #include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
@@ -12,9 +14,7 @@ bool HasDisplay()
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunWindow(int argc, char** argv, const Batch::Options& options)
 {
     if (!HasDisplay()) {
         std::fputs("recibo: no display found (DISPLAY is not set); run it in a desktop session, "
@@ -22,9 +22,35 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
+    if (!options.receiptFile.isEmpty()) {
+        std::fputs("recibo: abrir um recibo preparado (.recibo) ainda não é possível nesta versão\n", stderr);
+        return Batch::ExitUsage;
+    }
 
     TApplication application(argc, argv);
     TForm1 form;
+    if (options.book)
+        form.SetBookPath(*options.book);
     form.show();
     return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without arguments, the window as it always was.
+    if (argc <= 1)
+        return RunWindow(argc, argv, {});
+
+    const Batch::Options options = Batch::ParseCommandLine(argc, argv);
+    switch (options.mode) {
+    case Batch::Mode::Help:
+    case Batch::Mode::Version: std::fputs(options.message.toUtf8().constData(), stdout); return 0;
+    case Batch::Mode::Usage: std::fputs(options.message.toUtf8().constData(), stderr); return Batch::ExitUsage;
+    case Batch::Mode::Batch: return Batch::RunBatch(argc, argv, options);
+    case Batch::Mode::Export: return Batch::RunExport(argc, argv, options);
+    case Batch::Mode::Window: break;
+    }
+    return RunWindow(argc, argv, options);
 }

@@ -48,7 +48,12 @@ public:
     void LabeledEdit5Exit();
     void SpeedButton1Click();
 
+    // The receipt book's file, when it is not the default one.
+    void SetBookPath(const QString& path) { bookPath_ = path; }
+
 private:
     void CreateControls();
     void CreateReport();
+
+    QString bookPath_;
 };

@@ -1,0 +1,381 @@
+#include "batch/Batch.h"
+
+#include "batch/BatchFile.h"
+#include "book/ReceiptStore.h"
+#include "csv/Csv.h"
+#include "report/Receipt.h"
+#include "reporting/QuickRep.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Batch {
+
+namespace {
+
+void Say(std::FILE* stream, const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A failure of the output, the printer or the book, already told in full.
+class EFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Qt's notes about the session (no runtime folder in a cron job, and the
+// like) are not the batch's business: what the user must know, the batch
+// says itself.
+void KeepQtNotesOut(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toUtf8().constData());
+}
+
+// No display needed: the platform that draws into memory, unless asked otherwise.
+void PrepareHeadless()
+{
+    qInstallMessageHandler(KeepQtNotesOut);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+QString InputName(const QString& input)
+{
+    return input == QStringLiteral("-") ? QStringLiteral("<stdin>") : input;
+}
+
+QByteArray ReadInput(const QString& input)
+{
+    QFile file;
+    const bool opened = input == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                     : (file.setFileName(input), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw Exception(InputName(input) + QStringLiteral(": não foi possível ler: ") + file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(InputName(input) + QStringLiteral(": não foi possível ler: ") + file.errorString());
+    return bytes;
+}
+
+QString BookPath(const Options& options)
+{
+    return options.book ? *options.book : ReceiptStore::DefaultPath();
+}
+
+// The book, ready to take the batch's records; EFailed when it cannot.
+std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
+{
+    try {
+        auto store = std::make_unique<ReceiptStore>(path);
+        if (store->ReadOnly())
+            throw EBookError(store->ReadOnlyReason());
+        store->EnsureWritable();
+        return store;
+    } catch (const EBookError& error) {
+        throw EFailed(QStringLiteral("livro de recibos ") + path + QStringLiteral(": ") + error.Message() +
+                      QStringLiteral("; nada foi impresso"));
+    }
+}
+
+// What the final line tells: how many, from which number to which, and the total.
+struct Summary
+{
+    int count = 0;
+    QString first;
+    QString last;
+    qint64 centavos = 0;
+
+    void Add(const Receipt& receipt)
+    {
+        if (count++ == 0)
+            first = receipt.Number;
+        last = receipt.Number;
+        centavos += receipt.ValueCentavos.value_or(0);
+    }
+
+    QString Line(const QString& where, const Conversions::FormatSettings& format) const
+    {
+        const QString numbers = count == 1 ? first : first + QStringLiteral(" a ") + last;
+        return QString::number(count) + (count == 1 ? QStringLiteral(" recibo ") : QStringLiteral(" recibos ")) +
+               where + QStringLiteral(" (Nº ") + numbers + QStringLiteral("), total R$ ") +
+               Conversions::FormatNumber(double(centavos) / 100.0, format);
+    }
+};
+
+// A line on standard error that counts the pages, only on a terminal.
+class Progress
+{
+public:
+    explicit Progress(int total) : total_(total), shown_(isatty(fileno(stderr)) && total >= 20) {}
+    ~Progress()
+    {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+    }
+
+    void Page(int page)
+    {
+        if (!shown_ || (page % 10 != 0 && page + 1 != total_))
+            return;
+        std::fprintf(stderr, "\r%d de %d recibos...", page + 1, total_);
+        std::fflush(stderr);
+    }
+
+private:
+    int total_;
+    bool shown_;
+};
+
+// Qt reports a failed PDF only by what it leaves: a complete file ends with
+// its end-of-file marker.
+void CheckComplete(const QString& path, const QString& target)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
+        file.seek(file.size() - 16);
+        tail = file.readAll();
+    }
+    if (!tail.contains("%%EOF"))
+        throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?); "
+                                              "nada foi gravado nem registrado"));
+}
+
+// The new file gets the permissions any new file of the user gets.
+void GiveUsualPermissions(const QString& path)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+class Run
+{
+public:
+    Run(const Options& options) : options_(options) {}
+
+    template <typename Query> auto Book(Query query)
+    {
+        try {
+            return query();
+        } catch (const EBookError& error) {
+            throw EFailed(QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") +
+                          error.Message() + QStringLiteral("; nada foi impresso"));
+        }
+    }
+
+    int Execute()
+    {
+        const QByteArray bytes = ReadInput(options_.input);
+        if (!options_.noRegister)
+            store_ = OpenBook(BookPath(options_));
+
+        RowContext context;
+        context.format = format_;
+        context.numbering = store_ != nullptr;
+        if (store_) {
+            context.largestInBook = Book([&] { return store_->LargestNumericNumber(); });
+            context.issuedInBook = [this](const QString& number) -> std::optional<QString> {
+                const auto stored = Book([&] { return store_->ActiveWithNumber(number); });
+                if (!stored)
+                    return std::nullopt;
+                return QStringLiteral("em ") +
+                       stored->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")) +
+                       QStringLiteral(" para ") + stored->receipt.ReceivedFrom;
+            };
+        }
+        const BatchFile file(Csv::Decode(bytes), context);
+        if (!file.Errors().empty()) {
+            const QString name = InputName(options_.input);
+            for (const InputError& error : file.Errors())
+                Say(stderr, name + u':' + QString::number(error.line) + u':' +
+                                (error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message);
+            if (file.MoreErrors())
+                Say(stderr, QStringLiteral("…"));
+            return ExitInputErrors;
+        }
+
+        report_.reset(CreateReceiptReport(nullptr));
+        SetCopiesPerSheet(*report_, options_.copies);
+        if (store_) {
+            // The book takes the whole batch at once.
+            BatchFile::Cursor cursor = file.Receipts();
+            for (Receipt receipt; cursor.Next(receipt);)
+                receipts_.push_back(receipt);
+        }
+        const QString line = options_.printer ? ToPrinter(file) : ToFile(file);
+        Say(stdout, line);
+        return ExitPrinted;
+    }
+
+private:
+    // Every page of the batch on the printer, as one job.
+    void PrintOn(QPrinter& printer, const BatchFile& file)
+    {
+        std::optional<BatchFile::Cursor> cursor;
+        if (!store_)
+            cursor.emplace(file.Receipts());
+        Progress progress(file.Count());
+        summary_ = {};
+        report_->PrintPages(printer, file.Count(), [&](int page) {
+            Receipt receipt;
+            if (cursor)
+                cursor->Next(receipt);
+            else
+                receipt = receipts_[page];
+            FillReceipt(*report_, receipt);
+            summary_.Add(receipt);
+            progress.Page(page);
+        });
+    }
+
+    void Record(const std::function<void()>& issue, const QString& what)
+    {
+        if (!store_) {
+            issue();
+            return;
+        }
+        bool issued = false;
+        try {
+            store_->RecordAll(receipts_, [&] {
+                issue();
+                issued = true;
+            });
+        } catch (const EBookError& error) {
+            throw EFailed(
+                QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") + error.Message() +
+                (issued ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
+                        : QStringLiteral("; nada foi impresso nem registrado")));
+        }
+    }
+
+    QString ToFile(const BatchFile& file)
+    {
+        const QString target = options_.output;
+        const QFileInfo info(target);
+        // Beside the target, so that putting it in place is a rename.
+        QTemporaryFile partial(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                               QStringLiteral(".XXXXXX"));
+        if (!partial.open())
+            throw EFailed(target + QStringLiteral(": não foi possível gravar em ") + info.absolutePath() +
+                          QStringLiteral(": ") + partial.errorString());
+        partial.close();
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(partial.fileName());
+        try {
+            PrintOn(printer, file);
+        } catch (const EPrintError& error) {
+            throw EFailed(target + QStringLiteral(": ") + error.Message() +
+                          QStringLiteral("; nada foi gravado nem registrado"));
+        }
+        CheckComplete(partial.fileName(), target);
+        GiveUsualPermissions(partial.fileName());
+
+        Record(
+            [&] {
+                if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+                                QFile::encodeName(target).constData()) != 0)
+                    throw EFailed(target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
+                                  QString::fromLocal8Bit(std::strerror(errno)) +
+                                  QStringLiteral("; nada foi gravado nem registrado"));
+                partial.setAutoRemove(false);
+            },
+            QStringLiteral("o PDF foi gravado"));
+        return summary_.Line(QStringLiteral("em ") + target, format_);
+    }
+
+    QString ToPrinter(const BatchFile& file)
+    {
+        const QString name = options_.printer->isEmpty() ? QPrinterInfo::defaultPrinterName() : *options_.printer;
+        if (name.isEmpty())
+            throw EFailed(QStringLiteral("não há impressora padrão; diga qual com --printer NOME"));
+        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        if (info.isNull())
+            throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada"));
+        QPrinter printer(info, QPrinter::HighResolution);
+        Record(
+            [&] {
+                try {
+                    PrintOn(printer, file);
+                } catch (const EPrintError& error) {
+                    throw EFailed(error.Message() + QStringLiteral("; nada foi registrado"));
+                }
+            },
+            QStringLiteral("os recibos foram impressos"));
+        return summary_.Line(QStringLiteral("na impressora ") + name, format_);
+    }
+
+    const Options& options_;
+    const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
+    std::unique_ptr<ReceiptStore> store_;
+    std::unique_ptr<TQuickRep> report_;
+    std::vector<Receipt> receipts_;
+    Summary summary_;
+};
+
+QString ProgramName(char** argv)
+{
+    return QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+}
+
+} // namespace
+
+int RunBatch(int argc, char** argv, const Options& options)
+{
+    PrepareHeadless();
+    QGuiApplication application(argc, argv);
+    const QString program = ProgramName(argv);
+    try {
+        return Run(options).Execute();
+    } catch (const EFailed& failure) {
+        Say(stderr, program + QStringLiteral(": ") + failure.Message());
+        return ExitFailed;
+    } catch (const Exception& error) {
+        // The input could not be read.
+        Say(stderr, program + QStringLiteral(": ") + error.Message());
+        return ExitInputErrors;
+    } catch (const std::exception& error) {
+        Say(stderr, program + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        return ExitFailed;
+    }
+}
+
+int RunExport(int argc, char** argv, const Options& options)
+{
+    qInstallMessageHandler(KeepQtNotesOut);
+    QCoreApplication application(argc, argv);
+    const QString program = ProgramName(argv);
+    const QString path = BookPath(options);
+    try {
+        ReceiptStore store(path);
+        store.ExportCsv(options.exportPath);
+    } catch (const EBookError& error) {
+        Say(stderr, program + QStringLiteral(": ") + error.Message());
+        return ExitFailed;
+    }
+    Say(stdout, QStringLiteral("livro de recibos ") + path + QStringLiteral(" exportado em ") + options.exportPath);
+    return ExitPrinted;
+}
+
+} // namespace Batch

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "batch/CommandLine.h"
+
+// The modes without a window. Each makes its own application object from
+// argc and argv, on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise, never shows a window or a box, and returns an ExitStatus.
+namespace Batch {
+
+// Prints one receipt per row of the spreadsheet into a PDF file or on a
+// printer, and records them in the book unless told not to.
+int RunBatch(int argc, char** argv, const Options& options);
+
+// Writes the whole book as CSV.
+int RunExport(int argc, char** argv, const Options& options);
+
+} // namespace Batch

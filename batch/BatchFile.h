@@ -1,0 +1,93 @@
+#pragma once
+
+#include "conversions/Conversions.h"
+#include "csv/Csv.h"
+#include "record/Receipt.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A spreadsheet of receipts, one row each, checked as a whole before any of
+// it is printed. Every text goes through what the window does with it.
+namespace Batch {
+
+// The columns a batch file may have, in this order in messages.
+QStringList ColumnNames();
+
+// Something wrong in the file: its physical line, the column's name (empty
+// when the fault is not in one column) and what is wrong, in Portuguese.
+struct InputError
+{
+    int line = 0;
+    QString column;
+    QString message;
+};
+
+// What a row's receipt depends on besides the row itself.
+struct RowContext
+{
+    Conversions::FormatSettings format = Conversions::FormatSettings::System();
+    // The date an empty date column stands for.
+    QDate today = QDate::currentDate();
+    // Whether an empty number gets the next one; without the book it is an error.
+    bool numbering = true;
+    // The book's largest number made of digits only.
+    std::optional<qint64> largestInBook;
+    // The book's receipt that is not voided and carries the number, told in
+    // a few words ("em 20/12/2026 para Fulano"), if there is one.
+    std::function<std::optional<QString>(const QString& number)> issuedInBook;
+};
+
+class BatchFile
+{
+public:
+    static constexpr int MaxErrors = 50;
+
+    // Reads the whole text and checks every row.
+    BatchFile(QString text, RowContext context);
+
+    // At most MaxErrors, in file order; MoreErrors says some were left out.
+    const std::vector<InputError>& Errors() const { return errors_; }
+    bool MoreErrors() const { return moreErrors_; }
+
+    // How many receipts the file holds.
+    int Count() const { return count_; }
+
+    // The receipts of a file without errors, one at a time in file order.
+    class Cursor
+    {
+    public:
+        bool Next(Receipt& receipt);
+
+    private:
+        friend class BatchFile;
+        Cursor(const BatchFile& file);
+        const BatchFile& file_;
+        Csv::Reader reader_;
+        qint64 next_;
+    };
+    Cursor Receipts() const;
+
+private:
+    // The row's receipt. An empty number takes *nextNumber (then one more)
+    // when given; what is wrong goes to report when given.
+    Receipt Convert(const Csv::Record& record, qint64* nextNumber, const std::function<void(InputError)>& report) const;
+    void Add(InputError error);
+
+    QString text_;
+    RowContext context_;
+    QChar separator_;
+    QStringList header_;
+    std::vector<int> columnOf_; // of each field of the header: a column, or Unnamed or Unknown
+    std::vector<int> fieldOf_;  // of each column: its field, or -1 when the file has none
+    int count_ = 0;
+    qint64 largestNumber_ = 0;
+    std::vector<InputError> errors_;
+    bool moreErrors_ = false;
+};
+
+} // namespace Batch

@@ -1,0 +1,154 @@
+#include "csv/Csv.h"
+
+#include <QStringDecoder>
+
+#include <array>
+
+namespace Csv {
+
+namespace {
+
+// Bytes 0x80 to 0x9F of Windows-1252; 0 where the code page defines none.
+constexpr std::array<char16_t, 32> Windows1252High{0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool IsLineEnd(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+} // namespace
+
+QString FromWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        char16_t unit = value;
+        if (value >= 0x80 && value <= 0x9F && Windows1252High[value - 0x80] != 0)
+            unit = Windows1252High[value - 0x80];
+        *out++ = QChar(unit);
+    }
+    return text;
+}
+
+QString Decode(const QByteArray& bytes)
+{
+    // The decoder drops a leading byte order mark by itself.
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return FromWindows1252(bytes);
+}
+
+QChar DetectSeparator(QStringView text)
+{
+    qsizetype semicolons = 0;
+    qsizetype commas = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && IsLineEnd(c))
+            break;
+        else if (!quoted && c == u';')
+            ++semicolons;
+        else if (!quoted && c == u',')
+            ++commas;
+    }
+    return commas > semicolons ? u',' : u';';
+}
+
+QString FoldedName(const QString& name)
+{
+    QString folded;
+    for (const QChar c : name.trimmed().normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        folded += c == u' ' || c == u'-' ? QChar(u'_') : c.toCaseFolded();
+    }
+    return folded;
+}
+
+Reader::Reader(QString text, QChar separator) : text_(std::move(text)), separator_(separator) {}
+
+bool Reader::Next(Record& record)
+{
+    const QChar* const data = text_.constData();
+    const qsizetype size = text_.size();
+    // Consumes a line end at the position, if any: CRLF, LF or a lone CR.
+    const auto lineEnd = [&](qsizetype& at) {
+        if (at < size && data[at] == u'\r') {
+            ++at;
+            if (at < size && data[at] == u'\n')
+                ++at;
+        } else if (at < size && data[at] == u'\n') {
+            ++at;
+        } else {
+            return false;
+        }
+        ++line_;
+        return true;
+    };
+
+    while (position_ < size) {
+        record.line = line_;
+        record.fields.clear();
+        bool anyText = false;
+        QString field;
+        qsizetype at = position_;
+        for (;;) {
+            if (at < size && data[at] == u'"') {
+                const int openedOn = line_;
+                ++at;
+                for (;;) {
+                    if (at >= size)
+                        throw ECsvError(openedOn, int(record.fields.size()),
+                                        QStringLiteral("aspas abertas e nunca fechadas"));
+                    if (data[at] == u'"') {
+                        if (at + 1 < size && data[at + 1] == u'"') {
+                            field += u'"';
+                            at += 2;
+                            continue;
+                        }
+                        ++at;
+                        break;
+                    }
+                    if (IsLineEnd(data[at])) {
+                        lineEnd(at);
+                        field += u'\n';
+                        continue;
+                    }
+                    field += data[at++];
+                }
+                if (at < size && data[at] != separator_ && !IsLineEnd(data[at]))
+                    throw ECsvError(line_, int(record.fields.size()),
+                                    QStringLiteral("texto depois das aspas que fecham o campo"));
+            } else {
+                const qsizetype start = at;
+                while (at < size && data[at] != separator_ && !IsLineEnd(data[at]))
+                    ++at;
+                field = text_.mid(start, at - start);
+            }
+            anyText = anyText || !field.isEmpty();
+            record.fields.append(std::move(field));
+            field = QString();
+            if (at < size && data[at] == separator_) {
+                ++at;
+                continue;
+            }
+            lineEnd(at);
+            break;
+        }
+        position_ = at;
+        if (anyText)
+            return true;
+    }
+    return false;
+}
+
+} // namespace Csv

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "conversions/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// CSV files as spreadsheets write them: RFC 4180 quoting, ';' or ',',
+// UTF-8 or Windows-1252, CRLF or LF.
+namespace Csv {
+
+// A file that cannot be read as CSV: the physical line (1-based) where the
+// fault starts and the field (0-based) it is in.
+class ECsvError : public Exception
+{
+public:
+    ECsvError(int line, int field, QString message) : Exception(std::move(message)), line_(line), field_(field) {}
+
+    int Line() const noexcept { return line_; }
+    int Field() const noexcept { return field_; }
+
+private:
+    int line_;
+    int field_;
+};
+
+// The text of a file: UTF-8 (a byte order mark dropped) when the bytes are
+// valid UTF-8, else Windows-1252.
+QString Decode(const QByteArray& bytes);
+
+// Windows-1252 to Unicode; the five bytes the code page leaves undefined
+// stand for the control characters of the same value, as Windows does.
+QString FromWindows1252(QByteArrayView bytes);
+
+// ';' or ',', whichever the first line has more of outside quotes; ';' when
+// it has neither (a single column).
+QChar DetectSeparator(QStringView text);
+
+// A column name folded for matching: accents dropped, lower case, spaces
+// and hyphens as underscores, no spaces around it. "Endereço Emitente"
+// gives "endereco_emitente".
+QString FoldedName(const QString& name);
+
+// One record and the physical line it starts on.
+struct Record
+{
+    int line = 0;
+    QStringList fields;
+};
+
+// Reads the records of a text one at a time. Blank lines, and records whose
+// fields are all empty, are skipped. A line break inside a quoted field is
+// kept as "\n", whichever line ends the file uses.
+class Reader
+{
+public:
+    Reader(QString text, QChar separator);
+
+    // The next record; false at the end of the text. Throws ECsvError for a
+    // quote that is never closed or text after a closing quote.
+    bool Next(Record& record);
+
+private:
+    QString text_;
+    QChar separator_;
+    qsizetype position_ = 0;
+    int line_ = 1;
+};
+
+} // namespace Csv
