@@ -25,6 +25,14 @@ namespace Batch {
 
 namespace {
 
+// A message to go on with more words: without its full stop.
+QString Clause(QString message)
+{
+    while (message.endsWith(u'.'))
+        message.chop(1);
+    return message;
+}
+
 void Say(std::FILE* stream, const QString& line)
 {
     std::fputs(line.toUtf8().constData(), stream);
@@ -91,7 +99,7 @@ std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
         store->EnsureWritable();
         return store;
     } catch (const EBookError& error) {
-        throw EFailed(QStringLiteral("livro de recibos ") + path + QStringLiteral(": ") + error.Message() +
+        throw EFailed(QStringLiteral("livro de recibos ") + path + QStringLiteral(": ") + Clause(error.Message()) +
                       QStringLiteral("; nada foi impresso"));
     }
 }
@@ -179,7 +187,7 @@ public:
             return query();
         } catch (const EBookError& error) {
             throw EFailed(QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") +
-                          error.Message() + QStringLiteral("; nada foi impresso"));
+                          Clause(error.Message()) + QStringLiteral("; nada foi impresso"));
         }
     }
 
@@ -262,7 +270,7 @@ private:
             });
         } catch (const EBookError& error) {
             throw EFailed(
-                QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") + error.Message() +
+                QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") + Clause(error.Message()) +
                 (issued ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
                         : QStringLiteral("; nada foi impresso nem registrado")));
         }
@@ -286,7 +294,7 @@ private:
         try {
             PrintOn(printer, file);
         } catch (const EPrintError& error) {
-            throw EFailed(target + QStringLiteral(": ") + error.Message() +
+            throw EFailed(target + QStringLiteral(": ") + Clause(error.Message()) +
                           QStringLiteral("; nada foi gravado nem registrado"));
         }
         CheckComplete(partial.fileName(), target);
@@ -319,7 +327,7 @@ private:
                 try {
                     PrintOn(printer, file);
                 } catch (const EPrintError& error) {
-                    throw EFailed(error.Message() + QStringLiteral("; nada foi registrado"));
+                    throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi registrado"));
                 }
             },
             QStringLiteral("os recibos foram impressos"));

@@ -1,0 +1,392 @@
+// recibo --batch as a user runs it: the real program as a process, a
+// spreadsheet written into a temporary folder, and the PDF it writes read
+// back with poppler.
+
+#include "tests/report/PdfText.h"
+#include "tests/report/cups/CupsScheduler.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The lines of one page of a PDF as pdftotext lays them out, runs of spaces
+// made one and empty lines left out.
+QStringList PageLines(const QString& pdf, int page)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                                QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        const QString simple = line.simplified();
+        if (!simple.isEmpty())
+            lines.append(simple);
+    }
+    return lines;
+}
+
+QString Today()
+{
+    return QStringLiteral("%1 de %2 de %3")
+        .arg(QDate::currentDate().day(), 2, 10, QLatin1Char('0'))
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).monthName(QDate::currentDate().month()))
+        .arg(QDate::currentDate().year());
+}
+
+const QByteArray Header = "numero;valor;recebido_de;endereco;importancia;referente;cidade;data;emitente;cpf_rg;"
+                          "endereco_emitente\n";
+
+} // namespace
+
+class BatchTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    // Runs recibo in the temporary folder, with no display, Brazilian settings.
+    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(RECIBO_PROGRAM), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        Outcome outcome;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        // Each case starts from an empty folder.
+        QDir folder(dir_.path());
+        for (const QString& entry : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QFileInfo(folder.filePath(entry)).isDir() ? QDir(folder.filePath(entry)).removeRecursively()
+                                                      : folder.remove(entry);
+    }
+
+    // Each spreadsheet with the lines its pages must carry (one list per
+    // page, in order) or, when it has errors, exactly what is said about them.
+    void printsEachRowOrSaysWhatIsWrong_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QList<QStringList>>("pages");
+        QTest::addColumn<QString>("errors");
+
+        QTest::newRow("semicolons, words and dates computed")
+            << Header + "101;1500;João da Silva;Rua das Flores, 45;;Aluguel de dezembro;São Paulo;05/12/2026;"
+                        "Maria Souza;123.456.789-00;Av. Brasil, 1000\n"
+                        "102;5999,99;Ana;;;Condomínio;Rio de Janeiro;2026-01-31;;;\n"
+            << QList<QStringList>{{QStringLiteral("Nº 101 RECIBO VALOR R$ 1.500,00"),
+                                   QStringLiteral("Recebi (emos) de: João da Silva"),
+                                   QStringLiteral("Endereço: Rua das Flores, 45"),
+                                   QStringLiteral("A importância de: Um Mil, e Quinhentos Reais."),
+                                   QStringLiteral("Referente Aluguel de dezembro"),
+                                   QStringLiteral("São Paulo, 05 de dezembro de 2026"),
+                                   QStringLiteral("Emitente: Maria Souza CPF/RG: 123.456.789-00"),
+                                   QStringLiteral("Endereço: Av. Brasil, 1000")},
+                                  {QStringLiteral("Nº 102 RECIBO VALOR R$ 5.999,99"),
+                                   QStringLiteral(
+                                       "A importância de: Cinco Mil, e Novecentos e Noventa e Nove Reais, e"),
+                                   QStringLiteral("Noventa e Nove Centavos."),
+                                   QStringLiteral("Rio de Janeiro, 31 de janeiro de 2026")}}
+            << QString();
+        QTest::newRow("commas with quoted separators and doubled quotes")
+            << QByteArray("Número,Valor,Recebido De,Endereço,Referente\n"
+                          "7,\"1.234,56\",\"Silva, José\",\"Rua A, 10\",\"o \"\"quarto\"\" dos fundos\"\n")
+            << QList<QStringList>{{QStringLiteral("Nº 7 RECIBO VALOR R$ 1.234,56"),
+                                   QStringLiteral("Recebi (emos) de: Silva, José"),
+                                   QStringLiteral("Endereço: Rua A, 10"),
+                                   QStringLiteral("Referente o \"quarto\" dos fundos"), QStringLiteral(", ") + Today()}}
+            << QString();
+        QTest::newRow("byte order mark, CRLF, line break in a quoted field, blank lines")
+            << QByteArray("\xEF\xBB\xBFnumero;valor;referente\r\n\r\n"
+                          "1;10;\"Aluguel\r\nde dezembro\"\r\n\r\n"
+                          "2;20;Luz\r\n")
+            << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 10,00"), QStringLiteral("Referente Aluguel"),
+                                   QStringLiteral("de dezembro")},
+                                  {QStringLiteral("Nº 2 RECIBO VALOR R$ 20,00"), QStringLiteral("Referente Luz"),
+                                   QStringLiteral("A importância de: Vinte Reais.")}}
+            << QString();
+        QTest::newRow("Windows-1252")
+            << QByteArray("numero;valor;recebido_de;cidade\n3;1;Jo\xE3o Concei\xE7\xE3o;S\xE3o Paulo\n")
+            << QList<QStringList>{{QStringLiteral("Recebi (emos) de: João Conceição"),
+                                   QStringLiteral("São Paulo, ") + Today(),
+                                   QStringLiteral("A importância de: Um Real.")}}
+            << QString();
+        QTest::newRow("given words and a date that is no date")
+            << QByteArray("numero;valor;importancia;data\n9;100;Cem reais redondos;dia do pagamento\n")
+            << QList<QStringList>{{QStringLiteral("A importância de: Cem reais redondos"),
+                                   QStringLiteral(", dia do pagamento")}}
+            << QString();
+
+        QTest::newRow("bad value") << QByteArray("numero;valor\n1;10\n2;1.5OO,00\n") << QList<QStringList>{}
+                                   << QStringLiteral("aluguel.csv:3:valor: \"1.5OO,00\" não é um valor válido\n");
+        QTest::newRow("out of range and empty value")
+            << QByteArray("numero;valor\n1;1000000\n2;-5\n3;\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:valor: \"1000000\" está fora do intervalo permitido: o valor deve ser "
+                              "maior ou igual a zero e menor que 999.999,99\n"
+                              "aluguel.csv:3:valor: \"-5\" está fora do intervalo permitido: o valor deve ser maior "
+                              "ou igual a zero e menor que 999.999,99\n"
+                              "aluguel.csv:4:valor: valor vazio\n");
+        QTest::newRow("unknown column")
+            << QByteArray("numero;valor;refrente\n1;10;x\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:1:refrente: coluna desconhecida; as colunas são: numero, valor, "
+                              "recebido_de, endereco, importancia, referente, cidade, data, emitente, cpf_rg, "
+                              "endereco_emitente\n");
+        QTest::newRow("missing value column")
+            << QByteArray("numero;recebido_de\n1;Ana\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:1:valor: falta a coluna obrigatória \"valor\"\n");
+        QTest::newRow("unterminated quote, on the line it opens")
+            << QByteArray("numero;valor;referente\n1;10;ok\n2;20;\"Aluguel\nde dezembro\n3;30;x\n")
+            << QList<QStringList>{} << QStringLiteral("aluguel.csv:3:referente: aspas abertas e nunca fechadas\n");
+        QTest::newRow("repeated number, physical lines counted across a quoted line break")
+            << QByteArray("numero;valor;referente\n42;10;\"duas\nlinhas\"\n43;10;x\n42;20;y\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:5:numero: Nº 42 repetido (já na linha 2)\n");
+        QTest::newRow("empty number without the book")
+            << QByteArray("numero;valor\n;10\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:numero: número vazio: sem o livro de recibos (--no-register) cada "
+                              "recibo precisa do seu número\n");
+        QTest::newRow("no calendar date")
+            << QByteArray("numero;valor;data\n1;10;31/02/2026\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:data: \"31/02/2026\" não é uma data do calendário\n");
+        QTest::newRow("text beyond the header's columns")
+            << QByteArray("numero;valor\n1;10;sobra\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:campo 3: texto fora das colunas do cabeçalho (\"sobra\")\n");
+        QTest::newRow("only a header") << QByteArray("numero;valor\n") << QList<QStringList>{}
+                                       << QStringLiteral(
+                                              "aluguel.csv:1: nenhum recibo: o arquivo só tem a linha de cabeçalho\n");
+    }
+
+    void printsEachRowOrSaysWhatIsWrong()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QList<QStringList>, pages);
+        QFETCH(QString, errors);
+        Write(QStringLiteral("aluguel.csv"), csv);
+        // What was there before stays as it was when anything is wrong.
+        const QByteArray before = "%PDF-1.4 an earlier month\n";
+        Write(QStringLiteral("aluguel.pdf"), before);
+
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("aluguel.csv"), QStringLiteral("--output"),
+                    QStringLiteral("aluguel.pdf"), QStringLiteral("--no-register")});
+        if (!errors.isEmpty()) {
+            QCOMPARE(outcome.err, errors);
+            QCOMPARE(outcome.exitCode, 1);
+            QCOMPARE(outcome.out, QString());
+            QFile earlier(Path(QStringLiteral("aluguel.pdf")));
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), before);
+            QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            return;
+        }
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        const QString pdf = Path(QStringLiteral("aluguel.pdf"));
+        QCOMPARE(ReadPdf(pdf).pages, int(pages.size()));
+        for (int page = 0; page < pages.size(); ++page) {
+            const QStringList lines = PageLines(pdf, page + 1);
+            for (const QString& expected : pages[page])
+                QVERIFY2(lines.contains(expected), qPrintable(QStringLiteral("page %1 lacks \"%2\"; it has:\n%3")
+                                                                  .arg(page + 1)
+                                                                  .arg(expected, lines.join(u'\n'))));
+        }
+    }
+
+    void readsStandardInputAndSaysWhatItPrinted()
+    {
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--output"),
+                                        QStringLiteral("dezembro.pdf"), QStringLiteral("--no-register")},
+                                       "numero;valor\n101;60.000,00\n102;2350\n103;0,5\n");
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringLiteral("3 recibos em dezembro.pdf (Nº 101 a 103), total R$ 62.350,50\n"));
+        QCOMPARE(ReadPdf(Path(QStringLiteral("dezembro.pdf"))).pages, 3);
+        // No partial file is left beside it.
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dezembro.pdf"});
+
+        const Outcome bad = Recibo({QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--output"),
+                                    QStringLiteral("x.pdf"), QStringLiteral("--no-register")},
+                                   "numero;valor\n1;dez\n");
+        QCOMPARE(bad.err, QStringLiteral("<stdin>:2:valor: \"dez\" não é um valor válido\n"));
+        QCOMPARE(bad.exitCode, 1);
+    }
+
+    void fiftyErrorsAtMost()
+    {
+        QByteArray csv = "numero;valor\n";
+        for (int row = 1; row <= 60; ++row)
+            csv += QByteArray::number(row) + ";x\n";
+        Write(QStringLiteral("muitos.csv"), csv);
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("muitos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("muitos.pdf"), QStringLiteral("--no-register")});
+        const QStringList lines = outcome.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 51);
+        QCOMPARE(lines.first(), QStringLiteral("muitos.csv:2:valor: \"x\" não é um valor válido"));
+        QCOMPARE(lines[49], QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido"));
+        QCOMPARE(lines.last(), QStringLiteral("…"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // Wrong command lines: exit status 2, a message and the hint, nothing done.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("neither output nor printer")
+            << QStringList{"--batch", "a.csv"}
+            << QStringLiteral("--batch precisa de --output SAIDA.pdf ou de --printer NOME (um dos dois)");
+        QTest::newRow("both output and printer")
+            << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--printer", "x"}
+            << QStringLiteral("--batch precisa de --output SAIDA.pdf ou de --printer NOME (um dos dois)");
+        QTest::newRow("three copies") << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--copies", "3"}
+                                      << QStringLiteral("--copies é 1 ou 2, não \"3\"");
+        QTest::newRow("unknown option") << QStringList{"--bacth", "a.csv"}
+                                        << QStringLiteral("Opção desconhecida 'bacth'.");
+        QTest::newRow("option without its value")
+            << QStringList{"--batch", "a.csv", "--output"} << QStringLiteral("Faltando valor após '--output'.");
+        QTest::newRow("register and no-register")
+            << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--register", "b.sqlite", "--no-register"}
+            << QStringLiteral("--register e --no-register não vão juntos");
+        QTest::newRow("output without batch")
+            << QStringList{"--output", "a.pdf"}
+            << QStringLiteral("--output, --printer, --copies e --no-register só valem com --batch");
+        QTest::newRow("export with batch") << QStringList{"--export", "r.csv", "--batch", "a.csv"}
+                                           << QStringLiteral("--batch e --export não vão juntos");
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Outcome outcome = Recibo(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.err, QStringLiteral("recibo: ") + message +
+                                  QStringLiteral("\nUse \"recibo --help\" para ver as opções.\n"));
+        QCOMPARE(outcome.out, QString());
+        QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
+    }
+
+    void helpAndVersion()
+    {
+        const Outcome help = Recibo({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        for (const char* option :
+             {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>", "--copies <1|2>",
+              "--register <ARQUIVO>", "--no-register", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
+            QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
+        const Outcome version = Recibo({QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^recibo \\d+\\.\\d+\\.\\d+\n$")).match(version.out).hasMatch(),
+                 qPrintable(version.out));
+    }
+
+    // The output cannot be written: exit status 3, the reason, and the file
+    // that was there left byte for byte.
+    void anOutputThatCannotBeWrittenIsTold()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        const Outcome missing = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                                        QStringLiteral("nao-existe/a.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(missing.exitCode, 3);
+        QVERIFY2(missing.err.startsWith(QStringLiteral("recibo: nao-existe/a.pdf: não foi possível gravar em ")),
+                 qPrintable(missing.err));
+
+        // A folder in the target's place: the PDF is written, but cannot be put there.
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("pasta.pdf/dentro")));
+        const Outcome folder = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                                       QStringLiteral("pasta.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(folder.exitCode, 3);
+        QVERIFY2(folder.err.startsWith(QStringLiteral("recibo: pasta.pdf: não foi possível pôr o PDF no lugar: ")),
+                 qPrintable(folder.err));
+        QVERIFY(QFileInfo(Path(QStringLiteral("pasta.pdf/dentro"))).isDir());
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.csv"});
+
+        const Outcome unreadable =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("nenhum.csv"), QStringLiteral("--output"),
+                    QStringLiteral("a.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(unreadable.exitCode, 1);
+        QVERIFY2(unreadable.err.startsWith(QStringLiteral("recibo: nenhum.csv: não foi possível ler: ")),
+                 qPrintable(unreadable.err));
+    }
+
+    // One job on a real spooler: a scheduler of the test's own whose queue
+    // writes what it prints into a PDF file.
+    void printsOneJobOnAPrinter()
+    {
+        CupsScheduler scheduler;
+        const QString failure = scheduler.Start();
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no spooler of our own: ") + failure));
+        QVERIFY(scheduler.AddPdfQueue(QStringLiteral("Recibos")));
+        QVERIFY(scheduler.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Recibos")}));
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n11;100;Ana\n12;200;Bia\n13;300;Caio\n");
+
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                                        QString(), QStringLiteral("--no-register")});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringLiteral("3 recibos na impressora Recibos (Nº 11 a 13), total R$ 600,00\n"));
+        const QString printed = scheduler.OutputOf(QStringLiteral("Recibos"));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadPdf(printed).pages, 3, 30000);
+        QVERIFY(PageLines(printed, 3).contains(QStringLiteral("Recebi (emos) de: Caio")));
+
+        QVERIFY(scheduler.AddPdfQueue(QStringLiteral("Fechada")));
+        QVERIFY(scheduler.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}));
+        const Outcome refused = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                                        QStringLiteral("Fechada"), QStringLiteral("--no-register")});
+        QCOMPARE(refused.exitCode, 3);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("recibo: Fechada: ")) &&
+                     (refused.err.contains(QStringLiteral("não está aceitando trabalhos; nada foi registrado\n")) ||
+                      refused.err.contains(QStringLiteral("not accepting jobs; nada foi registrado\n"))),
+                 qPrintable(refused.err));
+
+        const Outcome unknown = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                                        QStringLiteral("Nenhuma"), QStringLiteral("--no-register")});
+        QCOMPARE(unknown.exitCode, 3);
+        QCOMPARE(unknown.err, QStringLiteral("recibo: impressora \"Nenhuma\" não encontrada\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchTest)
+
+#include "tst_batch.moc"

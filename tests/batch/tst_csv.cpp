@@ -1,0 +1,119 @@
+// The CSV reader on its own: records and the physical lines they start on,
+// the separator, the encodings and the folded column names.
+
+#include "csv/Csv.h"
+
+#include <QtTest>
+
+class CsvTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Records as "line: field|field|..." for each text.
+    void readsRecordsWithTheirLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("LF, semicolons") << QStringLiteral("a;b\n1;2\n") << QStringList{"1: a|b", "2: 1|2"};
+        QTest::newRow("CRLF, no line end at the end")
+            << QStringLiteral("a;b\r\n1;2") << QStringList{"1: a|b", "2: 1|2"};
+        QTest::newRow("blank lines and all-empty records skipped")
+            << QStringLiteral("\n\na;b\n\n;\n1;2\n\n") << QStringList{"3: a|b", "6: 1|2"};
+        QTest::newRow("quoted separator, doubled quote, empty fields")
+            << QStringLiteral("a;\"b;c\";\"d\"\"e\";;\"\"\n") << QStringList{"1: a|b;c|d\"e||"};
+        QTest::newRow("line breaks inside quotes kept as LF, lines still counted")
+            << QStringLiteral("\"x\r\ny\";\"p\nq\"\nnext;1\n") << QStringList{"1: x\ny|p\nq", "4: next|1"};
+        QTest::newRow("a quote inside an unquoted field is text")
+            << QStringLiteral("5\" tela;2\n") << QStringList{"1: 5\" tela|2"};
+    }
+
+    void readsRecordsWithTheirLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        Csv::Reader reader(text, Csv::DetectSeparator(text));
+        QStringList read;
+        for (Csv::Record record; reader.Next(record);)
+            read.append(QString::number(record.line) + QStringLiteral(": ") + record.fields.join(u'|'));
+        QCOMPARE(read, records);
+    }
+
+    void faultsSayTheirLineAndField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("quote never closed")
+            << QStringLiteral("a;b\n1;\"open\n\nmore\n") << 2 << 1 << QStringLiteral("aspas abertas e nunca fechadas");
+        QTest::newRow("text after the closing quote") << QStringLiteral("a;b\n\"x\"y;2\n") << 2 << 0
+                                                      << QStringLiteral("texto depois das aspas que fecham o campo");
+    }
+
+    void faultsSayTheirLineAndField()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(int, field);
+        QFETCH(QString, message);
+        Csv::Reader reader(text, u';');
+        Csv::Record record;
+        try {
+            while (reader.Next(record)) {
+            }
+            QFAIL("no fault found");
+        } catch (const Csv::ECsvError& error) {
+            QCOMPARE(error.Line(), line);
+            QCOMPARE(error.Field(), field);
+            QCOMPARE(error.Message(), message);
+        }
+    }
+
+    void separatorFromTheHeaderLineOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("semicolons") << QStringLiteral("numero;valor\n1;\"1,5\"") << QStringLiteral(";");
+        QTest::newRow("commas") << QStringLiteral("numero,valor,data\n1;2;3;4;5") << QStringLiteral(",");
+        QTest::newRow("commas inside quotes do not count") << QStringLiteral("\"a,b,c\";d\n") << QStringLiteral(";");
+        QTest::newRow("one column") << QStringLiteral("valor\n1,5\n") << QStringLiteral(";");
+    }
+
+    void separatorFromTheHeaderLineOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QCOMPARE(QString(Csv::DetectSeparator(text)), separator);
+    }
+
+    void decodesUtf8ElseWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8") << QByteArray("S\xC3\xA3o") << QStringLiteral("São");
+        QTest::newRow("UTF-8 with its byte order mark")
+            << QByteArray("\xEF\xBB\xBFS\xC3\xA3o") << QStringLiteral("São");
+        QTest::newRow("Windows-1252, with the code page's own signs")
+            << QByteArray("S\xE3o \x80 \x93x\x94 \x96") << QStringLiteral("São € “x” –");
+    }
+
+    void decodesUtf8ElseWindows1252()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Csv::Decode(bytes), text);
+    }
+
+    void namesFoldedForMatching()
+    {
+        QCOMPARE(Csv::FoldedName(QStringLiteral(" Endereço Emitente ")), QStringLiteral("endereco_emitente"));
+        QCOMPARE(Csv::FoldedName(QStringLiteral("NÚMERO")), QStringLiteral("numero"));
+        QCOMPARE(Csv::FoldedName(QStringLiteral("Importância")), QStringLiteral("importancia"));
+        QCOMPARE(Csv::FoldedName(QStringLiteral("recebido-de")), QStringLiteral("recebido_de"));
+    }
+};
+
+QTEST_APPLESS_MAIN(CsvTest)
+
+#include "tst_csv.moc"
