@@ -90,6 +90,7 @@ QString BookPath(const Options& options)
 }
 
 // The book, ready to take the batch's records; EFailed when it cannot.
+// The book's messages name its file.
 std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
 {
     try {
@@ -99,8 +100,7 @@ std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
         store->EnsureWritable();
         return store;
     } catch (const EBookError& error) {
-        throw EFailed(QStringLiteral("livro de recibos ") + path + QStringLiteral(": ") + Clause(error.Message()) +
-                      QStringLiteral("; nada foi impresso"));
+        throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi impresso"));
     }
 }
 
@@ -186,8 +186,7 @@ public:
         try {
             return query();
         } catch (const EBookError& error) {
-            throw EFailed(QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") +
-                          Clause(error.Message()) + QStringLiteral("; nada foi impresso"));
+            throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi impresso"));
         }
     }
 
@@ -269,10 +268,10 @@ private:
                 issued = true;
             });
         } catch (const EBookError& error) {
-            throw EFailed(
-                QStringLiteral("livro de recibos ") + store_->Path() + QStringLiteral(": ") + Clause(error.Message()) +
-                (issued ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
-                        : QStringLiteral("; nada foi impresso nem registrado")));
+            throw EFailed(Clause(error.Message()) +
+                          (issued
+                               ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
+                               : QStringLiteral("; nada foi impresso nem registrado")));
         }
     }
 

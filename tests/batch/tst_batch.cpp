@@ -2,6 +2,7 @@
 // spreadsheet written into a temporary folder, and the PDF it writes read
 // back with poppler.
 
+#include "book/ReceiptStore.h"
 #include "tests/report/PdfText.h"
 #include "tests/report/cups/CupsScheduler.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +107,28 @@ private slots:
 
     // Each spreadsheet with the lines its pages must carry (one list per
     // page, in order) or, when it has errors, exactly what is said about them.
+    // A batch on a book of the test's own.
+    Outcome Batch(const QString& csv, const QString& pdf)
+    {
+        return Recibo({QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf, QStringLiteral("--register"),
+                       QStringLiteral("livro.sqlite")});
+    }
+
+    QStringList NumbersInBook()
+    {
+        ReceiptStore store(Path(QStringLiteral("livro.sqlite")));
+        QStringList numbers;
+        for (const StoredReceipt& stored : store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 1000))
+            numbers.append(stored.receipt.Number);
+        return numbers;
+    }
+
+    QByteArray Contents(const QString& name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     void printsEachRowOrSaysWhatIsWrong_data()
     {
         QTest::addColumn<QByteArray>("csv");
@@ -265,6 +290,147 @@ private slots:
         QCOMPARE(lines[49], QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido"));
         QCOMPARE(lines.last(), QStringLiteral("…"));
         QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // Empty numbers take the next one after the book's and the file's
+    // largest; the whole batch is recorded with its texts as printed.
+    void numbersFollowTheBookAndTheFileAndTheBatchIsRecorded()
+    {
+        Write(QStringLiteral("novembro.csv"), "numero;valor\n101;10\n102;20\n");
+        QCOMPARE(Batch(QStringLiteral("novembro.csv"), QStringLiteral("novembro.pdf")).exitCode, 0);
+        Write(QStringLiteral("dezembro.csv"),
+              "numero;valor;recebido_de\n;1500;Ana\n150;10;Bia\n;10;Caio\nA-7;10;Davi\n");
+        const Outcome outcome = Batch(QStringLiteral("dezembro.csv"), QStringLiteral("dezembro.pdf"));
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringLiteral("4 recibos em dezembro.pdf (Nº 151 a A-7), total R$ 1.530,00\n"));
+        const QString pdf = Path(QStringLiteral("dezembro.pdf"));
+        QCOMPARE(PageLines(pdf, 1).first(), QStringLiteral("Nº 151 RECIBO VALOR R$ 1.500,00"));
+        QCOMPARE(PageLines(pdf, 2).first(), QStringLiteral("Nº 150 RECIBO VALOR R$ 10,00"));
+        QCOMPARE(PageLines(pdf, 3).first(), QStringLiteral("Nº 152 RECIBO VALOR R$ 10,00"));
+        QCOMPARE(NumbersInBook(), (QStringList{"101", "102", "151", "150", "152", "A-7"}));
+
+        ReceiptStore store(Path(QStringLiteral("livro.sqlite")));
+        const std::optional<StoredReceipt> first = store.ActiveWithNumber(QStringLiteral("151"));
+        QVERIFY(first);
+        QCOMPARE(first->receipt.Value, QStringLiteral("1.500,00"));
+        QCOMPARE(first->receipt.ValueCentavos, std::optional<qint64>(150000));
+        QCOMPARE(first->receipt.AmountInWords, QStringLiteral("Um Mil, e Quinhentos Reais."));
+        QCOMPARE(first->receipt.ReceivedFrom, QStringLiteral("Ana"));
+        QCOMPARE(first->receipt.Date, Today());
+    }
+
+    // A number the book already carries on a receipt that is not voided is
+    // refused; a voided one may be issued again. Nothing is recorded on error.
+    void numbersInTheBookAreNotIssuedTwice()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n42;10;Fulano de Tal\n43;10;Beltrano\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        const QDate today = QDateTime::currentDateTimeUtc().toLocalTime().date();
+        {
+            ReceiptStore store(Path(QStringLiteral("livro.sqlite")));
+            store.Void(store.ActiveWithNumber(QStringLiteral("43"))->id, QStringLiteral("errado"));
+        }
+        Write(QStringLiteral("b.csv"), "numero;valor\n43;10\n42;20\n");
+        const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
+        QCOMPARE(outcome.err, QStringLiteral("b.csv:3:numero: o recibo Nº 42 já foi emitido em ") +
+                                  today.toString(QStringLiteral("dd/MM/yyyy")) +
+                                  QStringLiteral(" para Fulano de Tal\n"));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QCOMPARE(NumbersInBook(), (QStringList{"42", "43"}));
+
+        Write(QStringLiteral("c.csv"), "numero;valor\n43;10\n");
+        QCOMPARE(Batch(QStringLiteral("c.csv"), QStringLiteral("c.pdf")).exitCode, 0);
+        QCOMPARE(NumbersInBook(), (QStringList{"42", "43", "43"}));
+    }
+
+    // A book that cannot take the batch: exit status 3 with the reason before
+    // anything is printed, and the book's file left byte for byte.
+    void aBookThatCannotBeWrittenStopsTheBatch_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << QByteArray("these are notes, not a book\n") << QString();
+        QTest::newRow("newer schema") << QByteArray() << QStringLiteral("newer");
+        QTest::newRow("locked past the timeout") << QByteArray() << QStringLiteral("locked");
+    }
+
+    void aBookThatCannotBeWrittenStopsTheBatch()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QString, kind);
+        const QString path = Path(QStringLiteral("livro.sqlite"));
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        if (!book.isEmpty())
+            Write(QStringLiteral("livro.sqlite"), book);
+        else
+            QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("antes.pdf")).exitCode, 0);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        if (kind == QStringLiteral("newer")) {
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 99")));
+            db.close();
+        }
+        const QByteArray before = Contents(QStringLiteral("livro.sqlite"));
+        QSqlQuery lock(db);
+        if (kind == QStringLiteral("locked")) {
+            QVERIFY(db.open());
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+        Write(QStringLiteral("b.csv"), "numero;valor\n2;10\n");
+        const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
+        if (db.isOpen()) {
+            lock.exec(QStringLiteral("ROLLBACK"));
+            lock = QSqlQuery();
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: ")) && outcome.err.contains(path) &&
+                     outcome.err.endsWith(QStringLiteral("; nada foi impresso\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.err.count(u'\n'), 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
+    }
+
+    // A PDF that cannot be put in its place leaves no record.
+    void aFailedOutputRecordsNothing()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("pasta.pdf/dentro")));
+        Write(QStringLiteral("b.csv"), "numero;valor\n2;10\n");
+        const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("pasta.pdf"));
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: pasta.pdf: não foi possível pôr o PDF no lugar: ")) &&
+                     outcome.err.endsWith(QStringLiteral("; nada foi gravado nem registrado\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+    }
+
+    void exportsTheWholeBook()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;1500;Ana\n2;10;\"Silva; José\"\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        const Outcome outcome = Recibo({QStringLiteral("--export"), QStringLiteral("recibos.csv"),
+                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.err, QString());
+        const QString csv = QString::fromUtf8(Contents(QStringLiteral("recibos.csv")));
+        QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBFid;number;value_text;"));
+        QVERIFY2(csv.contains(QStringLiteral(";1;1.500,00;")) && csv.contains(QStringLiteral(";\"Silva; José\";")),
+                 qPrintable(csv));
+
+        Write(QStringLiteral("livro.sqlite"), "not a book");
+        const Outcome broken = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
+                                       QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(broken.exitCode, 3);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("outro.csv"))));
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("not a book"));
     }
 
     // Wrong command lines: exit status 2, a message and the hint, nothing done.
