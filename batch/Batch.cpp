@@ -1,6 +1,7 @@
 #include "batch/Batch.h"
 
 #include "batch/BatchFile.h"
+#include "batch/PdfJoin.h"
 #include "book/ReceiptStore.h"
 #include "csv/Csv.h"
 #include "report/Receipt.h"
@@ -12,12 +13,20 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +129,18 @@ struct Summary
         centavos += receipt.ValueCentavos.value_or(0);
     }
 
+    // The summary of the pages that follow these.
+    void Join(const Summary& next)
+    {
+        if (next.count == 0)
+            return;
+        if (count == 0)
+            first = next.first;
+        last = next.last;
+        count += next.count;
+        centavos += next.centavos;
+    }
+
     QString Line(const QString& where, const Conversions::FormatSettings& format) const
     {
         const QString numbers = count == 1 ? first : first + QStringLiteral(" a ") + last;
@@ -140,11 +161,12 @@ public:
             std::fputs("\r\033[K", stderr);
     }
 
-    void Page(int page)
+    // How many pages are done so far.
+    void Done(int pages)
     {
-        if (!shown_ || (page % 10 != 0 && page + 1 != total_))
+        if (!shown_ || (pages % 10 != 0 && pages != total_))
             return;
-        std::fprintf(stderr, "\r%d de %d recibos...", page + 1, total_);
+        std::fprintf(stderr, "\r%d de %d recibos...", pages, total_);
         std::fflush(stderr);
     }
 
@@ -192,7 +214,7 @@ public:
 
     int Execute()
     {
-        const QByteArray bytes = ReadInput(options_.input);
+        QByteArray bytes = ReadInput(options_.input);
         if (!options_.noRegister)
             store_ = OpenBook(BookPath(options_));
 
@@ -210,7 +232,9 @@ public:
                        QStringLiteral(" para ") + stored->receipt.ReceivedFrom;
             };
         }
-        const BatchFile file(Csv::Decode(bytes), context);
+        QString text = Csv::Decode(bytes);
+        bytes = QByteArray(); // a big file is held once, as text
+        const BatchFile file(std::move(text), context);
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
@@ -221,8 +245,6 @@ public:
             return ExitInputErrors;
         }
 
-        report_.reset(CreateReceiptReport(nullptr));
-        SetCopiesPerSheet(*report_, options_.copies);
         if (store_) {
             // The book takes the whole batch at once.
             BatchFile::Cursor cursor = file.Receipts();
@@ -235,24 +257,117 @@ public:
     }
 
 private:
-    // Every page of the batch on the printer, as one job.
-    void PrintOn(QPrinter& printer, const BatchFile& file)
+    // Pages begin to end of the batch as one job on the printer, drawn by a
+    // report of their own so that slices can be drawn side by side.
+    Summary PrintSlice(QPrinter& printer, const BatchFile& file, int begin, int end,
+                       const std::function<void()>& pageDone) const
     {
+        std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+        SetCopiesPerSheet(*report, options_.copies);
         std::optional<BatchFile::Cursor> cursor;
         if (!store_)
-            cursor.emplace(file.Receipts());
-        Progress progress(file.Count());
-        summary_ = {};
-        report_->PrintPages(printer, file.Count(), [&](int page) {
+            cursor.emplace(file.Receipts(begin));
+        Summary summary;
+        report->PrintPages(printer, end - begin, [&](int page) {
             Receipt receipt;
             if (cursor)
                 cursor->Next(receipt);
             else
-                receipt = receipts_[page];
-            FillReceipt(*report_, receipt);
-            summary_.Add(receipt);
-            progress.Page(page);
+                receipt = receipts_[begin + page];
+            FillReceipt(*report, receipt);
+            summary.Add(receipt);
+            pageDone();
         });
+        return summary;
+    }
+
+    // How many slices a PDF of this many pages is drawn in: one per core,
+    // each of a hundred pages at least; RECIBO_BATCH_THREADS sets the cores.
+    static int Slices(int pages)
+    {
+        bool set = false;
+        const int asked = qEnvironmentVariableIntValue("RECIBO_BATCH_THREADS", &set);
+        const int cores = set && asked > 0 ? asked : QThread::idealThreadCount();
+        return std::clamp(pages / 100, 1, std::max(cores, 1));
+    }
+
+    // The whole PDF into the file at path: slices drawn in parallel into
+    // files of their own beside it, then joined in order.
+    void PrintPdf(const QString& path, const BatchFile& file)
+    {
+        const int pages = file.Count();
+        const int slices = Slices(pages);
+        Progress progress(pages);
+        const auto pdfPrinter = [](const QString& output) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(output);
+            return printer;
+        };
+        if (slices == 1) {
+            const auto printer = pdfPrinter(path);
+            int done = 0;
+            summary_ = PrintSlice(*printer, file, 0, pages, [&] { progress.Done(++done); });
+            return;
+        }
+
+        const QFileInfo info(path);
+        std::vector<std::unique_ptr<QTemporaryFile>> parts;
+        std::vector<std::unique_ptr<QPrinter>> printers;
+        for (int slice = 0; slice < slices; ++slice) {
+            parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
+                                                             info.fileName() + QStringLiteral(".XXXXXX")));
+            if (!parts.back()->open())
+                throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
+            parts.back()->close();
+            printers.push_back(pdfPrinter(parts.back()->fileName()));
+        }
+        std::vector<Summary> summaries(slices);
+        std::vector<std::exception_ptr> failures(slices);
+        std::atomic<int> done = 0;
+        int finished = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::vector<std::thread> threads;
+        for (int slice = 0; slice < slices; ++slice) {
+            const int begin = int(qint64(pages) * slice / slices);
+            const int end = int(qint64(pages) * (slice + 1) / slices);
+            threads.emplace_back([&, slice, begin, end] {
+                try {
+                    summaries[slice] = PrintSlice(*printers[slice], file, begin, end, [&] { ++done; });
+                } catch (...) {
+                    failures[slice] = std::current_exception();
+                }
+                const std::lock_guard lock(mutex);
+                ++finished;
+                allDone.notify_one();
+            });
+        }
+        {
+            std::unique_lock lock(mutex);
+            while (finished < slices) {
+                progress.Done(done);
+                allDone.wait_for(lock, std::chrono::milliseconds(100));
+            }
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        progress.Done(done);
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+
+        summary_ = {};
+        std::vector<std::string> names;
+        for (int slice = 0; slice < slices; ++slice) {
+            summary_.Join(summaries[slice]);
+            names.push_back(QFile::encodeName(parts[slice]->fileName()).toStdString());
+        }
+        try {
+            JoinPdf(names, QFile::encodeName(path).toStdString());
+        } catch (const std::exception& error) {
+            throw EPrintError(QString::fromLocal8Bit(error.what()));
+        }
     }
 
     void Record(const std::function<void()>& issue, const QString& what)
@@ -287,11 +402,8 @@ private:
                           QStringLiteral(": ") + partial.errorString());
         partial.close();
 
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(partial.fileName());
         try {
-            PrintOn(printer, file);
+            PrintPdf(partial.fileName(), file);
         } catch (const EPrintError& error) {
             throw EFailed(target + QStringLiteral(": ") + Clause(error.Message()) +
                           QStringLiteral("; nada foi gravado nem registrado"));
@@ -324,7 +436,9 @@ private:
         Record(
             [&] {
                 try {
-                    PrintOn(printer, file);
+                    Progress progress(file.Count());
+                    int done = 0;
+                    summary_ = PrintSlice(printer, file, 0, file.Count(), [&] { progress.Done(++done); });
                 } catch (const EPrintError& error) {
                     throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi registrado"));
                 }
@@ -336,7 +450,6 @@ private:
     const Options& options_;
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
     std::unique_ptr<ReceiptStore> store_;
-    std::unique_ptr<TQuickRep> report_;
     std::vector<Receipt> receipts_;
     Summary summary_;
 };
@@ -351,6 +464,11 @@ QString ProgramName(char** argv)
 int RunBatch(int argc, char** argv, const Options& options)
 {
     PrepareHeadless();
+    // Each page's buffers in the PDF engine are taken and given back page
+    // after page; above the default threshold every one is a fresh mapping
+    // of memory, with its page faults, in every thread.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QGuiApplication application(argc, argv);
     const QString program = ProgramName(argv);
     try {

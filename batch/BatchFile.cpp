@@ -3,7 +3,6 @@
 #include "extens/Extens.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace Batch {
 
@@ -51,17 +50,40 @@ std::optional<qint64> NumericNumber(const QString& number)
 // or not written in either form.
 enum class DateForm { None, Valid, Invalid };
 
+// The digits of a field, or -1 when it is not made of minDigits to maxDigits digits.
+int Digits(QStringView field, int minDigits, int maxDigits)
+{
+    if (field.size() < minDigits || field.size() > maxDigits)
+        return -1;
+    int value = 0;
+    for (const QChar c : field) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 DateForm ReadDate(const QString& text, QDate& date)
 {
-    static const QRegularExpression brazilian(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})$)"));
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
+    // Read by hand rather than by a shared regular expression: slices of a
+    // batch read their rows in parallel.
     const QString trimmed = text.trimmed();
-    if (const auto match = brazilian.match(trimmed); match.hasMatch())
-        date = QDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
-    else if (const auto match = iso.match(trimmed); match.hasMatch())
-        date = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    else
+    const QList<QStringView> brazilian = QStringView(trimmed).split(u'/');
+    const QList<QStringView> iso = QStringView(trimmed).split(u'-');
+    int year = -1, month = -1, day = -1;
+    if (brazilian.size() == 3) {
+        day = Digits(brazilian[0], 1, 2);
+        month = Digits(brazilian[1], 1, 2);
+        year = Digits(brazilian[2], 4, 4);
+    } else if (iso.size() == 3) {
+        year = Digits(iso[0], 4, 4);
+        month = Digits(iso[1], 2, 2);
+        day = Digits(iso[2], 2, 2);
+    }
+    if (year < 0 || month < 0 || day < 0)
         return DateForm::None;
+    date = QDate(year, month, day);
     return date.isValid() ? DateForm::Valid : DateForm::Invalid;
 }
 
@@ -230,11 +252,16 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
     return receipt;
 }
 
-BatchFile::Cursor::Cursor(const BatchFile& file)
+BatchFile::Cursor::Cursor(const BatchFile& file, int first)
     : file_(file), reader_(file.text_, file.separator_), next_(file.largestNumber_ + 1)
 {
-    Csv::Record header;
-    reader_.Next(header);
+    Csv::Record record;
+    reader_.Next(record); // the header
+    // Skipped rows still take their next numbers.
+    const int numbers = file.fieldOf_[Numero];
+    for (int row = 0; row < first && reader_.Next(record); ++row)
+        if (numbers < 0 || record.fields.value(numbers).isEmpty())
+            ++next_;
 }
 
 bool BatchFile::Cursor::Next(Receipt& receipt)
@@ -246,9 +273,9 @@ bool BatchFile::Cursor::Next(Receipt& receipt)
     return true;
 }
 
-BatchFile::Cursor BatchFile::Receipts() const
+BatchFile::Cursor BatchFile::Receipts(int first) const
 {
-    return Cursor(*this);
+    return Cursor(*this, first);
 }
 
 } // namespace Batch

@@ -57,7 +57,8 @@ public:
     // How many receipts the file holds.
     int Count() const { return count_; }
 
-    // The receipts of a file without errors, one at a time in file order.
+    // The receipts of a file without errors, one at a time in file order,
+    // from the first-th on (0-based).
     class Cursor
     {
     public:
@@ -65,12 +66,12 @@ public:
 
     private:
         friend class BatchFile;
-        Cursor(const BatchFile& file);
+        Cursor(const BatchFile& file, int first);
         const BatchFile& file_;
         Csv::Reader reader_;
         qint64 next_;
     };
-    Cursor Receipts() const;
+    Cursor Receipts(int first = 0) const;
 
 private:
     // The row's receipt. An empty number takes *nextNumber (then one more)

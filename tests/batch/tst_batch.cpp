@@ -4,7 +4,10 @@
 
 #include "book/ReceiptStore.h"
 #include "tests/report/PdfText.h"
+
 #include "tests/report/cups/CupsScheduler.h"
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDate>
 #include <QDir>
@@ -73,10 +76,12 @@ private:
     }
 
     // Runs recibo in the temporary folder, with no display, Brazilian settings.
-    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}) const
+    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {}) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!threads.isEmpty())
+            environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
@@ -273,6 +278,51 @@ private slots:
                                    "numero;valor\n1;dez\n");
         QCOMPARE(bad.err, QStringLiteral("<stdin>:2:valor: \"dez\" não é um valor válido\n"));
         QCOMPARE(bad.exitCode, 1);
+    }
+
+    // A big batch is drawn in slices side by side and joined: the same pages
+    // in the same order as drawn one after the other, in a file that a PDF
+    // library reads without a complaint.
+    void slicesDrawnInParallelMakeTheSamePages()
+    {
+        QByteArray csv = "numero;valor;recebido_de;referente\n";
+        for (int row = 1; row <= 300; ++row)
+            csv += QByteArray::number(row) + ';' + QByteArray::number(row) + ",00;Inquilino " +
+                   QByteArray::number(row) + (row % 7 == 0 ? ";\"duas\nlinhas\"\n" : ";Aluguel\n");
+        Write(QStringLiteral("grande.csv"), csv);
+        const QStringList arguments{QStringLiteral("--batch"), QStringLiteral("grande.csv"),
+                                    QStringLiteral("--output")};
+        const Outcome one = Recibo(arguments + QStringList{"um.pdf", "--no-register"}, {}, QStringLiteral("1"));
+        QCOMPARE(one.exitCode, 0);
+        const Outcome three = Recibo(arguments + QStringList{"tres.pdf", "--no-register"}, {}, QStringLiteral("3"));
+        QCOMPARE(three.err, QString());
+        QCOMPARE(three.exitCode, 0);
+        QCOMPARE(three.out, QString(one.out).replace(QStringLiteral("um.pdf"), QStringLiteral("tres.pdf")));
+        // With the book, the slices draw from the receipts recorded.
+        const Outcome booked =
+            Recibo(arguments + QStringList{"livro.pdf", "--register", "livro.sqlite"}, {}, QStringLiteral("3"));
+        QCOMPARE(booked.exitCode, 0);
+
+        const auto text = [this](const QString& name) {
+            QProcess process;
+            process.start(QStringLiteral("pdftotext"), {Path(name), QStringLiteral("-")});
+            process.waitForFinished(60000);
+            return process.readAllStandardOutput();
+        };
+        const QByteArray pages = text(QStringLiteral("um.pdf"));
+        QVERIFY(pages.contains("Nº 300"));
+        QCOMPARE(text(QStringLiteral("tres.pdf")), pages);
+        QCOMPARE(text(QStringLiteral("livro.pdf")), pages);
+
+        for (const QString& name : {QStringLiteral("tres.pdf"), QStringLiteral("livro.pdf")}) {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            pdf.processFile(QFile::encodeName(Path(name)).constData());
+            QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(300));
+            QVERIFY2(!pdf.anyWarnings(), qPrintable(name));
+        }
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"grande.csv", "livro.pdf", "livro.sqlite", "tres.pdf", "um.pdf"}));
     }
 
     void fiftyErrorsAtMost()
