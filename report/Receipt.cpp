@@ -1,7 +1,10 @@
 #include "report/Receipt.h"
 
+#include "conversions/Exception.h"
+#include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 
 #include <array>
@@ -156,6 +159,14 @@ TQuickRep* CreateReceiptReport(QObject* owner)
     for (const Item& item : CutLayout)
         AddItem(*cut, *report, item);
     cut->findChild<TQRLabel*>(QStringLiteral("lcorte"))->SetCaption(QString::fromUtf8(Scissors));
+
+    report->PreparedFormat.Suffix = QString::fromLatin1(PreparedReceiptSuffix);
+    report->PreparedFormat.Description = QCoreApplication::translate("PreparedReceipt", "Prepared receipts");
+    report->PreparedFormat.Save = [report](const QString& path) {
+        if (const auto error = WritePreparedReceipt(path, FilledReceipt(*report), CopiesPerSheet(*report)))
+            throw Exception(PreparedReceiptMessage(*error, path));
+    };
+    report->PreparedFormat.Load = [report](const QString& path) { LoadPreparedReceipt(*report, path); };
     return report;
 }
 
@@ -173,7 +184,24 @@ void FillReceipt(TQuickRep& report, const Receipt& fields)
                QStringLiteral("Emitente: ") + fields.Issuer + QStringLiteral(" CPF/RG: ") + fields.IssuerId);
     SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + fields.IssuerAddress);
     SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
-    report.SetReportTitle(QStringLiteral("Recibo ") + fields.Number);
+    // "Recibo 42 - Fulano de Tal": the print job's name and the name a
+    // saved file is offered under; a part left empty is left out.
+    constexpr qsizetype LongestPart = 60;
+    QString title = QStringLiteral("Recibo");
+    if (const QString number = fields.Number.left(LongestPart).simplified(); !number.isEmpty())
+        title += u' ' + number;
+    if (const QString payer = fields.ReceivedFrom.left(LongestPart).simplified(); !payer.isEmpty())
+        title += QStringLiteral(" - ") + payer;
+    report.SetReportTitle(title);
+}
+
+void LoadPreparedReceipt(TQuickRep& report, const QString& path)
+{
+    const PreparedReceiptRead read = ReadPreparedReceipt(path);
+    if (!read.Prepared)
+        throw Exception(PreparedReceiptMessage(read.Error, path));
+    FillReceipt(report, read.Prepared->Fields);
+    SetCopiesPerSheet(report, read.Prepared->CopiesPerSheet);
 }
 
 Receipt FilledReceipt(const TQuickRep& report)

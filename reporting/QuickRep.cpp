@@ -326,13 +326,11 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EPrintError(QStringLiteral("Não foi possível imprimir em \"") + printer.printerName() +
-                          QStringLiteral("\"."));
+        throw EPrintError(TQuickRep::tr("Could not print on \"%1\".").arg(printer.printerName()));
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0 && !printer.newPage()) {
             painter.end();
-            throw EPrintError(QStringLiteral("Não foi possível continuar a impressão em \"") + printer.printerName() +
-                              QStringLiteral("\"."));
+            throw EPrintError(TQuickRep::tr("Could not go on printing on \"%1\".").arg(printer.printerName()));
         }
         if (preparePage)
             preparePage(page);
@@ -344,21 +342,54 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
             throw EPrintError(printer.printerName() + QStringLiteral(": ") + refusal);
     }
     if (!ended)
-        throw EPrintError(QStringLiteral("Não foi possível concluir a impressão em \"") + printer.printerName() +
-                          QStringLiteral("\"."));
+        throw EPrintError(TQuickRep::tr("Could not finish printing on \"%1\".").arg(printer.printerName()));
+}
+
+TQRPreview* TQuickRep::CreatePreview()
+{
+    TQRPreviewSource source;
+    source.PageCount = 1;
+    source.DrawPage = [this](QPainter& painter, int) { Render(painter); };
+    source.Title = [this] { return reportTitle_; };
+    source.SetupPrinter = [this](QPrinter& printer) { SetupPrinter(printer); };
+    source.Print = [this](QPrinter& printer) { Print(printer); };
+    source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
+    source.CopiesPerSheet = [this] { return copiesPerSheet_; };
+    source.PreparedSuffix = PreparedFormat.Suffix;
+    source.PreparedDescription = PreparedFormat.Description;
+    if (PreparedFormat.Save)
+        source.SavePrepared = [this](const QString& path) { PreparedFormat.Save(path); };
+    if (PreparedFormat.Load)
+        source.LoadPrepared = [this](const QString& path) { PreparedFormat.Load(path); };
+
+    auto* preview = new TQRPreview(std::move(source), qobject_cast<QWidget*>(parent()));
+    connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
+    connect(preview, &TQRPreview::PageLayoutChosen, this, &TQuickRep::SetPageLayout);
+    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, &TQuickRep::SetCopiesPerSheet);
+    connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
+        PrinterSettings.Copies = printer.copyCount();
+        PrinterSettings.Duplex = printer.duplex();
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        PrinterSettings.FirstPage = range ? printer.fromPage() : 0;
+        PrinterSettings.LastPage = range ? printer.toPage() : 0;
+    });
+    return preview;
 }
 
 void TQuickRep::Preview()
 {
-    if (preview_) {
-        preview_->Refresh();
-        preview_->raise();
-        preview_->activateWindow();
+    // The window is built once and shown again for every preview.
+    if (!preview_)
+        preview_ = CreatePreview();
+    TQRPreview* preview = preview_;
+    preview->Refresh();
+    if (preview->isVisible()) {
+        preview->raise();
+        preview->activateWindow();
         return;
     }
-    auto* preview = new TQRPreview(*this, qobject_cast<QWidget*>(parent()));
-    preview_ = preview;
     QEventLoop loop;
+    connect(preview, &TQRPreview::Closed, &loop, &QEventLoop::quit);
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     preview->show();
@@ -368,5 +399,5 @@ void TQuickRep::Preview()
 
 TQRPreview* TQuickRep::PreviewWindow() const
 {
-    return preview_;
+    return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }

@@ -227,11 +227,26 @@ public:
     // false issues nothing and leaves the preview open. Unset: always issue.
     std::function<bool()> BeforeIssue;
 
+    // Saving the report's contents into a file of its own and loading them
+    // again ("prepared report"), offered by the preview when set. Save and
+    // Load throw Exception with what went wrong; a failed Load changes
+    // nothing.
+    struct TPreparedFormat
+    {
+        QString Suffix;      // without the dot
+        QString Description; // for the file dialogs' filter
+        std::function<void(const QString& path)> Save;
+        std::function<void(const QString& path)> Load;
+    };
+    TPreparedFormat PreparedFormat;
+
 signals:
     // The page was printed (the print dialog accepted) or exported to a file.
     void Issued();
 
 private:
+    TQRPreview* CreatePreview();
+
     QPageLayout pageLayout_;
     QFont font_;
     QString reportTitle_;
