@@ -233,11 +233,11 @@ void TQRPreview::Retranslate()
     words(previousPage_, QtWord("Previous page"));
     words(nextPage_, QtWord("Next page"));
     words(lastPage_, QtWord("Last page"));
-    words(twoCopies_, tr("Two copies per sheet"), tr("Two copies of the receipt on one sheet, to cut apart"));
+    words(twoCopies_, tr("Two copies per sheet"));
     words(print_, QtWord("Print"));
     words(pageSetup_, QtWord("Page setup"));
-    words(save_, tr("Save..."), tr("Save as PDF or as a prepared receipt"));
-    words(open_, tr("Open..."), tr("Open a prepared receipt to print it again"));
+    words(save_, tr("Save..."));
+    words(open_, tr("Open..."));
     words(close_, QtThemeWord("Close"));
     zoomBox_->setToolTip(tr("Zoom"));
     for (int i = 0; i < zoomBox_->count(); ++i)
