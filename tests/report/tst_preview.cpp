@@ -695,8 +695,10 @@ int main(int argc, char** argv)
     const QByteArray locale =
         qEnvironmentVariableIsSet("RECIBO_TEST_LOCALE") ? qgetenv("RECIBO_TEST_LOCALE") : QByteArray("pt_BR.UTF-8");
     qputenv("LC_ALL", locale);
-    // The remembered folder and copies go to a settings file of the tests.
-    QStandardPaths::setTestModeEnabled(true);
+    // The remembered folder and copies go to a settings file of this run
+    // alone: the runs under other settings go on at the same time.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     TApplication application(argc, argv);
     PreviewTest test;
     return QTest::qExec(&test, argc, argv);
