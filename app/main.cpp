@@ -1,7 +1,11 @@
 #include "batch/Batch.h"
 #include "batch/CommandLine.h"
 #include "entry/Unit1.h"
+#include "report/Receipt.h"
+#include "reporting/QuickRep.h"
 #include "toolkit/Application.h"
+
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,16 +26,22 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
                    stderr);
         return 1;
     }
-    if (!options.receiptFile.isEmpty()) {
-        std::fputs("recibo: abrir um recibo preparado (.recibo) ainda não é possível nesta versão\n", stderr);
-        return Batch::ExitUsage;
-    }
-
     TApplication application(argc, argv);
     TForm1 form;
     if (options.book)
         form.SetBookPath(*options.book);
     form.show();
+    if (!options.receiptFile.isEmpty()) {
+        // The prepared receipt in the preview, once the window is up; a file
+        // that cannot be used is told in the error box.
+        const QString path = options.receiptFile;
+        QTimer::singleShot(0, &form, [&form, path] {
+            TApplication::Dispatch([&] {
+                LoadPreparedReceipt(*form.QuickRep1, path);
+                form.QuickRep1->Preview();
+            });
+        });
+    }
     return application.exec();
 }
 

@@ -1,7 +1,10 @@
 #include "report/Receipt.h"
 
+#include "conversions/Exception.h"
+#include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 
 #include <array>
@@ -9,7 +12,7 @@
 namespace {
 
 enum class Kind { Rectangle, TopAndBottom, HorLine, Label };
-enum class Pen { Solid, Dotted };
+enum class Pen { Solid, Dotted, Dashed };
 enum class Brush { White, Clear };
 enum class Colour { Black, Blue };
 
@@ -27,6 +30,7 @@ struct Item
     TQRAlignment alignment = TQRAlignment::Left;
     bool autoSize = false;
     const char* caption = nullptr;
+    bool bold = true;
 };
 
 constexpr Item Rect(const char* name, int left, int top, int width, int height, Pen pen = Pen::Solid)
@@ -39,9 +43,10 @@ constexpr Item Lines(const char* name, int left, int top, int width, int height)
     return {Kind::TopAndBottom, name, left, top, width, height};
 }
 
-constexpr Item Rule(const char* name, int left, int top, int width, int height, Brush brush = Brush::White)
+constexpr Item Rule(const char* name, int left, int top, int width, int height, Brush brush = Brush::White,
+                    Pen pen = Pen::Solid)
 {
-    return {Kind::HorLine, name, left, top, width, height, Pen::Solid, brush};
+    return {Kind::HorLine, name, left, top, width, height, pen, brush};
 }
 
 constexpr Item Text(const char* name, int left, int top, int width, int height, int points,
@@ -50,11 +55,18 @@ constexpr Item Text(const char* name, int left, int top, int width, int height, 
     return {Kind::Label, name, left, top, width, height, Pen::Solid, Brush::White, points, colour, alignment};
 }
 
+// Small plain text beside the receipt, telling two copies on a sheet apart.
+constexpr Item Mark(const char* name, int left, int top, int width, int height, int points)
+{
+    return {Kind::Label,        name,  left,    top,  width, height, Pen::Solid, Brush::White, points, Colour::Black,
+            TQRAlignment::Left, false, nullptr, false};
+}
+
 constexpr int BandWidth = 718;
 constexpr int BandHeight = 435;
 
 // The band's items in drawing order: each is drawn over those before it.
-constexpr std::array<Item, 24> Layout{{
+constexpr std::array<Item, 25> Layout{{
     Rect("QRShape13", 0, 62, 577, 369),
     Rect("QRShape3", 8, 64, 559, 156, Pen::Dotted),
     Lines("QRShape8", 16, 93, 549, 29),
@@ -80,7 +92,19 @@ constexpr std::array<Item, 24> Layout{{
     Rule("QRShape10", 16, 167, 549, 1, Brush::Clear),
     Rule("QRShape11", 16, 194, 549, 1, Brush::Clear),
     Rule("QRShape12", 16, 213, 549, 1, Brush::Clear),
+    // Right of the frame; empty unless the sheet carries two copies.
+    Mark("lvia", 585, 62, 133, 16, 8),
 }};
+
+// With two copies on the sheet, across its middle from margin to margin: a
+// dashed line to cut along, scissors at its left above it.
+constexpr int CutBandHeight = 41;
+constexpr std::array<Item, 2> CutLayout{{
+    Rule("QRShapeCorte", 0, 20, BandWidth, 1, Brush::Clear, Pen::Dashed),
+    Mark("lcorte", 0, 3, 24, 17, 11),
+}};
+constexpr const char* CopyMarks[] = {"1ª via", "2ª via"};
+constexpr const char* Scissors = "✂";
 
 void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
 {
@@ -92,7 +116,9 @@ void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
         shape->Shape = item.kind == Kind::Rectangle      ? TQRShapeType::Rectangle
                        : item.kind == Kind::TopAndBottom ? TQRShapeType::TopAndBottom
                                                          : TQRShapeType::HorLine;
-        shape->PenStyle = item.pen == Pen::Dotted ? Qt::DotLine : Qt::SolidLine;
+        shape->PenStyle = item.pen == Pen::Dotted   ? Qt::DotLine
+                          : item.pen == Pen::Dashed ? Qt::DashLine
+                                                    : Qt::SolidLine;
         shape->BrushStyle = item.brush == Brush::Clear ? Qt::NoBrush : Qt::SolidPattern;
         return;
     }
@@ -100,7 +126,7 @@ void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
     label->SetBounds(bounds);
     QFont font = report.Font();
     font.setPointSize(item.points);
-    font.setBold(true);
+    font.setBold(item.bold);
     label->SetFont(font);
     label->SetColour(item.colour == Colour::Blue ? QColor(Qt::blue) : QColor(Qt::black));
     label->SetAlignment(item.alignment);
@@ -125,6 +151,22 @@ TQuickRep* CreateReceiptReport(QObject* owner)
     auto* band = new TQRBand(report, QStringLiteral("QRBand1"), QSize(BandWidth, BandHeight));
     for (const Item& item : Layout)
         AddItem(*band, *report, item);
+    auto* mark = band->findChild<TQRLabel*>(QStringLiteral("lvia"));
+    mark->SetCaption({});
+    mark->SetCopyCaptions({QString::fromUtf8(CopyMarks[0]), QString::fromUtf8(CopyMarks[1])});
+
+    auto* cut = new TQRBand(report, QStringLiteral("QRBandCorte"), QSize(BandWidth, CutBandHeight), TQRBandType::Cut);
+    for (const Item& item : CutLayout)
+        AddItem(*cut, *report, item);
+    cut->findChild<TQRLabel*>(QStringLiteral("lcorte"))->SetCaption(QString::fromUtf8(Scissors));
+
+    report->PreparedFormat.Suffix = QString::fromLatin1(PreparedReceiptSuffix);
+    report->PreparedFormat.Description = QCoreApplication::translate("PreparedReceipt", "Prepared receipts");
+    report->PreparedFormat.Save = [report](const QString& path) {
+        if (const auto error = WritePreparedReceipt(path, FilledReceipt(*report), CopiesPerSheet(*report)))
+            throw Exception(PreparedReceiptMessage(*error, path));
+    };
+    report->PreparedFormat.Load = [report](const QString& path) { LoadPreparedReceipt(*report, path); };
     return report;
 }
 
@@ -142,7 +184,24 @@ void FillReceipt(TQuickRep& report, const Receipt& fields)
                QStringLiteral("Emitente: ") + fields.Issuer + QStringLiteral(" CPF/RG: ") + fields.IssuerId);
     SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + fields.IssuerAddress);
     SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
-    report.SetReportTitle(QStringLiteral("Recibo ") + fields.Number);
+    // "Recibo 42 - Fulano de Tal": the print job's name and the name a
+    // saved file is offered under; a part left empty is left out.
+    constexpr qsizetype LongestPart = 60;
+    QString title = QStringLiteral("Recibo");
+    if (const QString number = fields.Number.left(LongestPart).simplified(); !number.isEmpty())
+        title += u' ' + number;
+    if (const QString payer = fields.ReceivedFrom.left(LongestPart).simplified(); !payer.isEmpty())
+        title += QStringLiteral(" - ") + payer;
+    report.SetReportTitle(title);
+}
+
+void LoadPreparedReceipt(TQuickRep& report, const QString& path)
+{
+    const PreparedReceiptRead read = ReadPreparedReceipt(path);
+    if (!read.Prepared)
+        throw Exception(PreparedReceiptMessage(read.Error, path));
+    FillReceipt(report, read.Prepared->Fields);
+    SetCopiesPerSheet(report, read.Prepared->CopiesPerSheet);
 }
 
 Receipt FilledReceipt(const TQuickRep& report)
@@ -152,12 +211,10 @@ Receipt FilledReceipt(const TQuickRep& report)
 
 void SetCopiesPerSheet(TQuickRep& report, int copies)
 {
-    // Only the single copy is drawn so far.
-    report.setProperty("recibo.copies", copies == 2 ? 2 : 1);
+    report.SetCopiesPerSheet(copies);
 }
 
 int CopiesPerSheet(const TQuickRep& report)
 {
-    const QVariant copies = report.property("recibo.copies");
-    return copies.isValid() ? copies.toInt() : 1;
+    return report.CopiesPerSheet();
 }

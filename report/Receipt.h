@@ -12,7 +12,7 @@ TQuickRep* CreateReceiptReport(QObject* owner);
 
 // Puts the receipt's texts, each behind its printed caption, into the receipt's
 // labels, copied as they stand, and keeps the receipt; the report's title
-// becomes "Recibo " and the number.
+// becomes "Recibo", the number and the payer ("Recibo 42 - Fulano de Tal").
 void FillReceipt(TQuickRep& report, const Receipt& fields);
 
 // The receipt the report was last filled with: what a print issues.
@@ -22,3 +22,9 @@ Receipt FilledReceipt(const TQuickRep& report);
 // designed) or 2 (the receipt twice, with a cut line between).
 void SetCopiesPerSheet(TQuickRep& report, int copies);
 int CopiesPerSheet(const TQuickRep& report);
+
+// Fills the report from a prepared receipt file (".recibo", see
+// PreparedReceipt.h) with its texts and copies per sheet, as the preview's
+// "Open..." does; Preview() then shows it. Throws Exception with the message
+// for the user, and changes nothing, when the file cannot be used.
+void LoadPreparedReceipt(TQuickRep& report, const QString& path);

@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,19 +76,77 @@ TQRLabel::TQRLabel(TQRBand* band, const QString& name) : TQRPrintable(band, name
 void TQRLabel::SetCaption(const QString& caption)
 {
     caption_ = caption;
+    visibleKnown_ = false;
+    visibleCaption_.clear();
     FitToText();
 }
 
 void TQRLabel::SetFont(const QFont& font)
 {
     font_ = font;
+    visibleKnown_ = false;
     FitToText();
 }
 
 void TQRLabel::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
+    visibleKnown_ = false;
     FitToText();
+}
+
+const QString& TQRLabel::VisibleCaption() const
+{
+    // A text of a few lines is drawn whole, as it is seen whole.
+    constexpr qsizetype DrawnWhole = 2048;
+    // No box shows more than this; a word without breaks longer than this
+    // is seen only by its start anyway.
+    constexpr qsizetype LongestLaidOut = 64 * 1024;
+    if (caption_.size() <= DrawnWhole)
+        return caption_;
+    if (visibleKnown_)
+        return visibleCaption_;
+
+    // Lines are broken greedily, so the lines of the start of the text are
+    // the lines of the whole text. The start is long enough once two lines
+    // below the box end inside it: they leave room for a resolution that
+    // breaks a little differently.
+    const QRect box = Bounds();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    qsizetype length = 512;
+    for (;;) {
+        length = std::min({length, caption_.size(), LongestLaidOut});
+        QString start = caption_.left(length);
+        start.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(start, font_, &ReferenceDevice());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        int below = 0;
+        qsizetype end = -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            if (line.y() >= box.height() && ++below == 2) {
+                end = line.textStart() + line.textLength();
+                break;
+            }
+        }
+        layout.endLayout();
+        if (end >= 0 && end < start.size()) {
+            visibleCaption_ = caption_.left(end);
+            break;
+        }
+        if (length == caption_.size() || length == LongestLaidOut) {
+            visibleCaption_ = caption_.left(length);
+            break;
+        }
+        length *= 2;
+    }
+    visibleKnown_ = true;
+    return visibleCaption_;
 }
 
 QRect TQRLabel::Bounds() const
@@ -104,12 +164,27 @@ QRect TQRLabel::Bounds() const
 
 void TQRLabel::Paint(QPainter& painter) const
 {
+    PaintText(painter, VisibleCaption());
+}
+
+void TQRLabel::PaintCopy(QPainter& painter, int copy) const
+{
+    if (copy < 0 || copyCaptions_.isEmpty())
+        Paint(painter);
+    else
+        PaintText(painter, copyCaptions_.value(copy));
+}
+
+void TQRLabel::PaintText(QPainter& painter, const QString& text) const
+{
+    if (text.isEmpty())
+        return;
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
     painter.save();
     painter.setFont(FontForPainter(font_, painter));
     painter.setPen(colour_);
     // Qt clips text that does not fit to the rectangle it is given.
-    painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, caption_);
+    painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
     painter.restore();
 }
 
@@ -146,17 +221,18 @@ void TQRShape::Paint(QPainter& painter) const
     painter.restore();
 }
 
-TQRBand::TQRBand(TQuickRep* report, const QString& name, QSize size) : QObject(report), size_(size)
+TQRBand::TQRBand(TQuickRep* report, const QString& name, QSize size, TQRBandType type)
+    : QObject(report), size_(size), type_(type)
 {
     setObjectName(name);
     report->Add(this);
 }
 
-void TQRBand::Paint(QPainter& painter) const
+void TQRBand::Paint(QPainter& painter, int copy) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size_), Qt::white);
     for (const TQRPrintable* item : items_)
-        item->Paint(painter);
+        item->PaintCopy(painter, copy);
 }
 
 TQuickRep::TQuickRep(QObject* parent, const QString& name)
@@ -204,9 +280,31 @@ void TQuickRep::Render(QPainter& painter) const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
-    painter.translate(margins.left() / MillimetresPerPixel, margins.top() / MillimetresPerPixel);
-    for (const TQRBand* band : bands_)
-        band->Paint(painter);
+    const double left = margins.left() / MillimetresPerPixel;
+    const double top = margins.top() / MillimetresPerPixel;
+    // Each copy takes an equal part of the sheet, placed in it as the first
+    // copy is placed on the sheet; the cut lies where two parts meet.
+    const double part = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / copiesPerSheet_;
+    for (int copy = 0; copy < copiesPerSheet_; ++copy) {
+        for (const TQRBand* band : bands_) {
+            if (band->Type() != TQRBandType::Title)
+                continue;
+            painter.save();
+            painter.translate(left, top + copy * part);
+            band->Paint(painter, copiesPerSheet_ > 1 ? copy : -1);
+            painter.restore();
+        }
+    }
+    for (int cut = 1; cut < copiesPerSheet_; ++cut) {
+        for (const TQRBand* band : bands_) {
+            if (band->Type() != TQRBandType::Cut)
+                continue;
+            painter.save();
+            painter.translate(left, cut * part - band->Size().height() / 2.0);
+            band->Paint(painter);
+            painter.restore();
+        }
+    }
     painter.restore();
 }
 
@@ -228,13 +326,11 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EPrintError(QStringLiteral("Não foi possível imprimir em \"") + printer.printerName() +
-                          QStringLiteral("\"."));
+        throw EPrintError(TQuickRep::tr("Could not print on \"%1\".").arg(printer.printerName()));
     for (int page = 0; page < pageCount; ++page) {
         if (page > 0 && !printer.newPage()) {
             painter.end();
-            throw EPrintError(QStringLiteral("Não foi possível continuar a impressão em \"") + printer.printerName() +
-                              QStringLiteral("\"."));
+            throw EPrintError(TQuickRep::tr("Could not go on printing on \"%1\".").arg(printer.printerName()));
         }
         if (preparePage)
             preparePage(page);
@@ -246,21 +342,54 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
             throw EPrintError(printer.printerName() + QStringLiteral(": ") + refusal);
     }
     if (!ended)
-        throw EPrintError(QStringLiteral("Não foi possível concluir a impressão em \"") + printer.printerName() +
-                          QStringLiteral("\"."));
+        throw EPrintError(TQuickRep::tr("Could not finish printing on \"%1\".").arg(printer.printerName()));
+}
+
+TQRPreview* TQuickRep::CreatePreview()
+{
+    TQRPreviewSource source;
+    source.PageCount = 1;
+    source.DrawPage = [this](QPainter& painter, int) { Render(painter); };
+    source.Title = [this] { return reportTitle_; };
+    source.SetupPrinter = [this](QPrinter& printer) { SetupPrinter(printer); };
+    source.Print = [this](QPrinter& printer) { Print(printer); };
+    source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
+    source.CopiesPerSheet = [this] { return copiesPerSheet_; };
+    source.PreparedSuffix = PreparedFormat.Suffix;
+    source.PreparedDescription = PreparedFormat.Description;
+    if (PreparedFormat.Save)
+        source.SavePrepared = [this](const QString& path) { PreparedFormat.Save(path); };
+    if (PreparedFormat.Load)
+        source.LoadPrepared = [this](const QString& path) { PreparedFormat.Load(path); };
+
+    auto* preview = new TQRPreview(std::move(source), qobject_cast<QWidget*>(parent()));
+    connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
+    connect(preview, &TQRPreview::PageLayoutChosen, this, &TQuickRep::SetPageLayout);
+    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, &TQuickRep::SetCopiesPerSheet);
+    connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
+        PrinterSettings.Copies = printer.copyCount();
+        PrinterSettings.Duplex = printer.duplex();
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        PrinterSettings.FirstPage = range ? printer.fromPage() : 0;
+        PrinterSettings.LastPage = range ? printer.toPage() : 0;
+    });
+    return preview;
 }
 
 void TQuickRep::Preview()
 {
-    if (preview_) {
-        preview_->Refresh();
-        preview_->raise();
-        preview_->activateWindow();
+    // The window is built once and shown again for every preview.
+    if (!preview_)
+        preview_ = CreatePreview();
+    TQRPreview* preview = preview_;
+    preview->Refresh();
+    if (preview->isVisible()) {
+        preview->raise();
+        preview->activateWindow();
         return;
     }
-    auto* preview = new TQRPreview(*this, qobject_cast<QWidget*>(parent()));
-    preview_ = preview;
     QEventLoop loop;
+    connect(preview, &TQRPreview::Closed, &loop, &QEventLoop::quit);
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     preview->show();
@@ -270,5 +399,5 @@ void TQuickRep::Preview()
 
 TQRPreview* TQuickRep::PreviewWindow() const
 {
-    return preview_;
+    return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }

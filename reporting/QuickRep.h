@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -41,6 +42,13 @@ public:
 
     // The painter's units are band pixels, its origin the band's top-left corner.
     virtual void Paint(QPainter& painter) const = 0;
+    // The same for copy `copy` (0-based) of a sheet that carries several,
+    // or -1 on a sheet of one.
+    virtual void PaintCopy(QPainter& painter, int copy) const
+    {
+        (void)copy;
+        Paint(painter);
+    }
 
 private:
     QRect bounds_;
@@ -69,16 +77,30 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
+    // On a sheet of several copies, copy i shows captions[i] instead of
+    // the caption (a mark telling the copies apart).
+    QStringList CopyCaptions() const { return copyCaptions_; }
+    void SetCopyCaptions(const QStringList& captions) { copyCaptions_ = captions; }
+
     // With AutoSize, the box is the text's size.
     QRect Bounds() const override;
     void Paint(QPainter& painter) const override;
+    void PaintCopy(QPainter& painter, int copy) const override;
 
 private:
+    void PaintText(QPainter& painter, const QString& text) const;
+    // The start of the caption that covers the box and a little beyond:
+    // a text of any length is laid out only as far as it can be seen.
+    const QString& VisibleCaption() const;
+
     // Measured when first asked for rather than at every change: measuring
     // loads the font, which start-up need not wait for.
     void FitToText() { fitted_ = false; }
 
     QString caption_;
+    QStringList copyCaptions_;
+    mutable bool visibleKnown_ = false;
+    mutable QString visibleCaption_;
     QFont font_;
     QColor colour_ = Qt::black;
     TQRAlignment alignment_ = TQRAlignment::Left;
@@ -107,22 +129,29 @@ public:
 
 class TQuickRep;
 
-// The title band: printed once at the top of the first page, on the page's
-// top and left margins, white, with its items drawn in creation order.
+// A title band is printed at the top of the page, on its top and left
+// margins, and again at the top of each further copy on the sheet; a cut
+// band only between copies, centred on the line where the sheet is cut.
+enum class TQRBandType { Title, Cut };
+
+// A band: white, with its items drawn in creation order.
 class TQRBand : public QObject
 {
     Q_OBJECT
 
 public:
-    TQRBand(TQuickRep* report, const QString& name, QSize size);
+    TQRBand(TQuickRep* report, const QString& name, QSize size, TQRBandType type = TQRBandType::Title);
 
     QSize Size() const { return size_; }
+    TQRBandType Type() const { return type_; }
     void Add(TQRPrintable* item) { items_.push_back(item); }
 
-    void Paint(QPainter& painter) const;
+    // Copy `copy` (0-based) of a sheet of several, -1 on a sheet of one.
+    void Paint(QPainter& painter, int copy = -1) const;
 
 private:
     QSize size_;
+    TQRBandType type_;
     std::vector<TQRPrintable*> items_;
 };
 
@@ -137,7 +166,8 @@ struct TQRPrinterSettings
 };
 
 // The report: one page, A4 portrait with 10 mm margins, carrying its title
-// bands. The same drawing serves the preview, printers, PDF files and images.
+// bands, once or several times on the sheet. The same drawing serves the
+// preview, printers, PDF files and images.
 class TQuickRep : public QObject
 {
     Q_OBJECT
@@ -159,12 +189,19 @@ public:
 
     void Add(TQRBand* band) { bands_.push_back(band); }
 
+    // Copies of the title bands on one sheet: 1, or 2, the second as far
+    // below the sheet's middle as the first lies below its top, with the cut
+    // bands across the middle.
+    int CopiesPerSheet() const { return copiesPerSheet_; }
+    void SetCopiesPerSheet(int copies) { copiesPerSheet_ = copies == 2 ? 2 : 1; }
+
     // Sets the printer up with the report's page and printer settings and the
     // job's name, and has it paint from the paper's edge.
     void SetupPrinter(QPrinter& printer) const;
 
-    // Draws the page; the painter's device shows the whole sheet from its
-    // top-left corner at the device's own resolution.
+    // Draws the page, every copy of it on the sheet; the painter's device
+    // shows the whole sheet from its top-left corner at the device's own
+    // resolution. Every way out of the report draws through here.
     void Render(QPainter& painter) const;
 
     // Prints the page on the printer (a printer of the system or a PDF file)
@@ -190,14 +227,30 @@ public:
     // false issues nothing and leaves the preview open. Unset: always issue.
     std::function<bool()> BeforeIssue;
 
+    // Saving the report's contents into a file of its own and loading them
+    // again ("prepared report"), offered by the preview when set. Save and
+    // Load throw Exception with what went wrong; a failed Load changes
+    // nothing.
+    struct TPreparedFormat
+    {
+        QString Suffix;      // without the dot
+        QString Description; // for the file dialogs' filter
+        std::function<void(const QString& path)> Save;
+        std::function<void(const QString& path)> Load;
+    };
+    TPreparedFormat PreparedFormat;
+
 signals:
     // The page was printed (the print dialog accepted) or exported to a file.
     void Issued();
 
 private:
+    TQRPreview* CreatePreview();
+
     QPageLayout pageLayout_;
     QFont font_;
     QString reportTitle_;
     std::vector<TQRBand*> bands_;
+    int copiesPerSheet_ = 1;
     QPointer<TQRPreview> preview_;
 };

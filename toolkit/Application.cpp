@@ -29,6 +29,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    // Our own words where Qt has none, built into the program.
+    auto* own = new QTranslator(this);
+    if (own->load(QLocale::system(), QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        installTranslator(own);
 }
 
 TApplication::~TApplication() = default;

@@ -325,6 +325,30 @@ private slots:
                  (QStringList{"grande.csv", "livro.pdf", "livro.sqlite", "tres.pdf", "um.pdf"}));
     }
 
+    // --copies 2: each receipt twice on its one sheet, as the preview's option draws it.
+    void twoCopiesOnEachSheet()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n11;100;Ana\n12;200;Bia\n");
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                                        QStringLiteral("a.pdf"), QStringLiteral("--copies"), QStringLiteral("2"),
+                                        QStringLiteral("--no-register")});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        const QString pdf = Path(QStringLiteral("a.pdf"));
+        QCOMPARE(ReadPdf(pdf).pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QStringList lines = PageLines(pdf, page);
+            const QString number = QStringLiteral("Nº %1 RECIBO VALOR R$ %2,00").arg(10 + page).arg(page * 100);
+            QCOMPARE(lines.count(number), 2);
+            QCOMPARE(lines.count(page == 1 ? QStringLiteral("Recebi (emos) de: Ana")
+                                           : QStringLiteral("Recebi (emos) de: Bia")),
+                     2);
+            QVERIFY2(lines.join(u'\n').contains(QStringLiteral("1ª via")) &&
+                         lines.join(u'\n').contains(QStringLiteral("2ª via")),
+                     qPrintable(lines.join(u'\n')));
+        }
+    }
+
     void fiftyErrorsAtMost()
     {
         QByteArray csv = "numero;valor\n";
@@ -506,6 +530,8 @@ private slots:
         QTest::newRow("output without batch")
             << QStringList{"--output", "a.pdf"}
             << QStringLiteral("--output, --printer, --copies e --no-register só valem com --batch");
+        QTest::newRow("two prepared receipts")
+            << QStringList{"a.recibo", "b.recibo"} << QStringLiteral("só um ARQUIVO.recibo de cada vez");
         QTest::newRow("export with batch") << QStringList{"--export", "r.csv", "--batch", "a.csv"}
                                            << QStringLiteral("--batch e --export não vão juntos");
     }

@@ -1,0 +1,153 @@
+#include "report/PreparedReceipt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr const char* FormatName = "recibo";
+
+using Member = QString Receipt::*;
+
+// The eleven texts under their names in the file, in the form's order.
+const std::array<std::pair<const char*, Member>, 11> Texts{{
+    {"number", &Receipt::Number},
+    {"value", &Receipt::Value},
+    {"receivedFrom", &Receipt::ReceivedFrom},
+    {"payerAddress", &Receipt::PayerAddress},
+    {"amountInWords", &Receipt::AmountInWords},
+    {"reference", &Receipt::Reference},
+    {"city", &Receipt::City},
+    {"date", &Receipt::Date},
+    {"issuer", &Receipt::Issuer},
+    {"issuerId", &Receipt::IssuerId},
+    {"issuerAddress", &Receipt::IssuerAddress},
+}};
+
+PreparedReceiptRead Failed(PreparedReceiptError::Kind what, const QString& detail = {})
+{
+    return {std::nullopt, {what, detail}};
+}
+
+} // namespace
+
+PreparedReceiptRead ReadPreparedReceipt(const QString& path)
+{
+    using Kind = PreparedReceiptError::Kind;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failed(Kind::CannotRead, file.errorString());
+    // Read one byte more than allowed, so a larger file is told from one of
+    // the largest size without trusting what the system says of its size.
+    const QByteArray bytes = file.read(PreparedReceiptMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Failed(Kind::CannotRead, file.errorString());
+    if (bytes.size() > PreparedReceiptMaxBytes)
+        return Failed(Kind::TooLarge);
+
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return Failed(
+            Kind::NotJson,
+            QCoreApplication::translate("PreparedReceipt", "%1 at byte %2").arg(parse.errorString()).arg(parse.offset));
+    const QJsonObject root = document.object();
+    if (!document.isObject() || root.value(QLatin1String("format")).toString() != QLatin1String(FormatName))
+        return Failed(Kind::OtherFormat);
+    const QJsonValue version = root.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() < 1 || version.toDouble() != std::floor(version.toDouble()))
+        return Failed(Kind::OtherFormat);
+    if (version.toDouble() > PreparedReceiptVersion)
+        return Failed(Kind::NewerVersion, QString::number(version.toDouble(), 'g', 15));
+
+    PreparedReceipt prepared;
+    const QJsonValue copies = root.value(QLatin1String("copiesPerSheet"));
+    if (!copies.isUndefined()) {
+        if (!copies.isDouble() || (copies.toDouble() != 1 && copies.toDouble() != 2))
+            return Failed(Kind::BadCopies);
+        prepared.CopiesPerSheet = copies.toInt();
+    }
+    const QJsonValue texts = root.value(QLatin1String("receipt"));
+    if (!texts.isObject())
+        return Failed(texts.isUndefined() ? Kind::MissingText : Kind::NotText, QStringLiteral("receipt"));
+    const QJsonObject receipt = texts.toObject();
+    for (const auto& [name, member] : Texts) {
+        const QJsonValue text = receipt.value(QLatin1String(name));
+        if (text.isUndefined())
+            return Failed(Kind::MissingText, QLatin1String(name));
+        if (!text.isString())
+            return Failed(Kind::NotText, QLatin1String(name));
+        prepared.Fields.*member = text.toString();
+    }
+    return {prepared, {}};
+}
+
+std::optional<PreparedReceiptError> WritePreparedReceipt(const QString& path, const Receipt& fields, int copiesPerSheet)
+{
+    using Kind = PreparedReceiptError::Kind;
+    QJsonObject receipt;
+    for (const auto& [name, member] : Texts)
+        receipt.insert(QLatin1String(name), fields.*member);
+    QJsonObject root;
+    root.insert(QLatin1String("format"), QLatin1String(FormatName));
+    root.insert(QLatin1String("version"), PreparedReceiptVersion);
+    root.insert(QLatin1String("copiesPerSheet"), copiesPerSheet == 2 ? 2 : 1);
+    root.insert(QLatin1String("receipt"), receipt);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // A file that could not be opened again is not written at all.
+    if (bytes.size() > PreparedReceiptMaxBytes)
+        return PreparedReceiptError{Kind::TooLarge, {}};
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return PreparedReceiptError{Kind::CannotWrite, file.errorString()};
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return PreparedReceiptError{Kind::CannotWrite, file.errorString()};
+    return std::nullopt;
+}
+
+QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString& path)
+{
+    using Kind = PreparedReceiptError::Kind;
+    const QString file = QDir::toNativeSeparators(path);
+    switch (error.What) {
+    case Kind::CannotRead:
+        return QCoreApplication::translate("PreparedReceipt", "Could not read \"%1\": %2.").arg(file, error.Detail);
+    case Kind::CannotWrite:
+        return QCoreApplication::translate("PreparedReceipt", "Could not write \"%1\": %2.").arg(file, error.Detail);
+    case Kind::TooLarge:
+        return QCoreApplication::translate("PreparedReceipt",
+                                           "\"%1\" is larger than a prepared receipt can be (%2 KiB).")
+            .arg(file)
+            .arg(PreparedReceiptMaxBytes / 1024);
+    case Kind::NotJson:
+        return QCoreApplication::translate("PreparedReceipt", "\"%1\" is not a prepared receipt: it is not JSON (%2).")
+            .arg(file, error.Detail);
+    case Kind::OtherFormat:
+        return QCoreApplication::translate("PreparedReceipt", "\"%1\" is not a prepared receipt.").arg(file);
+    case Kind::NewerVersion:
+        return QCoreApplication::translate("PreparedReceipt",
+                                           "\"%1\" was written by a newer version of the program (format version %2); "
+                                           "this version reads version %3.")
+            .arg(file, error.Detail)
+            .arg(PreparedReceiptVersion);
+    case Kind::MissingText:
+        return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: the text \"%2\" is missing.")
+            .arg(file, error.Detail);
+    case Kind::NotText:
+        return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: \"%2\" is not a text.")
+            .arg(file, error.Detail);
+    case Kind::BadCopies:
+        return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: copies per sheet must be 1 or 2.")
+            .arg(file);
+    }
+    return QCoreApplication::translate("PreparedReceipt", "\"%1\" is not a prepared receipt.").arg(file);
+}
