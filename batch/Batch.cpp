@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -405,7 +408,11 @@ private:
         try {
             PrintPdf(partial.fileName(), file);
         } catch (const EPrintError& error) {
-            throw EFailed(target + QStringLiteral(": ") + Clause(error.Message()) +
+            // Qt does not say why a file stopped growing; a full disk is the usual reason.
+            QStorageInfo storage(info.absolutePath());
+            const bool full = storage.isValid() && storage.bytesAvailable() < 1024 * 1024;
+            throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
+                          (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + Clause(error.Message())) +
                           QStringLiteral("; nada foi gravado nem registrado"));
         }
         CheckComplete(partial.fileName(), target);
@@ -470,6 +477,15 @@ int RunBatch(int argc, char** argv, const Options& options)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QGuiApplication application(argc, argv);
+    // The batch speaks Portuguese, and so do the printing messages it passes on.
+    QTranslator qtWords;
+    QTranslator ownWords;
+    const QLocale brazilian(QLocale::Portuguese, QLocale::Brazil);
+    if (qtWords.load(brazilian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtWords);
+    if (ownWords.load(brazilian, QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&ownWords);
     const QString program = ProgramName(argv);
     try {
         return Run(options).Execute();

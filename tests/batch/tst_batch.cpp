@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -484,6 +485,33 @@ private slots:
                      outcome.err.endsWith(QStringLiteral("; nada foi gravado nem registrado\n")),
                  qPrintable(outcome.err));
         QCOMPARE(NumbersInBook(), QStringList{"1"});
+    }
+
+    // A disk that fills up half-way: no partial PDF, the earlier file as it
+    // was, nothing recorded, and the reason told.
+    void aFullDiskLeavesNothingBehind()
+    {
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 1; row <= 100; ++row)
+            csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("a.csv"), csv);
+
+        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("cheio/a.pdf"));
+        QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/a.pdf: o PDF não pôde ser gravado (disco cheio); nada foi "
+                                             "gravado nem registrado\n"));
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
+        QCOMPARE(Contents(QStringLiteral("cheio/a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+        QCOMPARE(NumbersInBook(), QStringList());
     }
 
     void exportsTheWholeBook()
