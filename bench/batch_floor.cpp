@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The allocator set as recibo --batch sets it, so that the ratio is the drawing's alone.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QGuiApplication application(argc, argv);
     const int count = std::atoi(argv[1]);
 
