@@ -164,11 +164,13 @@ public:
             std::fputs("\r\033[K", stderr);
     }
 
-    // How many pages are done so far.
+    // How many pages are done so far; the line changes with each percent.
     void Done(int pages)
     {
-        if (!shown_ || (pages % 10 != 0 && pages != total_))
+        const int percent = int(qint64(pages) * 100 / std::max(total_, 1));
+        if (!shown_ || percent == shownPercent_)
             return;
+        shownPercent_ = percent;
         std::fprintf(stderr, "\r%d de %d recibos...", pages, total_);
         std::fflush(stderr);
     }
@@ -176,6 +178,7 @@ public:
 private:
     int total_;
     bool shown_;
+    int shownPercent_ = -1;
 };
 
 // Qt reports a failed PDF only by what it leaves: a complete file ends with

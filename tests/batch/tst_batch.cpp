@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,7 +78,8 @@ private:
     }
 
     // Runs recibo in the temporary folder, with no display, Brazilian settings.
-    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {}) const
+    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {},
+                   const QString& program = QStringLiteral(RECIBO_PROGRAM)) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -92,7 +94,7 @@ private:
                                                                    QStringLiteral(":print_suppressions=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(RECIBO_PROGRAM), arguments);
+        process.start(program, arguments);
         process.write(input);
         process.closeWriteChannel();
         Outcome outcome;
@@ -352,6 +354,26 @@ private slots:
                          lines.join(u'\n').contains(QStringLiteral("2ª via")),
                      qPrintable(lines.join(u'\n')));
         }
+    }
+
+    // On a terminal a line on standard error counts the pages, and is
+    // wiped before the final line; elsewhere it stays quiet (the other tests).
+    void progressOnATerminalOnly()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+            QSKIP("no script(1) to give the program a terminal");
+        QByteArray csv = "numero;valor\n";
+        for (int row = 1; row <= 300; ++row)
+            csv += QByteArray::number(row) + ";10\n";
+        Write(QStringLiteral("a.csv"), csv);
+        const Outcome outcome =
+            Recibo({QStringLiteral("-qec"),
+                    QStringLiteral(RECIBO_PROGRAM " --batch a.csv --output a.pdf --no-register 2>&1 >/dev/null"),
+                    QStringLiteral("/dev/null")},
+                   {}, {}, QStringLiteral("script"));
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.out.contains(QStringLiteral("\r300 de 300 recibos...")) && outcome.out.endsWith("\r\x1b[K"),
+                 qPrintable(outcome.out.toUtf8().toPercentEncoding(" ")));
     }
 
     void fiftyErrorsAtMost()
