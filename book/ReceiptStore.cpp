@@ -290,8 +290,16 @@ struct ReceiptStore::Private
     int UserVersion() const
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            // Reading a book shared by several programs writes beside it.
+            const QFileInfo file(path);
+            if (!QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !file.isWritable()))
+                throw Error(QStringLiteral("o livro não pode ser gravado: a pasta %1 ou o arquivo não permite "
+                                           "gravação")
+                                .arg(QDir::toNativeSeparators(file.absolutePath())),
+                            query.lastError());
             throw Error(QStringLiteral("não é um livro de recibos legível"), query.lastError());
+        }
         return query.value(0).toInt();
     }
 
