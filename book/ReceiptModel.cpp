@@ -36,8 +36,17 @@ void ReceiptModel::Reload()
     rows_.clear();
     failed_ = false;
     try {
-        summary_ = store_.Summarize(filter_);
         rows_ = store_.List(filter_, order_, 0, Batch);
+        // A first batch that is not full is the whole list: counting it
+        // needs no second pass over the book.
+        if (rows_.size() < std::size_t(Batch)) {
+            summary_ = {qint64(rows_.size()), 0};
+            for (const StoredReceipt& row : rows_)
+                if (!row.voidedAt.isValid() && row.receipt.ValueCentavos)
+                    summary_.totalCentavos += *row.receipt.ValueCentavos;
+        } else {
+            summary_ = store_.Summarize(filter_);
+        }
     } catch (const EBookError& error) {
         summary_ = {};
         failed_ = true;

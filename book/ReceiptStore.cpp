@@ -116,6 +116,9 @@ QString CsvField(const QString& text)
 
 QAtomicInt connections;
 
+// How many of the latest receipts the completion lists come from.
+constexpr int KnownTextsFrom = 10000;
+
 } // namespace
 
 struct ReceiptStore::Private
@@ -511,21 +514,30 @@ std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
 
 std::optional<qint64> ReceiptStore::LargestNumericNumber()
 {
-    // Which numbers are digits only is decided here rather than in SQL,
-    // whose ways of saying so differ from one database to another.
-    QSqlQuery query = d->Prepare(QStringLiteral("SELECT DISTINCT number FROM receipts"));
+    // Numbers that begin with a digit, longest first: once they get shorter
+    // than the digits of the largest found so far, none can be larger. Which
+    // ones are digits only is decided here rather than in SQL, whose ways of
+    // saying so differ from one database to another.
+    QSqlQuery query = d->Prepare(QStringLiteral(
+        "SELECT number FROM receipts WHERE number >= '0' AND number < ':' ORDER BY LENGTH(number) DESC, number DESC"));
     d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
     std::optional<qint64> largest;
     while (query.next()) {
         const QString number = query.value(0).toString();
-        if (number.isEmpty() || number.size() > 18)
-            continue;
-        bool digits = true;
+        if (largest && number.size() < QString::number(*largest).size())
+            break;
+        constexpr qsizetype MaxDigits = 18; // within qint64
+        bool digits = !number.isEmpty();
         for (const QChar c : number)
             digits = digits && c >= u'0' && c <= u'9';
         if (!digits)
             continue;
-        const qint64 value = number.toLongLong();
+        qsizetype first = 0;
+        while (first + 1 < number.size() && number[first] == u'0')
+            ++first;
+        if (number.size() - first > MaxDigits)
+            continue;
+        const qint64 value = number.mid(first).toLongLong();
         if (!largest || value > *largest)
             largest = value;
     }
@@ -537,9 +549,13 @@ QStringList ReceiptStore::KnownTexts(const QString& column, int limit)
     // Column names never come from outside: only these reach the SQL text.
     if (!CompletedColumns.contains(column))
         throw d->Error(QStringLiteral("a coluna \"%1\" não tem textos conhecidos").arg(column));
-    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM receipts WHERE %1 <> '' "
+    // From the latest receipts only, which the issued_at index reaches at
+    // once: a big book is not read whole for a completion list.
+    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM (SELECT %1, issued_at FROM "
+                                                "receipts ORDER BY issued_at DESC LIMIT ?) AS recent WHERE %1 <> '' "
                                                 "GROUP BY %1 ORDER BY latest DESC LIMIT ?")
                                      .arg(column));
+    query.addBindValue(KnownTextsFrom);
     query.addBindValue(limit);
     d->Exec(query, QStringLiteral("os textos conhecidos não puderam ser lidos"));
     QStringList texts;

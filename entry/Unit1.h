@@ -106,6 +106,8 @@ private:
     void CreateMenu();
     void CreateCompleters();
     void OpenBookAfterFirstPaint();
+    // Reads the completion lists and the next number from the book in the
+    // background: a big book keeps the window waiting for none of it.
     void RefreshFromBook();
     void MarkTaxId();
     // Asked by the preview before it prints or exports the page.
@@ -122,4 +124,5 @@ private:
     QPointer<BookWindow> bookWindow_;
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
+    int refreshes_ = 0;
 };

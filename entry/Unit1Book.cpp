@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -174,13 +175,38 @@ void TForm1::RefreshFromBook()
 {
     if (!book_)
         return;
-    try {
-        for (const CompletedField& field : CompletedFields)
-            CompleterOf(this->*field.edit)->SetTexts(book_->KnownTexts(QString::fromLatin1(field.column)));
-    } catch (const EBookError&) {
-        // No completion from a book that cannot be read.
-    }
-    LabeledEdit1->setPlaceholderText(NextNumber());
+    struct Digest
+    {
+        std::vector<QStringList> texts;
+        QString next;
+    };
+    const int refresh = ++refreshes_;
+    const QPointer<TForm1> self(this);
+    QThreadPool::globalInstance()->start([self, refresh, path = book_->Path()] {
+        Digest digest;
+        try {
+            // A connection of this thread's own.
+            ReceiptStore reader(path);
+            for (const CompletedField& field : CompletedFields)
+                digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
+            const std::optional<qint64> largest = reader.LargestNumericNumber();
+            digest.next = QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+        } catch (const EBookError&) {
+            // No completion from a book that cannot be read.
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, refresh, digest] {
+                // Only the latest reading counts, and only while the window lives.
+                if (!self || self->refreshes_ != refresh)
+                    return;
+                for (std::size_t i = 0; i < std::size(CompletedFields); ++i)
+                    self->CompleterOf(self->*CompletedFields[i].edit)->SetTexts(digest.texts[i]);
+                self->LabeledEdit1->setPlaceholderText(digest.next);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 Receipt TForm1::CurrentReceipt() const

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(rows[0].reprints, 0);
         // The fields keep their texts, and the next number is proposed.
         QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
-        QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("43"));
+        QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("43"));
     }
 
     void thePreviewAloneRecordsNothing()
@@ -443,7 +443,7 @@ private slots:
         FoldingCompleter* completer = form_->CompleterOf(form_->LabeledEdit3);
         QVERIFY(completer);
         QTRY_COMPARE(completer->Texts(), (QStringList{"Joana Dark", "João Conceição"}));
-        QCOMPARE(form_->CompleterOf(form_->LabeledEdit5)->Texts(), QStringList{"Recife"});
+        QTRY_COMPARE(form_->CompleterOf(form_->LabeledEdit5)->Texts(), QStringList{"Recife"});
 
         form_->LabeledEdit3->setFocus();
         QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("JOAO"));
