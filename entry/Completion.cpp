@@ -1,6 +1,8 @@
 #include "entry/Completion.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QKeyEvent>
 
 namespace {
 
@@ -81,4 +83,15 @@ QStringList FoldingCompleter::splitPath(const QString& path) const
 QString FoldingCompleter::pathFromIndex(const QModelIndex& index) const
 {
     return index.data(Qt::DisplayRole).toString();
+}
+
+bool FoldingCompleter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == popup() && popup()->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !popup()->currentIndex().isValid() &&
+            completionCount() > 0)
+            popup()->setCurrentIndex(completionModel()->index(0, 0));
+    }
+    return QCompleter::eventFilter(watched, event);
 }

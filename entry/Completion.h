@@ -21,4 +21,9 @@ public:
 
     QStringList splitPath(const QString& path) const override;
     QString pathFromIndex(const QModelIndex& index) const override;
+
+protected:
+    // Enter with the list open and nothing chosen in it takes the first
+    // completion, as it is the one the list offers first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -449,8 +449,8 @@ private slots:
         QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("JOAO"));
         QTRY_VERIFY(completer->popup()->isVisible());
         QCOMPARE(completer->completionCount(), 1);
-        QTest::keyClick(completer->popup(), Qt::Key_Down);
-        // Enter takes the completion and stays in the field.
+        // Enter takes the completion, the first with none chosen, and stays
+        // in the field.
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("João Conceição"));
         QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
@@ -464,8 +464,9 @@ private slots:
         form_->LabeledEdit3->setFocus();
         form_->LabeledEdit3->clear();
         form_->LabeledEdit4->SetText(QStringLiteral("Outra rua"));
-        QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("joana"));
+        QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("jo"));
         QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 2);
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Joana Dark"));
