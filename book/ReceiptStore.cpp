@@ -314,16 +314,32 @@ struct ReceiptStore::Private
         return query.value(0).toInt() > 0;
     }
 
-    void Migrate(int from)
+    // Brings the book to this program's schema. Several programs may open a
+    // new book at once: each step takes the write lock first and looks at
+    // the version again under it, so that only one of them makes the step.
+    void Migrate()
     {
-        for (int version = from; version < SchemaVersion; ++version) {
-            Write(QStringLiteral("o livro não pôde ser preparado"), [&] {
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        for (;;) {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"), what);
+            try {
+                const int version = UserVersion();
+                if (version >= SchemaVersion) {
+                    Exec(QStringLiteral("COMMIT"), what);
+                    return;
+                }
+                if (version == 0 && HasTables())
+                    throw Error(
+                        QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
                 for (const char* statement : Migrations[static_cast<std::size_t>(version)])
                     if (statement)
-                        Exec(QString::fromLatin1(statement), QStringLiteral("o livro não pôde ser preparado"));
-                Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1),
-                     QStringLiteral("o livro não pôde ser preparado"));
-            });
+                        Exec(QString::fromLatin1(statement), what);
+                Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), what);
+                Exec(QStringLiteral("COMMIT"), what);
+            } catch (...) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
         }
     }
 };
@@ -372,7 +388,20 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
 
         const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         d->Open(busy);
-        const int version = d->UserVersion();
+        // The version and the tables as of one moment, though another
+        // program may be making the book right now.
+        if (!d->db.transaction())
+            throw d->Error(QStringLiteral("não é um livro de recibos legível"), d->db.lastError());
+        int version = 0;
+        bool foreign = false;
+        try {
+            version = d->UserVersion();
+            foreign = version == 0 && d->HasTables();
+        } catch (...) {
+            d->db.rollback();
+            throw;
+        }
+        d->db.commit();
         if (version > SchemaVersion) {
             // A newer program's book: read what this one knows, change nothing.
             d->Close();
@@ -386,7 +415,7 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
                     .arg(SchemaVersion);
             return;
         }
-        if (version == 0 && d->HasTables())
+        if (foreign)
             throw d->Error(QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
 
         // Several copies of the program may share the book; a row survives
@@ -398,7 +427,7 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
             throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"));
         journal.finish();
         d->Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
-        d->Migrate(version);
+        d->Migrate();
     } catch (...) {
         d->Close();
         delete d;

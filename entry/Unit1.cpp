@@ -122,7 +122,11 @@ TForm1::TForm1()
     CreateCompleters();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The list reads the book, which goes before the window's children do.
+    delete bookWindow_;
+}
 
 void TForm1::CreateControls()
 {

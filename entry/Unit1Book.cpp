@@ -142,6 +142,7 @@ void TForm1::OpenBookAfterFirstPaint()
 
 void TForm1::SetBookPath(const QString& path)
 {
+    delete bookWindow_;
     bookPath_ = path;
     book_.reset();
     fromBook_.reset();

@@ -16,6 +16,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -572,6 +574,35 @@ private slots:
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(3));
         QCOMPARE(rows[1].voidReason, QStringLiteral("emitido por engano"));
+    }
+
+    void theListFiltersByPeriodAndOpensOnDoubleClick()
+    {
+        {
+            ReceiptStore store(book_);
+            for (int day = 1; day <= 3; ++day) {
+                Receipt r = Stored(QString::number(day), QStringLiteral("Dia %1").arg(day));
+                r.IssuedAt = QDateTime(QDate(2026, 5, day), QTime(12, 0)).toUTC();
+                store.Record(r);
+            }
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QAbstractItemModel* model = list->Table()->model();
+        QCOMPARE(model->rowCount(), 3);
+        list->findChild<QDateEdit*>(QStringLiteral("FromDate"))->setDate(QDate(2026, 5, 2));
+        list->findChild<QDateEdit*>(QStringLiteral("ToDate"))->setDate(QDate(2026, 5, 2));
+        QCOMPARE(model->rowCount(), 3);
+        list->findChild<QCheckBox*>(QStringLiteral("PeriodCheck"))->click();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+                 QStringLiteral("1 recibo, total R$ ") + QLocale::system().toString(100.0, 'f', 2));
+
+        const QRect cell = list->Table()->visualRect(model->index(0, ReceiptModel::PayerColumn));
+        QTest::mouseClick(list->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Dia 2"));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
     }
 
     void theWholeBookExportsAsCsv()

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -588,6 +589,26 @@ private slots:
         QCOMPARE(store.Summarize({}).count, 2 * Each);
         Outside outside(Book());
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(DISTINCT number) FROM receipts")), QVariantList{2 * Each});
+    }
+
+    void storesOpeningANewBookAtOnceMakeItOnce()
+    {
+        std::vector<std::thread> openers;
+        std::atomic<int> failures = 0;
+        for (int i = 0; i < 6; ++i)
+            openers.emplace_back([&] {
+                try {
+                    ReceiptStore store(Book());
+                    store.Record(Sample());
+                } catch (const EBookError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& opener : openers)
+            opener.join();
+        QCOMPARE(failures.load(), 0);
+        ReceiptStore store(Book());
+        QCOMPARE(store.Summarize({}).count, 6);
     }
 
     void aRecordSurvivesTheProgramBeingKilled()
