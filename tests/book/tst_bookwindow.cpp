@@ -26,6 +26,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -712,6 +714,45 @@ private slots:
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
         QVERIFY(!form_->IssuedReceiptsWindow());
         QVERIFY(form_->isVisible());
+    }
+
+    void aNewerBookIsSaidToBeReadOnlyAndStaysAsItWas()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+            db.setDatabaseName(book_);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 9")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+        const QByteArray before = Bytes(book_);
+        delete form_;
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("só para leitura")), qPrintable(boxes.Texts().front()));
+
+        // Listed, but nothing is recorded in it.
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->Table()->model()->rowCount(), 1);
+        list->close();
+        FillSound(*form_);
+        const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
+        QFile::remove(pdf);
+        ExportPdf(pdf);
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QVERIFY(boxes.Texts().last().startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado")));
+        QCOMPARE(Bytes(book_), before);
     }
 
     void menusAndShortcuts_data()
