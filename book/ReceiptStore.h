@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,9 +22,24 @@ public:
 // Which receipts a list or an export takes; empty members take all.
 struct ReceiptFilter
 {
-    QString text;             // found literally in number, payer or reference
+    QString text;              // found literally in number, payer or reference
     std::optional<QDate> from; // local date issued, inclusive
     std::optional<QDate> to;   // local date issued, inclusive
+};
+
+// The order of a list: by one column, ascending or descending; ties by id.
+struct ReceiptOrder
+{
+    enum Key { Number, IssuedAt, Payer, Reference, Value, Status };
+    Key key = IssuedAt;
+    bool descending = true;
+};
+
+// How many receipts a filter takes and the total of their non-voided values.
+struct ReceiptSummary
+{
+    qint64 count = 0;
+    qint64 totalCentavos = 0;
 };
 
 // A receipt as the book keeps it.
@@ -80,7 +96,8 @@ public:
     // The largest number made of digits only, if any.
     std::optional<qint64> LargestNumericNumber();
 
-    // Texts used before in a column, most recent first, each once.
+    // Texts used before in a column, most recent first, each once, from the
+    // latest 10 000 receipts.
     QStringList KnownTexts(const QString& column, int limit = 500);
 
     // The payer's address on that payer's latest receipt.
@@ -90,6 +107,21 @@ public:
     // with BOM, ';', RFC 4180 quoting, values as 1.500,00, a header row of
     // the column names); the file appears only when complete.
     void ExportCsv(const QString& path, const ReceiptFilter& filter = {});
+    void ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
+
+    // The filtered receipts in that order, from row offset on, at most limit.
+    std::vector<StoredReceipt> List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset, int limit);
+    ReceiptSummary Summarize(const ReceiptFilter& filter);
+    std::optional<StoredReceipt> Find(qint64 id);
+
+    // The newest schema this program knows, kept in PRAGMA user_version.
+    static constexpr int SchemaVersion = 1;
+
+    // The columns of the table, in their order: the CSV header.
+    static QStringList ColumnNames();
+
+    // 1.500,00: the value in the Brazilian form, whatever the desktop's settings.
+    static QString BrazilianAmount(qint64 centavos);
 
 private:
     struct Private;

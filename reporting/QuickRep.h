@@ -73,6 +73,9 @@ public:
     QRect Bounds() const override;
     void Paint(QPainter& painter) const override;
 
+    // The whole caption, wrapped, lies within the box: nothing is cut.
+    bool Fits() const;
+
 private:
     // Measured when first asked for rather than at every change: measuring
     // loads the font, which start-up need not wait for.

@@ -1,0 +1,685 @@
+#include "book/ReceiptStore.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QVariant>
+
+#include <array>
+
+namespace {
+
+// Every column of the table in its order; the first is the key.
+const QStringList Columns{"id",        "number",        "value_text",     "value_centavos", "amount_words",
+                          "payer",     "payer_address", "reference",      "city",           "date_text",
+                          "issuer",    "issuer_id",     "issuer_address", "issued_at",      "reprints",
+                          "voided_at", "void_reason"};
+
+// Columns whose earlier texts the window offers as completions.
+const QStringList CompletedColumns{"number", "payer",  "payer_address", "reference",
+                                   "city",   "issuer", "issuer_id",     "issuer_address"};
+
+// Fixed width, so that texts sort and compare as the times do.
+const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toUTC().toString(TimeFormat);
+}
+
+QDateTime TimeFrom(const QVariant& text)
+{
+    if (text.isNull())
+        return {};
+    QDateTime time = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(text.toString(), Qt::ISODate);
+    return time.toUTC();
+}
+
+// An empty field is an empty text, never NULL: outside tools compare texts.
+QString NotNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString SelectedColumns()
+{
+    return Columns.join(QStringLiteral(", "));
+}
+
+// The schema, step by step: step n takes a book of version n to n + 1.
+using Migration = std::array<const char*, 4>;
+const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
+    {"CREATE TABLE receipts ("
+     " id INTEGER PRIMARY KEY,"
+     " number TEXT NOT NULL,"
+     " value_text TEXT NOT NULL,"
+     " value_centavos INTEGER,"
+     " amount_words TEXT NOT NULL,"
+     " payer TEXT NOT NULL,"
+     " payer_address TEXT NOT NULL,"
+     " reference TEXT NOT NULL,"
+     " city TEXT NOT NULL,"
+     " date_text TEXT NOT NULL,"
+     " issuer TEXT NOT NULL,"
+     " issuer_id TEXT NOT NULL,"
+     " issuer_address TEXT NOT NULL,"
+     " issued_at TEXT NOT NULL,"
+     " reprints INTEGER NOT NULL DEFAULT 0,"
+     " voided_at TEXT,"
+     " void_reason TEXT)",
+     "CREATE INDEX receipts_number ON receipts (number)", "CREATE INDEX receipts_payer ON receipts (payer)",
+     "CREATE INDEX receipts_issued_at ON receipts (issued_at)"},
+}};
+
+QString OrderColumn(ReceiptOrder::Key key)
+{
+    switch (key) {
+    case ReceiptOrder::Number: return QStringLiteral("number");
+    case ReceiptOrder::Payer: return QStringLiteral("payer");
+    case ReceiptOrder::Reference: return QStringLiteral("reference");
+    case ReceiptOrder::Value: return QStringLiteral("value_centavos");
+    case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
+    case ReceiptOrder::IssuedAt: break;
+    }
+    return QStringLiteral("issued_at");
+}
+
+// A search text found literally: LIKE's wildcards and its escape are escaped.
+QString LikePattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QAtomicInt connections;
+
+// How many of the latest receipts the completion lists come from.
+constexpr int KnownTextsFrom = 10000;
+
+} // namespace
+
+struct ReceiptStore::Private
+{
+    QString path;
+    QString connection;
+    QSqlDatabase db;
+    bool readOnly = false;
+    QString readOnlyReason;
+
+    // "O livro de recibos <path> ..." followed by what failed and the driver's words.
+    EBookError Error(const QString& what, const QSqlError& error = {}) const
+    {
+        QString message = QStringLiteral("Livro de recibos %1: %2").arg(QDir::toNativeSeparators(path), what);
+        const QString detail = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        if (!detail.isEmpty())
+            message += QStringLiteral(" (") + detail + u')';
+        return EBookError(message);
+    }
+
+    QSqlQuery Prepare(const QString& sql) const
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw Error(QStringLiteral("a consulta não pôde ser preparada"), query.lastError());
+        return query;
+    }
+
+    void Exec(QSqlQuery& query, const QString& what) const
+    {
+        if (!query.exec())
+            throw Error(what, query.lastError());
+    }
+
+    void Exec(const QString& sql, const QString& what) const
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw Error(what, query.lastError());
+    }
+
+    void RequireWritable() const
+    {
+        if (readOnly)
+            throw EBookError(readOnlyReason);
+    }
+
+    // Runs body inside one transaction; anything thrown rolls it back.
+    template <typename Body> void Write(const QString& what, Body&& body)
+    {
+        RequireWritable();
+        if (!db.transaction())
+            throw Error(what, db.lastError());
+        try {
+            body();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit()) {
+            const QSqlError error = db.lastError();
+            db.rollback();
+            throw Error(what, error);
+        }
+    }
+
+    QString Where(const ReceiptFilter& filter, QVariantList& values) const
+    {
+        QStringList conditions;
+        if (!filter.text.isEmpty()) {
+            conditions << QStringLiteral("(number LIKE ? ESCAPE '\\' OR payer LIKE ? ESCAPE '\\' OR reference LIKE ? "
+                                         "ESCAPE '\\')");
+            const QString pattern = LikePattern(filter.text);
+            values << pattern << pattern << pattern;
+        }
+        if (filter.from) {
+            conditions << QStringLiteral("issued_at >= ?");
+            values << TimeText(filter.from->startOfDay());
+        }
+        if (filter.to) {
+            conditions << QStringLiteral("issued_at < ?");
+            values << TimeText(filter.to->addDays(1).startOfDay());
+        }
+        return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+
+    static StoredReceipt FromRecord(const QSqlQuery& query)
+    {
+        StoredReceipt stored;
+        stored.id = query.value(0).toLongLong();
+        Receipt& r = stored.receipt;
+        r.Number = query.value(1).toString();
+        r.Value = query.value(2).toString();
+        if (!query.value(3).isNull())
+            r.ValueCentavos = query.value(3).toLongLong();
+        r.AmountInWords = query.value(4).toString();
+        r.ReceivedFrom = query.value(5).toString();
+        r.PayerAddress = query.value(6).toString();
+        r.Reference = query.value(7).toString();
+        r.City = query.value(8).toString();
+        r.Date = query.value(9).toString();
+        r.Issuer = query.value(10).toString();
+        r.IssuerId = query.value(11).toString();
+        r.IssuerAddress = query.value(12).toString();
+        r.IssuedAt = TimeFrom(query.value(13));
+        stored.reprints = query.value(14).toInt();
+        stored.voidedAt = TimeFrom(query.value(15));
+        stored.voidReason = query.value(16).toString();
+        return stored;
+    }
+
+    std::vector<StoredReceipt> Select(const QString& tail, const QVariantList& values) const
+    {
+        QSqlQuery query =
+            Prepare(QStringLiteral("SELECT ") + SelectedColumns() + QStringLiteral(" FROM receipts") + tail);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+        std::vector<StoredReceipt> found;
+        while (query.next())
+            found.push_back(FromRecord(query));
+        if (query.lastError().isValid())
+            throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
+        return found;
+    }
+
+    QSqlQuery PrepareInsert() const
+    {
+        return Prepare(QStringLiteral("INSERT INTO receipts (number, value_text, value_centavos, amount_words, payer, "
+                                      "payer_address, reference, city, date_text, issuer, issuer_id, issuer_address, "
+                                      "issued_at, reprints) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+    }
+
+    void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
+    {
+        insert.bindValue(0, NotNull(r.Number));
+        insert.bindValue(1, NotNull(r.Value));
+        insert.bindValue(2, r.ValueCentavos ? QVariant(*r.ValueCentavos) : QVariant(QMetaType(QMetaType::LongLong)));
+        insert.bindValue(3, NotNull(r.AmountInWords));
+        insert.bindValue(4, NotNull(r.ReceivedFrom));
+        insert.bindValue(5, NotNull(r.PayerAddress));
+        insert.bindValue(6, NotNull(r.Reference));
+        insert.bindValue(7, NotNull(r.City));
+        insert.bindValue(8, NotNull(r.Date));
+        insert.bindValue(9, NotNull(r.Issuer));
+        insert.bindValue(10, NotNull(r.IssuerId));
+        insert.bindValue(11, NotNull(r.IssuerAddress));
+        insert.bindValue(12, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
+        Exec(insert, QStringLiteral("o recibo não pôde ser gravado"));
+    }
+
+    void Open(const QString& options)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        if (!db.isValid())
+            throw Error(QStringLiteral("o Qt não tem o driver SQLite (QSQLITE); instale libqt6sql6-sqlite"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(options);
+        if (!db.open())
+            throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+    }
+
+    void Close()
+    {
+        if (db.isValid())
+            db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    int UserVersion() const
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            // Reading a book shared by several programs writes beside it.
+            const QFileInfo file(path);
+            if (!QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !file.isWritable()))
+                throw Error(QStringLiteral("o livro não pode ser gravado: a pasta %1 ou o arquivo não permite "
+                                           "gravação")
+                                .arg(QDir::toNativeSeparators(file.absolutePath())),
+                            query.lastError());
+            throw Error(QStringLiteral("não é um livro de recibos legível"), query.lastError());
+        }
+        return query.value(0).toInt();
+    }
+
+    bool HasTables() const
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !query.next())
+            throw Error(QStringLiteral("não é um livro de recibos legível"), query.lastError());
+        return query.value(0).toInt() > 0;
+    }
+
+    // Brings the book to this program's schema. Several programs may open a
+    // new book at once: each step takes the write lock first and looks at
+    // the version again under it, so that only one of them makes the step.
+    void Migrate()
+    {
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        for (;;) {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"), what);
+            try {
+                const int version = UserVersion();
+                if (version >= SchemaVersion) {
+                    Exec(QStringLiteral("COMMIT"), what);
+                    return;
+                }
+                if (version == 0 && HasTables())
+                    throw Error(
+                        QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
+                for (const char* statement : Migrations[static_cast<std::size_t>(version)])
+                    if (statement)
+                        Exec(QString::fromLatin1(statement), what);
+                Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), what);
+                Exec(QStringLiteral("COMMIT"), what);
+            } catch (...) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        }
+    }
+};
+
+QString ReceiptStore::DefaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/recibos.sqlite");
+}
+
+QStringList ReceiptStore::ColumnNames()
+{
+    return Columns;
+}
+
+QString ReceiptStore::BrazilianAmount(qint64 centavos)
+{
+    const bool negative = centavos < 0;
+    // Unsigned, so that the smallest qint64 has a magnitude too.
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
+    QString digits = QString::number(magnitude / 100);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u'.');
+    return (negative ? QStringLiteral("-") : QString()) + digits + u',' +
+           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+}
+
+ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
+{
+    d->path = QFileInfo(path).absoluteFilePath();
+    d->connection = QStringLiteral("recibo-book-%1").arg(connections.fetchAndAddRelaxed(1));
+    try {
+        const QFileInfo info(d->path);
+        if (info.exists()) {
+            // Only a SQLite file is handed to SQLite: anything else is left
+            // untouched, byte for byte.
+            QFile file(d->path);
+            if (info.isDir() || !file.open(QIODevice::ReadOnly))
+                throw d->Error(QStringLiteral("o arquivo não pôde ser lido: ") + file.errorString());
+            const QByteArray header = file.read(16);
+            if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
+                throw d->Error(QStringLiteral("o arquivo não é um livro de recibos (não é um banco de dados SQLite)"));
+        } else if (!QDir().mkpath(info.absolutePath())) {
+            throw d->Error(
+                QStringLiteral("a pasta %1 não pôde ser criada").arg(QDir::toNativeSeparators(info.absolutePath())));
+        }
+
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        d->Open(busy);
+        // The version and the tables as of one moment, though another
+        // program may be making the book right now.
+        if (!d->db.transaction())
+            throw d->Error(QStringLiteral("não é um livro de recibos legível"), d->db.lastError());
+        int version = 0;
+        bool foreign = false;
+        try {
+            version = d->UserVersion();
+            foreign = version == 0 && d->HasTables();
+        } catch (...) {
+            d->db.rollback();
+            throw;
+        }
+        d->db.commit();
+        if (version > SchemaVersion) {
+            // A newer program's book: read what this one knows, change nothing.
+            d->Close();
+            d->Open(busy + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+            d->readOnly = true;
+            d->readOnlyReason =
+                QStringLiteral("O livro de recibos %1 foi gravado por uma versão mais nova do programa (esquema %2; "
+                               "este programa conhece até o %3). Ele está aberto só para leitura.")
+                    .arg(QDir::toNativeSeparators(d->path))
+                    .arg(version)
+                    .arg(SchemaVersion);
+            return;
+        }
+        if (foreign)
+            throw d->Error(QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
+
+        // Several copies of the program may share the book; a row survives
+        // the program being killed right after its commit.
+        QSqlQuery journal(d->db);
+        if (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next())
+            throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"), journal.lastError());
+        if (journal.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+            throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"));
+        journal.finish();
+        d->Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
+        d->Migrate();
+    } catch (...) {
+        d->Close();
+        delete d;
+        throw;
+    }
+}
+
+ReceiptStore::~ReceiptStore()
+{
+    d->Close();
+    delete d;
+}
+
+QString ReceiptStore::Path() const
+{
+    return d->path;
+}
+
+bool ReceiptStore::ReadOnly() const
+{
+    return d->readOnly;
+}
+
+QString ReceiptStore::ReadOnlyReason() const
+{
+    return d->readOnlyReason;
+}
+
+void ReceiptStore::EnsureWritable()
+{
+    d->RequireWritable();
+    const QString what = QStringLiteral("o livro não pode ser gravado agora");
+    if (!d->db.transaction())
+        throw d->Error(what, d->db.lastError());
+    // A write that changes no row still takes the write lock.
+    QSqlQuery probe(d->db);
+    const bool ok = probe.exec(QStringLiteral("UPDATE receipts SET reprints = reprints WHERE id < 0"));
+    const QSqlError error = probe.lastError();
+    probe.finish();
+    d->db.rollback();
+    if (!ok)
+        throw d->Error(what, error);
+}
+
+qint64 ReceiptStore::Record(const Receipt& receipt)
+{
+    qint64 id = 0;
+    const QString what = QStringLiteral("o recibo não pôde ser gravado");
+    d->Write(what, [&] {
+        QSqlQuery insert = d->PrepareInsert();
+        d->Insert(insert, receipt, QDateTime::currentDateTimeUtc());
+        id = insert.lastInsertId().toLongLong();
+    });
+    return id;
+}
+
+void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit)
+{
+    const QString what = QStringLiteral("os recibos não puderam ser gravados");
+    d->Write(what, [&] {
+        QSqlQuery insert = d->PrepareInsert();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const Receipt& receipt : receipts)
+            d->Insert(insert, receipt, now);
+        if (beforeCommit)
+            beforeCommit();
+    });
+}
+
+void ReceiptStore::CountReprint(qint64 id)
+{
+    const QString what = QStringLiteral("a 2ª via não pôde ser registrada");
+    d->Write(what, [&] {
+        QSqlQuery update = d->Prepare(QStringLiteral("UPDATE receipts SET reprints = reprints + 1 WHERE id = ?"));
+        update.addBindValue(id);
+        d->Exec(update, what);
+        if (update.numRowsAffected() != 1)
+            throw d->Error(QStringLiteral("o recibo %1 não está no livro").arg(id));
+    });
+}
+
+void ReceiptStore::Void(qint64 id, const QString& reason)
+{
+    const QString what = QStringLiteral("o recibo não pôde ser cancelado");
+    d->Write(what, [&] {
+        QSqlQuery update = d->Prepare(
+            QStringLiteral("UPDATE receipts SET voided_at = ?, void_reason = ? WHERE id = ? AND voided_at IS NULL"));
+        update.addBindValue(TimeText(QDateTime::currentDateTimeUtc()));
+        update.addBindValue(reason);
+        update.addBindValue(id);
+        d->Exec(update, what);
+        if (update.numRowsAffected() != 1)
+            throw d->Error(QStringLiteral("o recibo %1 não está no livro ou já foi cancelado").arg(id));
+    });
+}
+
+std::optional<StoredReceipt> ReceiptStore::ActiveWithNumber(const QString& number)
+{
+    std::vector<StoredReceipt> found = d->Select(
+        QStringLiteral(" WHERE number = ? AND voided_at IS NULL ORDER BY issued_at DESC, id DESC LIMIT 1"), {number});
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
+{
+    std::vector<StoredReceipt> found = d->Select(QStringLiteral(" WHERE id = ?"), {id});
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::optional<qint64> ReceiptStore::LargestNumericNumber()
+{
+    // Numbers that begin with a digit, longest first: once they get shorter
+    // than the digits of the largest found so far, none can be larger. Which
+    // ones are digits only is decided here rather than in SQL, whose ways of
+    // saying so differ from one database to another.
+    QSqlQuery query = d->Prepare(QStringLiteral(
+        "SELECT number FROM receipts WHERE number >= '0' AND number < ':' ORDER BY LENGTH(number) DESC, number DESC"));
+    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    std::optional<qint64> largest;
+    while (query.next()) {
+        const QString number = query.value(0).toString();
+        if (largest && number.size() < QString::number(*largest).size())
+            break;
+        constexpr qsizetype MaxDigits = 18; // within qint64
+        bool digits = !number.isEmpty();
+        for (const QChar c : number)
+            digits = digits && c >= u'0' && c <= u'9';
+        if (!digits)
+            continue;
+        qsizetype first = 0;
+        while (first + 1 < number.size() && number[first] == u'0')
+            ++first;
+        if (number.size() - first > MaxDigits)
+            continue;
+        const qint64 value = number.mid(first).toLongLong();
+        if (!largest || value > *largest)
+            largest = value;
+    }
+    return largest;
+}
+
+QStringList ReceiptStore::KnownTexts(const QString& column, int limit)
+{
+    // Column names never come from outside: only these reach the SQL text.
+    if (!CompletedColumns.contains(column))
+        throw d->Error(QStringLiteral("a coluna \"%1\" não tem textos conhecidos").arg(column));
+    // From the latest receipts only, which the issued_at index reaches at
+    // once: a big book is not read whole for a completion list.
+    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM (SELECT %1, issued_at FROM "
+                                                "receipts ORDER BY issued_at DESC LIMIT ?) AS recent WHERE %1 <> '' "
+                                                "GROUP BY %1 ORDER BY latest DESC LIMIT ?")
+                                     .arg(column));
+    query.addBindValue(KnownTextsFrom);
+    query.addBindValue(limit);
+    d->Exec(query, QStringLiteral("os textos conhecidos não puderam ser lidos"));
+    QStringList texts;
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}
+
+QString ReceiptStore::LastAddressOf(const QString& payer)
+{
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT payer_address FROM receipts WHERE payer = ? ORDER BY issued_at DESC, id DESC LIMIT 1"));
+    query.addBindValue(payer);
+    d->Exec(query, QStringLiteral("o endereço não pôde ser lido"));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset,
+                                              int limit)
+{
+    QVariantList values;
+    QString tail = d->Where(filter, values);
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    tail += QStringLiteral(" ORDER BY ") + OrderColumn(order.key) + direction + QStringLiteral(", id") + direction +
+            QStringLiteral(" LIMIT ? OFFSET ?");
+    values << limit << offset;
+    return d->Select(tail, values);
+}
+
+ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
+{
+    QVariantList values;
+    const QString where = d->Where(filter, values);
+    QSqlQuery query = d->Prepare(
+        QStringLiteral(
+            "SELECT COUNT(*), SUM(CASE WHEN voided_at IS NULL THEN value_centavos ELSE 0 END) FROM receipts") +
+        where);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    d->Exec(query, QStringLiteral("os recibos não puderam ser contados"));
+    ReceiptSummary summary;
+    if (query.next()) {
+        summary.count = query.value(0).toLongLong();
+        summary.totalCentavos = query.value(1).toLongLong();
+    }
+    return summary;
+}
+
+void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter)
+{
+    ExportCsv(path, filter, ReceiptOrder{ReceiptOrder::IssuedAt, false});
+}
+
+void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order)
+{
+    QSaveFile file(path);
+    const QString where = QStringLiteral("%1: o arquivo não pôde ser gravado").arg(QDir::toNativeSeparators(path));
+    if (!file.open(QIODevice::WriteOnly))
+        throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+
+    QByteArray out("\xEF\xBB\xBF");
+    out += Columns.join(u';').toUtf8() + "\r\n";
+    constexpr int Batch = 2000;
+    for (qint64 offset = 0;; offset += Batch) {
+        const std::vector<StoredReceipt> rows = List(filter, order, offset, Batch);
+        for (const StoredReceipt& row : rows) {
+            const Receipt& r = row.receipt;
+            const QStringList fields{QString::number(row.id),
+                                     r.Number,
+                                     r.Value,
+                                     r.ValueCentavos ? BrazilianAmount(*r.ValueCentavos) : QString(),
+                                     r.AmountInWords,
+                                     r.ReceivedFrom,
+                                     r.PayerAddress,
+                                     r.Reference,
+                                     r.City,
+                                     r.Date,
+                                     r.Issuer,
+                                     r.IssuerId,
+                                     r.IssuerAddress,
+                                     TimeText(r.IssuedAt),
+                                     QString::number(row.reprints),
+                                     row.voidedAt.isValid() ? TimeText(row.voidedAt) : QString(),
+                                     row.voidReason};
+            QStringList quoted;
+            for (const QString& field : fields)
+                quoted << CsvField(field);
+            out += quoted.join(u';').toUtf8() + "\r\n";
+        }
+        if (file.write(out) != out.size())
+            throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+        out.clear();
+        if (rows.size() < std::size_t(Batch))
+            break;
+    }
+    if (!file.commit())
+        throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+}

@@ -1,0 +1,639 @@
+// The receipt book's store on real SQLite files in a temporary folder.
+
+#include "book/ReceiptModel.h"
+#include "book/ReceiptStore.h"
+#include "tests/support/Unprivileged.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const char* const RecordAndDie = "--record-and-die";
+
+Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
+{
+    Receipt r;
+    r.Number = number;
+    r.Value = QStringLiteral("1.500,00");
+    r.ValueCentavos = 150000;
+    r.ReceivedFrom = payer;
+    r.PayerAddress = QStringLiteral("Rua das Flores, 10");
+    r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
+    r.Reference = QStringLiteral("Aluguel de dezembro");
+    r.City = QStringLiteral("São Paulo");
+    r.Date = QStringLiteral("20 de dezembro de 2026");
+    r.Issuer = QStringLiteral("Maria Souza");
+    r.IssuerId = QStringLiteral("529.982.247-25");
+    r.IssuerAddress = QStringLiteral("Av. Brasil, 2");
+    return r;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A second look at the file that goes around the store, as outside tools do.
+class Outside
+{
+public:
+    explicit Outside(const QString& path) : name_(QStringLiteral("outside-%1").arg(++count_))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+    }
+    ~Outside() { QSqlDatabase::removeDatabase(name_); }
+
+    QVariantList Column(const QString& sql)
+    {
+        QVariantList values;
+        QSqlQuery query(QSqlDatabase::database(name_));
+        if (!query.exec(sql))
+            return {QStringLiteral("<failed>")};
+        while (query.next())
+            values << query.value(0);
+        return values;
+    }
+
+    bool Exec(const QString& sql) { return QSqlQuery(QSqlDatabase::database(name_)).exec(sql); }
+
+private:
+    static inline int count_ = 0;
+    QString name_;
+};
+
+QStringList Numbers(const std::vector<StoredReceipt>& rows)
+{
+    QStringList numbers;
+    for (const StoredReceipt& row : rows)
+        numbers << row.receipt.Number;
+    return numbers;
+}
+
+} // namespace
+
+class ReceiptStoreTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString Book() const { return dir_.filePath(QStringLiteral("recibos.sqlite")); }
+
+private slots:
+    void init() { QVERIFY(dir_.isValid()); }
+    void cleanup()
+    {
+        // Every test starts from an empty folder.
+        QDir folder(dir_.path());
+        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            QFile::setPermissions(folder.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFileInfo(folder.filePath(name)).isDir() ? QDir(folder.filePath(name)).removeRecursively()
+                                                     : QFile::remove(folder.filePath(name));
+        }
+    }
+
+    void createsTheBookWithItsFolder()
+    {
+        const QString path = dir_.filePath(QStringLiteral("a/b/recibos.sqlite"));
+        {
+            ReceiptStore store(path);
+            QCOMPARE(store.Path(), path);
+            QVERIFY(!store.ReadOnly());
+            store.EnsureWritable();
+        }
+        QVERIFY(QFileInfo(path).isFile());
+        Outside outside(path);
+        QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
+        QCOMPARE(outside.Column(QStringLiteral("PRAGMA journal_mode")), QVariantList{QStringLiteral("wal")});
+        // The names outside tools and the accountant's scripts read.
+        QStringList columns;
+        for (const QVariant& name : outside.Column(QStringLiteral("SELECT name FROM pragma_table_info('receipts')")))
+            columns << name.toString();
+        QCOMPARE(columns, (QStringList{"id", "number", "value_text", "value_centavos", "amount_words", "payer",
+                                       "payer_address", "reference", "city", "date_text", "issuer", "issuer_id",
+                                       "issuer_address", "issued_at", "reprints", "voided_at", "void_reason"}));
+        QCOMPARE(ReceiptStore::ColumnNames(), columns);
+        QStringList indexed;
+        for (const QVariant& name : outside.Column(QStringLiteral(
+                 "SELECT il.name FROM pragma_index_list('receipts') AS l, pragma_index_info(l.name) AS il "
+                 "ORDER BY il.name")))
+            indexed << name.toString();
+        QCOMPARE(indexed, (QStringList{"issued_at", "number", "payer"}));
+    }
+
+    void anEmptyFileBecomesABook()
+    {
+        QFile file(Book());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ReceiptStore store(Book());
+        QVERIFY(store.Record(Sample()) > 0);
+    }
+
+    void recordKeepsTheExactTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents") << QStringLiteral("João Conceição, 2ª via, nº 5 – €");
+        QTest::newRow("sql") << QStringLiteral("'); DROP TABLE receipts;--");
+        QTest::newRow("wildcards") << QStringLiteral("50% _off_ \\ [a]");
+        QTest::newRow("lines and quotes") << QStringLiteral("linha 1\nlinha \"2\"\r\n\ttab");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("outside the BMP") << QStringLiteral("𝄞 \U0001F600");
+    }
+
+    void recordKeepsTheExactTexts()
+    {
+        QFETCH(QString, text);
+        Receipt r = Sample(text, text);
+        r.Reference = text;
+        r.IssuerAddress = text;
+        r.ValueCentavos.reset();
+        r.Value = text;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        qint64 id = 0;
+        {
+            ReceiptStore store(Book());
+            id = store.Record(r);
+            const std::optional<StoredReceipt> stored = store.Find(id);
+            QVERIFY(stored);
+            QVERIFY(stored->receipt.SameTexts(r));
+            QVERIFY(!stored->receipt.ValueCentavos);
+            QVERIFY(stored->receipt.IssuedAt >= before && stored->receipt.IssuedAt <= QDateTime::currentDateTimeUtc());
+            QCOMPARE(stored->receipt.IssuedAt.timeSpec(), Qt::UTC);
+            QCOMPARE(stored->reprints, 0);
+            QVERIFY(!stored->voidedAt.isValid());
+            // Found literally, wildcards and all.
+            if (!text.isEmpty())
+                QCOMPARE(Numbers(store.List({text, {}, {}}, {}, 0, 10)), QStringList{text});
+        }
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("SELECT payer FROM receipts")), QVariantList{text});
+        QCOMPARE(outside.Column(QStringLiteral("SELECT value_centavos IS NULL FROM receipts")), QVariantList{1});
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'receipts'")),
+                 QVariantList{1});
+    }
+
+    void issuedAtIsIsoUtc()
+    {
+        Receipt r = Sample();
+        r.IssuedAt = QDateTime(QDate(2026, 12, 20), QTime(21, 30), QTimeZone(-3 * 3600));
+        {
+            ReceiptStore store(Book());
+            store.Record(r);
+        }
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("SELECT issued_at FROM receipts")),
+                 QVariantList{QStringLiteral("2026-12-21T00:30:00.000Z")});
+        QCOMPARE(outside.Column(QStringLiteral("SELECT value_centavos FROM receipts")), QVariantList{150000});
+    }
+
+    void searchFindsTextsLiterally_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "50%" << QStringList{"3"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"5"};
+        QTest::newRow("backslash") << "c\\d" << QStringList{"6"};
+        QTest::newRow("quote") << "'); DROP" << QStringList{"4"};
+        QTest::newRow("payer, any case") << "fulano" << QStringList{"2", "1"};
+        QTest::newRow("number") << "7/2026" << QStringList{"7/2026"};
+        QTest::newRow("reference") << "condomínio" << QStringList{"2"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+
+    void searchFindsTextsLiterally()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        ReceiptStore store(Book());
+        const QStringList payers{"Fulano", "FULANO", "Loja 50% off", "'); DROP TABLE receipts;--",
+                                 "a_b",    "c\\d",   "Beltrano"};
+        for (int i = 0; i < payers.size(); ++i) {
+            Receipt r = Sample(i == 6 ? QStringLiteral("7/2026") : QString::number(i + 1), payers[i]);
+            r.Reference = i == 1 ? QStringLiteral("Taxa de condomínio") : QStringLiteral("Aluguel");
+            r.IssuedAt = QDateTime(QDate(2026, 1, 1 + i), QTime(12, 0), Qt::UTC);
+            store.Record(r);
+            if (search == "a_b")
+                store.Record(Sample(QStringLiteral("x"), QStringLiteral("axb")));
+        }
+        const std::vector<StoredReceipt> rows = store.List({search, {}, {}}, {}, 0, 100);
+        QCOMPARE(Numbers(rows), found);
+        QCOMPARE(store.Summarize({search, {}, {}}).count, found.size());
+    }
+
+    void listSortsFiltersAndTotals()
+    {
+        ReceiptStore store(Book());
+        struct Row
+        {
+            const char* number;
+            const char* payer;
+            qint64 centavos;
+            QDate day;
+        };
+        const Row rows[] = {{"1", "Carla", 10000, {2026, 3, 1}},
+                            {"2", "Ana", 250050, {2026, 3, 15}},
+                            {"3", "Bruno", 99, {2026, 4, 2}},
+                            {"4", "Dora", 700, {2026, 4, 30}}};
+        std::vector<qint64> ids;
+        for (const Row& row : rows) {
+            Receipt r = Sample(QString::fromLatin1(row.number), QString::fromLatin1(row.payer));
+            r.ValueCentavos = row.centavos;
+            // Midday local time stays on its day in every time zone's view.
+            r.IssuedAt = QDateTime(row.day, QTime(12, 0)).toUTC();
+            ids.push_back(store.Record(r));
+        }
+        Receipt noNumber = Sample(QStringLiteral("5"), QStringLiteral("Eva"));
+        noNumber.ValueCentavos.reset();
+        noNumber.IssuedAt = QDateTime(QDate(2026, 5, 1), QTime(12, 0)).toUTC();
+        store.Record(noNumber);
+        store.Void(ids[1], QStringLiteral("valor errado"));
+
+        QCOMPARE(Numbers(store.List({}, {}, 0, 100)), (QStringList{"5", "4", "3", "2", "1"}));
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Payer, false}, 0, 100)), (QStringList{"2", "3", "1", "4", "5"}));
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Value, true}, 0, 100)), (QStringList{"2", "1", "4", "3", "5"}));
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Status, true}, 0, 100)).front(), QStringLiteral("2"));
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 1, 2)), (QStringList{"2", "3"}));
+
+        const ReceiptFilter march{{}, QDate(2026, 3, 1), QDate(2026, 3, 31)};
+        QCOMPARE(Numbers(store.List(march, {}, 0, 100)), (QStringList{"2", "1"}));
+        // The voided receipt is listed and counted, but its value is not in the total.
+        QCOMPARE(store.Summarize(march).count, 2);
+        QCOMPARE(store.Summarize(march).totalCentavos, 10000);
+        const ReceiptFilter fromApril{{}, QDate(2026, 4, 2), {}};
+        QCOMPARE(Numbers(store.List(fromApril, {}, 0, 100)), (QStringList{"5", "4", "3"}));
+        QCOMPARE(store.Summarize(fromApril).totalCentavos, 799);
+        const ReceiptFilter untilApril2{{}, {}, QDate(2026, 4, 2)};
+        QCOMPARE(Numbers(store.List(untilApril2, {}, 0, 100)), (QStringList{"3", "2", "1"}));
+        QCOMPARE(store.Summarize({}).count, 5);
+        QCOMPARE(store.Summarize({}).totalCentavos, 10000 + 99 + 700);
+    }
+
+    void theModelFetchesABatchAtATimeAndCountsAll()
+    {
+        ReceiptStore store(Book());
+        std::vector<Receipt> many;
+        for (int i = 0; i < 600; ++i) {
+            Receipt r = Sample(QString::number(i), i % 100 == 0 ? QStringLiteral("Raro") : QStringLiteral("Comum"));
+            r.ValueCentavos = i;
+            many.push_back(r);
+        }
+        store.RecordAll(many);
+        store.Void(1, QStringLiteral("x")); // number 0, value 0
+        store.Void(2, QStringLiteral("x")); // number 1, value 1
+
+        ReceiptModel model(store);
+        QCOMPARE(model.rowCount(), ReceiptModel::Batch);
+        QVERIFY(model.canFetchMore({}));
+        QCOMPARE(model.Summary().count, 600);
+        const qint64 all = 599 * 600 / 2 - 1;
+        QCOMPARE(model.Summary().totalCentavos, all);
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), 600);
+
+        // A short list is counted from its rows, as the store would count it.
+        model.SetFilter({QStringLiteral("raro"), {}, {}});
+        QCOMPARE(model.rowCount(), 6);
+        QVERIFY(!model.canFetchMore({}));
+        QCOMPARE(model.Summary().count, store.Summarize(model.Filter()).count);
+        QCOMPARE(model.Summary().totalCentavos, store.Summarize(model.Filter()).totalCentavos);
+        QCOMPARE(model.Summary().totalCentavos, 100 + 200 + 300 + 400 + 500);
+
+        model.sort(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        QCOMPARE(model.index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("0"));
+        QCOMPARE(model.index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
+        QCOMPARE(model.index(1, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Emitido"));
+    }
+
+    void reprintsAndVoids()
+    {
+        ReceiptStore store(Book());
+        const qint64 id = store.Record(Sample());
+        store.CountReprint(id);
+        store.CountReprint(id);
+        QCOMPARE(store.Find(id)->reprints, 2);
+        QCOMPARE(store.Summarize({}).count, 1);
+        QVERIFY(store.ActiveWithNumber(QStringLiteral("42")));
+        QCOMPARE(store.ActiveWithNumber(QStringLiteral("42"))->id, id);
+
+        store.Void(id, QStringLiteral("emitido por engano"));
+        const StoredReceipt voided = *store.Find(id);
+        QVERIFY(voided.voidedAt.isValid());
+        QCOMPARE(voided.voidReason, QStringLiteral("emitido por engano"));
+        QVERIFY(!store.ActiveWithNumber(QStringLiteral("42")));
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.Void(id, QStringLiteral("de novo")));
+        QCOMPARE(store.Find(id)->voidReason, QStringLiteral("emitido por engano"));
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.CountReprint(id + 100));
+
+        // A later receipt with the same number is the one found.
+        const qint64 second = store.Record(Sample());
+        const qint64 third = store.Record(Sample());
+        QCOMPARE(store.ActiveWithNumber(QStringLiteral("42"))->id, third);
+        QVERIFY(second != third);
+        QVERIFY(!store.ActiveWithNumber(QStringLiteral("43")));
+    }
+
+    void largestNumericNumber()
+    {
+        ReceiptStore store(Book());
+        QVERIFY(!store.LargestNumericNumber());
+        for (const char* number : {"A-700", "12a", "", " 90", "0042", "7", "12/2026", "99999999999999999999999", "-5"})
+            store.Record(Sample(QString::fromLatin1(number)));
+        QCOMPARE(store.LargestNumericNumber(), 42);
+        // Leading zeros make a number longer, not larger.
+        store.Record(Sample(QStringLiteral("00000000000000000000000000000000005")));
+        store.Record(Sample(QStringLiteral("000099")));
+        QCOMPARE(store.LargestNumericNumber(), 99);
+        store.Record(Sample(QStringLiteral("100")));
+        QCOMPARE(store.LargestNumericNumber(), 100);
+    }
+
+    void knownTextsMostRecentFirst()
+    {
+        ReceiptStore store(Book());
+        const QStringList payers{"Ana", "Bruno", "Ana", "", "Carla"};
+        for (int i = 0; i < payers.size(); ++i) {
+            Receipt r = Sample(QString::number(i), payers[i]);
+            r.PayerAddress = QStringLiteral("Rua %1").arg(i);
+            r.IssuedAt = QDateTime(QDate(2026, 1, 1 + i), QTime(12, 0), Qt::UTC);
+            store.Record(r);
+        }
+        QCOMPARE(store.KnownTexts(QStringLiteral("payer")), (QStringList{"Carla", "Ana", "Bruno"}));
+        QCOMPARE(store.KnownTexts(QStringLiteral("payer"), 2), (QStringList{"Carla", "Ana"}));
+        QCOMPARE(store.KnownTexts(QStringLiteral("city")), QStringList{"São Paulo"});
+        QCOMPARE(store.LastAddressOf(QStringLiteral("Ana")), QStringLiteral("Rua 2"));
+        QCOMPARE(store.LastAddressOf(QStringLiteral("Nobody")), QString());
+        // Only the book's text columns, never a piece of SQL.
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.KnownTexts(QStringLiteral("payer FROM receipts; --")));
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.KnownTexts(QStringLiteral("id")));
+    }
+
+    void recordAllIsOneTransaction()
+    {
+        ReceiptStore store(Book());
+        QVERIFY_THROWS_EXCEPTION(
+            EBookError, store.RecordAll({Sample("1"), Sample("2")}, [] { throw EBookError(QStringLiteral("stop")); }));
+        QCOMPARE(store.Summarize({}).count, 0);
+        bool ran = false;
+        store.RecordAll({Sample("1"), Sample("2")}, [&] { ran = true; });
+        QVERIFY(ran);
+        QCOMPARE(store.Summarize({}).count, 2);
+    }
+
+    void csvExportReadsBack()
+    {
+        const QString csv = dir_.filePath(QStringLiteral("recibos.csv"));
+        {
+            ReceiptStore store(Book());
+            Receipt r = Sample(QStringLiteral("1"), QStringLiteral("Silva; \"Filho\""));
+            r.Reference = QStringLiteral("linha 1\nlinha 2");
+            r.IssuedAt = QDateTime(QDate(2026, 12, 20), QTime(10, 0), Qt::UTC);
+            store.Record(r);
+            Receipt big = Sample(QStringLiteral("2"), QStringLiteral("Ana"));
+            big.ValueCentavos = 123456789;
+            big.IssuedAt = QDateTime(QDate(2026, 12, 21), QTime(10, 0), Qt::UTC);
+            const qint64 id = store.Record(big);
+            store.Void(id, QStringLiteral("errado"));
+            Receipt none = Sample(QStringLiteral("3"), QStringLiteral("Bia"));
+            none.ValueCentavos.reset();
+            none.IssuedAt = QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC);
+            store.Record(none);
+            store.ExportCsv(csv);
+        }
+        const QByteArray bytes = Bytes(csv);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QString text = QString::fromUtf8(bytes.mid(3));
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(0), ReceiptStore::ColumnNames().join(u';'));
+        QCOMPARE(lines.value(1),
+                 QStringLiteral("1;1;1.500,00;1.500,00;Um Mil, e Quinhentos Reais.;\"Silva; \"\"Filho\"\"\";Rua das "
+                                "Flores, 10;\"linha 1\nlinha 2\";São Paulo;20 de dezembro de 2026;Maria Souza;"
+                                "529.982.247-25;Av. Brasil, 2;2026-12-20T10:00:00.000Z;0;;"));
+        QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;2;1.500,00;1.234.567,89;")), qPrintable(lines.value(2)));
+        QVERIFY(lines.value(2).endsWith(QStringLiteral(";0;") + lines.value(2).section(u';', 15, 15) +
+                                        QStringLiteral(";errado")));
+        QVERIFY(lines.value(2).section(u';', 15, 15).endsWith(u'Z'));
+        QVERIFY(lines.value(3).startsWith(QStringLiteral("3;3;1.500,00;;")));
+        QCOMPARE(lines.value(4), QString());
+        QCOMPARE(lines.size(), 5);
+
+        // A filtered export takes only the filtered rows.
+        {
+            ReceiptStore store(Book());
+            store.ExportCsv(csv, {QStringLiteral("Bia"), {}, {}});
+        }
+        QCOMPARE(QString::fromUtf8(Bytes(csv)).split(QStringLiteral("\r\n")).size(), 3);
+    }
+
+    void brazilianAmounts_data()
+    {
+        QTest::addColumn<qint64>("centavos");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0,00";
+        QTest::newRow("one centavo") << qint64(1) << "0,01";
+        QTest::newRow("hundreds") << qint64(99999) << "999,99";
+        QTest::newRow("thousands") << qint64(150000) << "1.500,00";
+        QTest::newRow("millions") << qint64(123456789) << "1.234.567,89";
+        QTest::newRow("negative") << qint64(-500) << "-5,00";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
+    }
+
+    void brazilianAmounts()
+    {
+        QFETCH(qint64, centavos);
+        QFETCH(QString, text);
+        QCOMPARE(ReceiptStore::BrazilianAmount(centavos), text);
+    }
+
+    void exportToAnUnwritablePlaceLeavesNoFile()
+    {
+        ReceiptStore store(Book());
+        store.Record(Sample());
+        const QString csv = dir_.filePath(QStringLiteral("missing/folder/x.csv"));
+        try {
+            store.ExportCsv(csv);
+            QFAIL("no error");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("x.csv")), qPrintable(error.Message()));
+        }
+        QVERIFY(!QFileInfo::exists(csv));
+    }
+
+    void whatIsNoBookIsLeftAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("text") << QByteArray("Nome;Valor\r\nAna;10\r\n") << "não é um livro de recibos";
+        QTest::newRow("binary") << QByteArray(3000, '\x9c') << "não é um livro de recibos";
+        QTest::newRow("damaged header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff') << "legível";
+    }
+
+    void whatIsNoBookIsLeftAsItWas()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        QFile file(Book());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        try {
+            ReceiptStore store(Book());
+            QFAIL("opened");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(Book()), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
+        }
+        QCOMPARE(Bytes(Book()), content);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"recibos.sqlite"});
+    }
+
+    void anotherProgramsDatabaseIsLeftAsItWas()
+    {
+        {
+            Outside other(Book());
+            QVERIFY(other.Exec(QStringLiteral("CREATE TABLE clients (name TEXT)")));
+        }
+        const QByteArray before = Bytes(Book());
+        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Book()});
+        QCOMPARE(Bytes(Book()), before);
+    }
+
+    void aFolderIsNoBook()
+    {
+        QVERIFY(QDir().mkpath(Book()));
+        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Book()});
+    }
+
+    void aNewerBookOpensReadOnly()
+    {
+        {
+            ReceiptStore store(Book());
+            store.Record(Sample());
+        }
+        {
+            Outside newer(Book());
+            QVERIFY(newer.Exec(QStringLiteral("PRAGMA user_version = 7")));
+            QVERIFY(newer.Exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        }
+        const QByteArray before = Bytes(Book());
+        {
+            ReceiptStore store(Book());
+            QVERIFY(store.ReadOnly());
+            QVERIFY2(store.ReadOnlyReason().contains(QStringLiteral("versão mais nova")),
+                     qPrintable(store.ReadOnlyReason()));
+            QCOMPARE(Numbers(store.List({}, {}, 0, 10)), QStringList{"42"});
+            QVERIFY_THROWS_EXCEPTION(EBookError, store.Record(Sample()));
+            QVERIFY_THROWS_EXCEPTION(EBookError, store.EnsureWritable());
+            QVERIFY_THROWS_EXCEPTION(EBookError, store.Void(1, QStringLiteral("x")));
+        }
+        QCOMPARE(Bytes(Book()), before);
+    }
+
+    void aReadOnlyFolderIsReportedAndLeftAsItWas()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("shared"));
+        const QString path = folder + QStringLiteral("/recibos.sqlite");
+        {
+            ReceiptStore store(path);
+            store.Record(Sample());
+        }
+        const QByteArray before = Bytes(path);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                                                  QFile::ReadGroup | QFile::ExeGroup));
+        if (QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+            QSKIP("this user may write into read-only folders");
+        try {
+            ReceiptStore store(path);
+            store.Record(Sample());
+            QFAIL("recorded");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(path), qPrintable(error.Message()));
+        }
+        QCOMPARE(Bytes(path), before);
+        // Nor is a new book made there.
+        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{folder + QStringLiteral("/new.sqlite")});
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.sqlite")));
+    }
+
+    void twoStoresOnOneFileBothRecord()
+    {
+        constexpr int Each = 40;
+        const auto writer = [this](const QString& prefix) {
+            ReceiptStore store(Book());
+            for (int i = 0; i < Each; ++i)
+                store.Record(Sample(prefix + QString::number(i)));
+        };
+        {
+            ReceiptStore create(Book());
+        }
+        std::thread first(writer, QStringLiteral("a"));
+        std::thread second(writer, QStringLiteral("b"));
+        first.join();
+        second.join();
+        ReceiptStore store(Book());
+        QCOMPARE(store.Summarize({}).count, 2 * Each);
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(DISTINCT number) FROM receipts")), QVariantList{2 * Each});
+    }
+
+    void storesOpeningANewBookAtOnceMakeItOnce()
+    {
+        std::vector<std::thread> openers;
+        std::atomic<int> failures = 0;
+        for (int i = 0; i < 6; ++i)
+            openers.emplace_back([&] {
+                try {
+                    ReceiptStore store(Book());
+                    store.Record(Sample());
+                } catch (const EBookError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& opener : openers)
+            opener.join();
+        QCOMPARE(failures.load(), 0);
+        ReceiptStore store(Book());
+        QCOMPARE(store.Summarize({}).count, 6);
+    }
+
+    void aRecordSurvivesTheProgramBeingKilled()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        ReceiptStore store(Book());
+        QCOMPARE(Numbers(store.List({}, {}, 0, 10)), QStringList{"42"});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], RecordAndDie) == 0) {
+        QCoreApplication application(argc, argv);
+        ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+        store.Record(Sample());
+        std::raise(SIGKILL);
+    }
+    DropRootPrivileges();
+    QCoreApplication application(argc, argv);
+    ReceiptStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_receiptstore.moc"
