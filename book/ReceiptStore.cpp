@@ -116,6 +116,9 @@ QString CsvField(const QString& text)
 
 QAtomicInt connections;
 
+// How many of the latest receipts the completion lists come from.
+constexpr int KnownTextsFrom = 10000;
+
 } // namespace
 
 struct ReceiptStore::Private
@@ -290,8 +293,16 @@ struct ReceiptStore::Private
     int UserVersion() const
     {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+            // Reading a book shared by several programs writes beside it.
+            const QFileInfo file(path);
+            if (!QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !file.isWritable()))
+                throw Error(QStringLiteral("o livro não pode ser gravado: a pasta %1 ou o arquivo não permite "
+                                           "gravação")
+                                .arg(QDir::toNativeSeparators(file.absolutePath())),
+                            query.lastError());
             throw Error(QStringLiteral("não é um livro de recibos legível"), query.lastError());
+        }
         return query.value(0).toInt();
     }
 
@@ -303,16 +314,32 @@ struct ReceiptStore::Private
         return query.value(0).toInt() > 0;
     }
 
-    void Migrate(int from)
+    // Brings the book to this program's schema. Several programs may open a
+    // new book at once: each step takes the write lock first and looks at
+    // the version again under it, so that only one of them makes the step.
+    void Migrate()
     {
-        for (int version = from; version < SchemaVersion; ++version) {
-            Write(QStringLiteral("o livro não pôde ser preparado"), [&] {
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        for (;;) {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"), what);
+            try {
+                const int version = UserVersion();
+                if (version >= SchemaVersion) {
+                    Exec(QStringLiteral("COMMIT"), what);
+                    return;
+                }
+                if (version == 0 && HasTables())
+                    throw Error(
+                        QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
                 for (const char* statement : Migrations[static_cast<std::size_t>(version)])
                     if (statement)
-                        Exec(QString::fromLatin1(statement), QStringLiteral("o livro não pôde ser preparado"));
-                Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1),
-                     QStringLiteral("o livro não pôde ser preparado"));
-            });
+                        Exec(QString::fromLatin1(statement), what);
+                Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), what);
+                Exec(QStringLiteral("COMMIT"), what);
+            } catch (...) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
         }
     }
 };
@@ -361,7 +388,20 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
 
         const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         d->Open(busy);
-        const int version = d->UserVersion();
+        // The version and the tables as of one moment, though another
+        // program may be making the book right now.
+        if (!d->db.transaction())
+            throw d->Error(QStringLiteral("não é um livro de recibos legível"), d->db.lastError());
+        int version = 0;
+        bool foreign = false;
+        try {
+            version = d->UserVersion();
+            foreign = version == 0 && d->HasTables();
+        } catch (...) {
+            d->db.rollback();
+            throw;
+        }
+        d->db.commit();
         if (version > SchemaVersion) {
             // A newer program's book: read what this one knows, change nothing.
             d->Close();
@@ -375,7 +415,7 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
                     .arg(SchemaVersion);
             return;
         }
-        if (version == 0 && d->HasTables())
+        if (foreign)
             throw d->Error(QStringLiteral("o arquivo é um banco de dados de outro programa, não um livro de recibos"));
 
         // Several copies of the program may share the book; a row survives
@@ -387,7 +427,7 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
             throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"));
         journal.finish();
         d->Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
-        d->Migrate(version);
+        d->Migrate();
     } catch (...) {
         d->Close();
         delete d;
@@ -503,21 +543,30 @@ std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
 
 std::optional<qint64> ReceiptStore::LargestNumericNumber()
 {
-    // Which numbers are digits only is decided here rather than in SQL,
-    // whose ways of saying so differ from one database to another.
-    QSqlQuery query = d->Prepare(QStringLiteral("SELECT DISTINCT number FROM receipts"));
+    // Numbers that begin with a digit, longest first: once they get shorter
+    // than the digits of the largest found so far, none can be larger. Which
+    // ones are digits only is decided here rather than in SQL, whose ways of
+    // saying so differ from one database to another.
+    QSqlQuery query = d->Prepare(QStringLiteral(
+        "SELECT number FROM receipts WHERE number >= '0' AND number < ':' ORDER BY LENGTH(number) DESC, number DESC"));
     d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
     std::optional<qint64> largest;
     while (query.next()) {
         const QString number = query.value(0).toString();
-        if (number.isEmpty() || number.size() > 18)
-            continue;
-        bool digits = true;
+        if (largest && number.size() < QString::number(*largest).size())
+            break;
+        constexpr qsizetype MaxDigits = 18; // within qint64
+        bool digits = !number.isEmpty();
         for (const QChar c : number)
             digits = digits && c >= u'0' && c <= u'9';
         if (!digits)
             continue;
-        const qint64 value = number.toLongLong();
+        qsizetype first = 0;
+        while (first + 1 < number.size() && number[first] == u'0')
+            ++first;
+        if (number.size() - first > MaxDigits)
+            continue;
+        const qint64 value = number.mid(first).toLongLong();
         if (!largest || value > *largest)
             largest = value;
     }
@@ -529,9 +578,13 @@ QStringList ReceiptStore::KnownTexts(const QString& column, int limit)
     // Column names never come from outside: only these reach the SQL text.
     if (!CompletedColumns.contains(column))
         throw d->Error(QStringLiteral("a coluna \"%1\" não tem textos conhecidos").arg(column));
-    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM receipts WHERE %1 <> '' "
+    // From the latest receipts only, which the issued_at index reaches at
+    // once: a big book is not read whole for a completion list.
+    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM (SELECT %1, issued_at FROM "
+                                                "receipts ORDER BY issued_at DESC LIMIT ?) AS recent WHERE %1 <> '' "
                                                 "GROUP BY %1 ORDER BY latest DESC LIMIT ?")
                                      .arg(column));
+    query.addBindValue(KnownTextsFrom);
     query.addBindValue(limit);
     d->Exec(query, QStringLiteral("os textos conhecidos não puderam ser lidos"));
     QStringList texts;

@@ -96,7 +96,8 @@ public:
     // The largest number made of digits only, if any.
     std::optional<qint64> LargestNumericNumber();
 
-    // Texts used before in a column, most recent first, each once.
+    // Texts used before in a column, most recent first, each once, from the
+    // latest 10 000 receipts.
     QStringList KnownTexts(const QString& column, int limit = 500);
 
     // The payer's address on that payer's latest receipt.

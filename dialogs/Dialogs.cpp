@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 namespace Dialogs {
@@ -28,6 +29,21 @@ QString Readable(const QString& text)
     if (text[tail].isLowSurrogate())
         ++tail;
     return text.left(head) + QStringLiteral(" … ") + text.mid(tail);
+}
+
+// Shows the box centred on the screen, owned by the active window, which
+// gets the activation back when the box closes.
+int Exec(QMessageBox& box)
+{
+    const QPointer<QWidget> owner = box.parentWidget();
+    box.setTextFormat(Qt::PlainText);
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    const int answer = box.exec();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    return answer;
 }
 
 void Run(QMessageBox::Icon icon, const QString& text)
@@ -66,6 +82,18 @@ void ShowMessage(const QString& text)
 void ShowError(const QString& text)
 {
     Run(QMessageBox::Critical, text);
+}
+
+bool Ask(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, Title(), Readable(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return Exec(box) == QMessageBox::Yes;
 }
 
 } // namespace Dialogs

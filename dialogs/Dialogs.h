@@ -18,4 +18,8 @@ void ShowMessage(const QString& text);
 // The error box for an error that escaped an event handler: stop icon, OK button.
 void ShowError(const QString& text);
 
+// A question with Sim and Não (the default), plain text, captioned with the
+// title and centred on the screen; true for Sim.
+bool Ask(const QString& text);
+
 } // namespace Dialogs

@@ -57,7 +57,7 @@ const std::array<ControlDescription, 16> Controls{{
     {&TForm1::LabeledEdit5, "LabeledEdit5", 16, 283, 185, 21, "Cidade", Regular, 6, &TForm1::LabeledEdit5Exit},
     {&TForm1::LabeledEdit6, "LabeledEdit6", 208, 283, 305, 21, "Dia/Mês/Ano (por extenso)", Regular, 7, nullptr},
     {&TForm1::LabeledEdit7, "LabeledEdit7", 16, 324, 297, 21, "Emitente", Regular, 8, nullptr},
-    {&TForm1::LabeledEdit8, "LabeledEdit8", 320, 324, 193, 21, "CPF/RG", Regular, 9, nullptr},
+    {&TForm1::LabeledEdit8, "LabeledEdit8", 320, 324, 193, 21, "CPF/RG", Regular, 9, &TForm1::LabeledEdit8Exit},
     {&TForm1::LabeledEdit9, "LabeledEdit9", 16, 363, 497, 21, "Endereço", Regular, 10, nullptr},
 }};
 
@@ -118,9 +118,15 @@ TForm1::TForm1()
 
     CreateControls();
     CreateReport();
+    CreateMenu();
+    CreateCompleters();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The list reads the book, which goes before the window's children do.
+    delete bookWindow_;
+}
 
 void TForm1::CreateControls()
 {

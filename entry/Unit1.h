@@ -1,12 +1,22 @@
 #pragma once
 
+#include "book/BookWindow.h"
+#include "book/ReceiptStore.h"
+#include "record/Receipt.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
 #include <QDate>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class FoldingCompleter;
+class QAction;
+class QMenu;
+class QMenuBar;
 class TQuickRep;
 
 // The receipt entry window. Its controls are public so that tests and tools
@@ -43,17 +53,76 @@ public:
     // Today's date, as the date field writes it; tests set a fixed one.
     std::function<QDate()> CurrentDate = [] { return QDate::currentDate(); };
 
+    // Above ScrollBox1: "Arquivo" and "Ajuda".
+    QMenuBar* MenuBar1 = nullptr;
+    QAction* NewReceiptAction = nullptr;
+    QAction* PrintAction = nullptr;
+    QAction* IssuedReceiptsAction = nullptr;
+    QAction* ExportReceiptsAction = nullptr;
+    QAction* QuitAction = nullptr;
+    QAction* AboutAction = nullptr;
+
     void FormKeyPress(QChar& key);
     void LabeledEdit2Exit();
     void LabeledEdit5Exit();
+    void LabeledEdit8Exit();
     void SpeedButton1Click();
 
-    // The receipt book's file, when it is not the default one.
-    void SetBookPath(const QString& path) { bookPath_ = path; }
+    // The eleven texts as they stand, with the value in centavos when the
+    // value text is a number.
+    Receipt CurrentReceipt() const;
+    // Puts a receipt's eleven texts into the fields.
+    void ShowReceipt(const Receipt& receipt);
+
+    // The receipt book's file; ReceiptStore::DefaultPath() unless set. Call
+    // before the window is shown.
+    void SetBookPath(const QString& path);
+    QString BookPath() const;
+    // The book, opened on first use (after the window's first paint at the
+    // latest). Throws EBookError when it cannot be opened.
+    ReceiptStore& Book();
+    // The number "Novo recibo" proposes: one more than the book's largest
+    // numeric number, 1 for an empty book; empty when the book is unusable.
+    QString NextNumber();
+
+    // "Novo recibo": empties the payer's side and proposes the next number.
+    void NewReceipt();
+    // "Recibos emitidos...": the list of the book, one window at a time.
+    void ShowIssuedReceipts();
+    BookWindow* IssuedReceiptsWindow() const { return bookWindow_; }
+    // "Exportar recibos...": the whole book as CSV.
+    void ExportAllReceipts();
+    void ShowAbout();
+
+    // The completion list of a field (payer, addresses, city, issuer, CPF/RG).
+    FoldingCompleter* CompleterOf(const TLabeledEdit* edit) const;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void CreateControls();
     void CreateReport();
+    void CreateMenu();
+    void CreateCompleters();
+    void OpenBookAfterFirstPaint();
+    // Reads the completion lists and the next number from the book in the
+    // background: a big book keeps the window waiting for none of it.
+    void RefreshFromBook();
+    void MarkTaxId();
+    // Asked by the preview before it prints or exports the page.
+    bool AllowIssue();
+    // Told by the preview once the page was printed or exported.
+    void RecordIssued();
 
     QString bookPath_;
+    std::unique_ptr<ReceiptStore> book_;
+    bool bookScheduled_ = false;
+    // The receipt last opened from or recorded in the book: printing it
+    // again unchanged is a reprint.
+    std::optional<StoredReceipt> fromBook_;
+    QPointer<BookWindow> bookWindow_;
+    std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
+    QPalette taxIdPalette_;
+    int refreshes_ = 0;
 };

@@ -209,6 +209,29 @@ Receipt FilledReceipt(const TQuickRep& report)
     return report.property(FilledProperty).value<Receipt>();
 }
 
+QStringList CutFields(const TQuickRep& report)
+{
+    // Each filled label and the field, or fields, the window calls it by.
+    static const std::array<std::pair<const char*, const char*>, 9> Fields{{
+        {"lnrecibo", "RECIBO Nº"},
+        {"lvalor", "VALOR"},
+        {"lrecebi", "Recebi (emos) de"},
+        {"lendereco", "Endereço"},
+        {"Limportancia", "A importância de"},
+        {"lreferente", "Referente"},
+        {"lcidade", "Cidade e data"},
+        {"lemitente", "Emitente e CPF/RG"},
+        {"lendereco1", "Endereço do emitente"},
+    }};
+    QStringList cut;
+    for (const auto& [label, field] : Fields) {
+        const auto* shown = report.findChild<const TQRLabel*>(QString::fromLatin1(label));
+        if (shown && !shown->Fits())
+            cut << QString::fromUtf8(field);
+    }
+    return cut;
+}
+
 void SetCopiesPerSheet(TQuickRep& report, int copies)
 {
     report.SetCopiesPerSheet(copies);

@@ -3,6 +3,7 @@
 #include "record/Receipt.h"
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class TQuickRep;
@@ -17,6 +18,10 @@ void FillReceipt(TQuickRep& report, const Receipt& fields);
 
 // The receipt the report was last filled with: what a print issues.
 Receipt FilledReceipt(const TQuickRep& report);
+
+// The receipt's fields whose printed text does not fit its box on the page
+// and would be cut, by their names in the window ("Referente", ...).
+QStringList CutFields(const TQuickRep& report);
 
 // How many copies of the receipt one sheet carries: 1 (the whole page as
 // designed) or 2 (the receipt twice, with a cut line between).

@@ -401,3 +401,17 @@ TQRPreview* TQuickRep::PreviewWindow() const
 {
     return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }
+
+bool TQRLabel::Fits() const
+{
+    if (autoSize_)
+        return true;
+    // Measured as painted: at 96 dots per inch, wrapped at the box's width.
+    const QRectF box(Bounds());
+    const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
+    const QRectF needed = QFontMetricsF(font_, &ReferenceDevice())
+                              .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap,
+                                            caption_);
+    constexpr double Slack = 0.01;
+    return needed.width() <= box.width() + Slack && needed.height() <= box.height() + Slack;
+}

@@ -87,6 +87,9 @@ public:
     void Paint(QPainter& painter) const override;
     void PaintCopy(QPainter& painter, int copy) const override;
 
+    // The whole caption, wrapped, lies within the box: nothing is cut.
+    bool Fits() const;
+
 private:
     void PaintText(QPainter& painter, const QString& text) const;
     // The start of the caption that covers the box and a little beyond:

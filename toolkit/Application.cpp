@@ -22,6 +22,9 @@ int& PrepareEnvironment(int& argc)
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnvironment(argc), argv)
 {
+    // The installed desktop entry's name: Wayland desktops find the window's
+    // icon and menu entry by it.
+    setDesktopFileName(QStringLiteral("br.recibo.Recibo"));
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.

@@ -1,5 +1,6 @@
 // The receipt book's store on real SQLite files in a temporary folder.
 
+#include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "tests/support/Unprivileged.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -280,6 +282,43 @@ private slots:
         QCOMPARE(store.Summarize({}).totalCentavos, 10000 + 99 + 700);
     }
 
+    void theModelFetchesABatchAtATimeAndCountsAll()
+    {
+        ReceiptStore store(Book());
+        std::vector<Receipt> many;
+        for (int i = 0; i < 600; ++i) {
+            Receipt r = Sample(QString::number(i), i % 100 == 0 ? QStringLiteral("Raro") : QStringLiteral("Comum"));
+            r.ValueCentavos = i;
+            many.push_back(r);
+        }
+        store.RecordAll(many);
+        store.Void(1, QStringLiteral("x")); // number 0, value 0
+        store.Void(2, QStringLiteral("x")); // number 1, value 1
+
+        ReceiptModel model(store);
+        QCOMPARE(model.rowCount(), ReceiptModel::Batch);
+        QVERIFY(model.canFetchMore({}));
+        QCOMPARE(model.Summary().count, 600);
+        const qint64 all = 599 * 600 / 2 - 1;
+        QCOMPARE(model.Summary().totalCentavos, all);
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), 600);
+
+        // A short list is counted from its rows, as the store would count it.
+        model.SetFilter({QStringLiteral("raro"), {}, {}});
+        QCOMPARE(model.rowCount(), 6);
+        QVERIFY(!model.canFetchMore({}));
+        QCOMPARE(model.Summary().count, store.Summarize(model.Filter()).count);
+        QCOMPARE(model.Summary().totalCentavos, store.Summarize(model.Filter()).totalCentavos);
+        QCOMPARE(model.Summary().totalCentavos, 100 + 200 + 300 + 400 + 500);
+
+        model.sort(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        QCOMPARE(model.index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("0"));
+        QCOMPARE(model.index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
+        QCOMPARE(model.index(1, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Emitido"));
+    }
+
     void reprintsAndVoids()
     {
         ReceiptStore store(Book());
@@ -315,6 +354,12 @@ private slots:
         for (const char* number : {"A-700", "12a", "", " 90", "0042", "7", "12/2026", "99999999999999999999999", "-5"})
             store.Record(Sample(QString::fromLatin1(number)));
         QCOMPARE(store.LargestNumericNumber(), 42);
+        // Leading zeros make a number longer, not larger.
+        store.Record(Sample(QStringLiteral("00000000000000000000000000000000005")));
+        store.Record(Sample(QStringLiteral("000099")));
+        QCOMPARE(store.LargestNumericNumber(), 99);
+        store.Record(Sample(QStringLiteral("100")));
+        QCOMPARE(store.LargestNumericNumber(), 100);
     }
 
     void knownTextsMostRecentFirst()
@@ -544,6 +589,26 @@ private slots:
         QCOMPARE(store.Summarize({}).count, 2 * Each);
         Outside outside(Book());
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(DISTINCT number) FROM receipts")), QVariantList{2 * Each});
+    }
+
+    void storesOpeningANewBookAtOnceMakeItOnce()
+    {
+        std::vector<std::thread> openers;
+        std::atomic<int> failures = 0;
+        for (int i = 0; i < 6; ++i)
+            openers.emplace_back([&] {
+                try {
+                    ReceiptStore store(Book());
+                    store.Record(Sample());
+                } catch (const EBookError&) {
+                    ++failures;
+                }
+            });
+        for (std::thread& opener : openers)
+            opener.join();
+        QCOMPARE(failures.load(), 0);
+        ReceiptStore store(Book());
+        QCOMPARE(store.Summarize({}).count, 6);
     }
 
     void aRecordSurvivesTheProgramBeingKilled()

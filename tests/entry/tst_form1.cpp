@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 
 #include <QFontInfo>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -65,9 +66,13 @@ void Form1Test::windowFrame()
 {
     QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("RECIBO"));
-    QCOMPARE(form_->size(), QSize(535, 413));
-    QCOMPARE(form_->minimumSize(), QSize(535, 413));
-    QCOMPARE(form_->maximumSize(), QSize(535, 413));
+    // The client area as designed, below the menu bar.
+    const int menuHeight = form_->MenuBar1->height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(form_->MenuBar1->geometry(), QRect(0, 0, 535, menuHeight));
+    QCOMPARE(form_->size(), QSize(535, 413 + menuHeight));
+    QCOMPARE(form_->minimumSize(), QSize(535, 413 + menuHeight));
+    QCOMPARE(form_->maximumSize(), QSize(535, 413 + menuHeight));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
@@ -80,7 +85,7 @@ void Form1Test::windowFrame()
     QVERIFY(qAbs(form_->frameGeometry().center().x() - screen.center().x()) <= 1);
     QVERIFY(qAbs(form_->frameGeometry().center().y() - screen.center().y()) <= 1);
 
-    QCOMPARE(form_->ScrollBox1->geometry(), QRect(0, 0, 535, 413));
+    QCOMPARE(form_->ScrollBox1->geometry(), QRect(0, menuHeight, 535, 413));
     QCOMPARE(form_->ScrollBox1->frameShadow(), QFrame::Sunken);
     QVERIFY(!form_->ScrollBox1->horizontalScrollBar()->isVisible());
     QVERIFY(!form_->ScrollBox1->verticalScrollBar()->isVisible());

@@ -326,6 +326,7 @@ private slots:
         QVERIFY(dir_.isValid());
         const QString path = dir_.filePath(QStringLiteral("saved.pdf"));
         form_->LabeledEdit1->SetText(QStringLiteral("12/2026"));
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
@@ -347,6 +348,7 @@ private slots:
         const QString folder = dir_.filePath(QStringLiteral("chosen"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/first.pdf");
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         for (int round = 0; round < 2; ++round) {
             ClickPrint([&](TQRPreview& preview) {
                 OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
@@ -372,7 +374,7 @@ private slots:
         const QString path = QStringLiteral("/sys/Recibo.pdf");
         if (QFile(path).open(QIODevice::WriteOnly))
             QSKIP("/sys takes new files here");
-        ModalWatcher boxes;
+        ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 ChooseFile(shown, path);

@@ -117,7 +117,7 @@ private slots:
     void printsTheReceiptOnTheQueue()
     {
         const QString output = scheduler_.OutputOf(QStringLiteral("Recibo"));
-        ModalWatcher boxes;
+        ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         QVERIFY(PrintFromThePreview(QStringLiteral("Recibo")));
         QVERIFY(boxes.Boxes().empty());
 
@@ -142,7 +142,7 @@ private slots:
     {
         QVERIFY(scheduler_.AddPdfQueue(QStringLiteral("Fechada")));
         QVERIFY(scheduler_.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}));
-        ModalWatcher boxes;
+        ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         QVERIFY(PrintFromThePreview(QStringLiteral("Fechada")));
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         QVERIFY2(boxes.Boxes().front().text.startsWith(QStringLiteral("Fechada: ")) &&
@@ -155,7 +155,7 @@ private slots:
     void aQueueRemovedMeanwhileIsReported()
     {
         QVERIFY(scheduler_.AddPdfQueue(QStringLiteral("Sumida")));
-        ModalWatcher boxes;
+        ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         QVERIFY(PrintFromThePreview(QStringLiteral("Sumida"), [this] {
             QVERIFY(scheduler_.Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Sumida")}));
         }));

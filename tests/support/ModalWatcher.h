@@ -24,7 +24,12 @@ public:
         QMessageBox::StandardButtons buttons;
     };
 
-    ModalWatcher()
+    // Questions (Sim/Não) are answered Não by closing them, unless told to
+    // answer Sim; answered Sim, they are not recorded, so that a test of
+    // something else sees only the messages.
+    enum Questions { RecordQuestions, AnswerQuestionsYes };
+
+    explicit ModalWatcher(Questions questions = RecordQuestions) : questions_(questions)
     {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
@@ -40,6 +45,10 @@ private:
         if (!box || box == last_)
             return;
         last_ = box;
+        if (questions_ == AnswerQuestionsYes && box->button(QMessageBox::Yes)) {
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
         boxes_.push_back({box->objectName(), box->windowTitle(), box->text(), box->icon(), box->textFormat(),
                           box->standardButtons()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
@@ -48,6 +57,7 @@ private:
             box->close();
     }
 
+    Questions questions_;
     QTimer timer_;
     QPointer<QMessageBox> last_;
     std::vector<Box> boxes_;

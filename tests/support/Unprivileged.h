@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +21,8 @@ inline void DropRootPrivileges()
         std::perror("dropping root privileges");
         std::exit(2);
     }
-    // Nobody's home is no folder of its own.
-    const QByteArray home = QDir::tempPath().toLocal8Bit() + "/recibo-test-home-" + QByteArray::number(getpid());
-    QDir().mkpath(QString::fromLocal8Bit(home));
-    setenv("HOME", home.constData(), 1);
+    // Nobody's home is no folder of its own; this one goes at exit.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/recibo-test-home-XXXXXX"));
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     unsetenv("XDG_RUNTIME_DIR");
 }

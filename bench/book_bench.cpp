@@ -1,0 +1,176 @@
+// The receipt book at 100 000 receipts: recording one more, opening the list
+// window to its first painted rows, a search typed into it, and what the
+// entry window reads from the book once it is up (completions, next number).
+// Prints the median of each in ms; with --make-book PATH it only writes the
+// book, for the start-up figure with a big book.
+#include "bench/AfterPaint.h"
+#include "book/BookWindow.h"
+#include "book/ReceiptModel.h"
+#include "book/ReceiptStore.h"
+#include "entry/Unit1.h"
+#include "toolkit/Application.h"
+
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int BookSize = 100000;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Ms(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// A book of a few years of receipts for some hundred payers.
+void MakeBook(const QString& path)
+{
+    ReceiptStore store(path);
+    std::vector<Receipt> receipts;
+    receipts.reserve(BookSize);
+    const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < BookSize; ++i) {
+        Receipt r;
+        r.Number = QString::number(i + 1);
+        const qint64 centavos = 10000 + (i * 7919) % 500000;
+        r.Value = QString::number(centavos / 100) + QStringLiteral(",00");
+        r.ValueCentavos = centavos;
+        r.ReceivedFrom = QStringLiteral("Pagador %1 da Silva").arg(i % 731);
+        r.PayerAddress = QStringLiteral("Rua %1, %2").arg(i % 731).arg(i % 97);
+        r.AmountInWords = QStringLiteral("Cem Reais.");
+        r.Reference = QStringLiteral("Aluguel do mês %1 do imóvel %2").arg(i % 12 + 1).arg(i % 53);
+        r.City = QStringLiteral("São Paulo");
+        r.Date = QStringLiteral("01 de janeiro de 2026");
+        r.Issuer = QStringLiteral("Imobiliária Exemplo %1").arg(i % 3);
+        r.IssuerId = QStringLiteral("11.222.333/0001-81");
+        r.IssuerAddress = QStringLiteral("Av. Paulista, 1000");
+        r.IssuedAt = start.addSecs(qint64(i) * 1800);
+        receipts.push_back(std::move(r));
+    }
+    store.RecordAll(receipts);
+}
+
+double RecordOne(ReceiptStore& store, int i)
+{
+    Receipt r;
+    r.Number = QStringLiteral("B%1").arg(i);
+    r.Value = QStringLiteral("1.500,00");
+    r.ValueCentavos = 150000;
+    r.ReceivedFrom = QStringLiteral("Fulano de Tal");
+    r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
+    QElapsedTimer clock;
+    clock.start();
+    store.Record(r);
+    return Ms(clock);
+}
+
+double OpenList(ReceiptStore& store)
+{
+    QElapsedTimer clock;
+    double elapsed = -1;
+    BookWindow* window = nullptr;
+    AfterPaint painted([&](QObject* object) { return window && object == window->Table()->viewport(); },
+                       [&](QWidget*) {
+                           if (elapsed < 0)
+                               elapsed = Ms(clock);
+                       });
+    clock.start();
+    window = new BookWindow(store, nullptr);
+    window->show();
+    while (elapsed < 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (window->Model()->rowCount() == 0) {
+        std::fputs("book_bench: the list is empty\n", stderr);
+        std::exit(1);
+    }
+    delete window;
+    return elapsed;
+}
+
+double Search(ReceiptModel& model, const QString& text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    model.SetFilter({text, {}, {}});
+    return Ms(clock);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--make-book") == 0) {
+        QCoreApplication application(argc, argv);
+        MakeBook(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    TApplication application(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("recibos.sqlite"));
+    MakeBook(path);
+    ReceiptStore store(path);
+
+    std::vector<double> record;
+    for (int i = 0; i < 200; ++i)
+        record.push_back(RecordOne(store, i));
+
+    std::vector<double> list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back(OpenList(store));
+
+    std::vector<double> search;
+    {
+        ReceiptModel model(store);
+        const char* texts[] = {"Pagador 12", "imóvel 5", "99", "Silva", "nada assim", "Pagador 700 da"};
+        for (int round = 0; round < 4; ++round)
+            for (const char* text : texts)
+                search.push_back(Search(model, QString::fromUtf8(text)));
+    }
+
+    // The window's reading of a big book once it is up: completion lists
+    // and the next number.
+    std::vector<double> window;
+    for (int i = 0; i < 5; ++i) {
+        TForm1 form;
+        form.SetBookPath(path);
+        QElapsedTimer clock;
+        clock.start();
+        form.Book();
+        window.push_back(Ms(clock));
+    }
+
+    std::vector<double> next;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        (void)store.LargestNumericNumber();
+        next.push_back(Ms(clock));
+    }
+    for (const char* column : {"payer", "payer_address", "city", "issuer", "issuer_id", "issuer_address"}) {
+        QElapsedTimer clock;
+        clock.start();
+        (void)store.KnownTexts(QString::fromLatin1(column));
+        std::printf("book_known_%s_ms %.4f\n", column, Ms(clock));
+    }
+    std::printf("book_next_number_ms %.4f\n", Median(next));
+    std::printf("book_record_ms %.4f\n", Median(record));
+    std::printf("book_list_ms %.4f\n", Median(list));
+    std::printf("book_search_ms %.4f\n", Median(search));
+    std::printf("book_search_max_ms %.4f\n", *std::max_element(search.begin(), search.end()));
+    std::printf("book_window_open_ms %.4f\n", Median(window));
+    return 0;
+}

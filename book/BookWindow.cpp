@@ -1,0 +1,253 @@
+#include "book/BookWindow.h"
+
+#include "book/ReceiptModel.h"
+#include "dialogs/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Voided receipts stay listed, greyed.
+class VoidedGrey : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ReceiptModel::VoidedRole).toBool()) {
+            const QColor grey = option->palette.color(QPalette::Disabled, QPalette::Text);
+            option->palette.setColor(QPalette::Text, grey);
+            option->palette.setColor(QPalette::HighlightedText,
+                                     option->palette.color(QPalette::Disabled, QPalette::HighlightedText));
+        }
+    }
+};
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt::Window), store_(store)
+{
+    setObjectName(QStringLiteral("BookWindow"));
+    setWindowTitle(QStringLiteral("Recibos emitidos"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("SearchEdit"));
+    search_->setPlaceholderText(QStringLiteral("Procurar por número, pagador ou referência"));
+    search_->setClearButtonEnabled(true);
+    period_ = new QCheckBox(QStringLiteral("Emitidos de"), this);
+    period_->setObjectName(QStringLiteral("PeriodCheck"));
+    const QDate today = QDate::currentDate();
+    from_ = new QDateEdit(QDate(today.year(), today.month(), 1), this);
+    from_->setObjectName(QStringLiteral("FromDate"));
+    to_ = new QDateEdit(today, this);
+    to_->setObjectName(QStringLiteral("ToDate"));
+    for (QDateEdit* date : {from_, to_}) {
+        date->setCalendarPopup(true);
+        date->setEnabled(false);
+    }
+    auto* until = new QLabel(QStringLiteral("até"), this);
+
+    model_ = new ReceiptModel(store_, this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("ReceiptTable"));
+    table_->setModel(model_);
+    table_->setItemDelegate(new VoidedGrey(table_));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSortingEnabled(true);
+    table_->horizontalHeader()->setSortIndicator(ReceiptModel::IssuedColumn, Qt::DescendingOrder);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
+    table_->setColumnWidth(ReceiptModel::NumberColumn, 70);
+    table_->setColumnWidth(ReceiptModel::IssuedColumn, 90);
+    table_->setColumnWidth(ReceiptModel::PayerColumn, 200);
+    table_->setColumnWidth(ReceiptModel::ReferenceColumn, 220);
+    table_->setColumnWidth(ReceiptModel::ValueColumn, 100);
+    table_->installEventFilter(this);
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("SummaryLabel"));
+    summary_->setTextFormat(Qt::PlainText);
+
+    open_ = Button("OpenButton", QStringLiteral("Abrir"), this);
+    void_ = Button("VoidButton", QStringLiteral("Cancelar recibo..."), this);
+    QPushButton* exportButton = Button("ExportButton", QStringLiteral("Exportar..."), this);
+    QPushButton* close = Button("CloseButton", QStringLiteral("Fechar"), this);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(search_, 1);
+    filters->addWidget(period_);
+    filters->addWidget(from_);
+    filters->addWidget(until);
+    filters->addWidget(to_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(summary_, 1);
+    buttons->addWidget(open_);
+    buttons->addWidget(void_);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    resize(820, 480);
+
+    connect(search_, &QLineEdit::textChanged, this, &BookWindow::ApplyFilter);
+    connect(period_, &QCheckBox::toggled, this, [this](bool on) {
+        from_->setEnabled(on);
+        to_->setEnabled(on);
+        ApplyFilter();
+    });
+    connect(from_, &QDateEdit::dateChanged, this, &BookWindow::ApplyFilter);
+    connect(to_, &QDateEdit::dateChanged, this, &BookWindow::ApplyFilter);
+    connect(table_, &QAbstractItemView::doubleClicked, this, &BookWindow::OpenSelected);
+    connect(open_, &QPushButton::clicked, this, &BookWindow::OpenSelected);
+    connect(void_, &QPushButton::clicked, this, &BookWindow::VoidSelected);
+    connect(exportButton, &QPushButton::clicked, this, &BookWindow::ExportListed);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(model_, &ReceiptModel::SummaryChanged, this, &BookWindow::ShowSummary);
+    connect(model_, &ReceiptModel::Failed, this, [](const QString& message) { Dialogs::ShowError(message); });
+    connect(model_, &QAbstractItemModel::modelReset, this, &BookWindow::UpdateButtons);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &BookWindow::UpdateButtons);
+    ShowSummary();
+    UpdateButtons();
+    search_->setFocus();
+}
+
+BookWindow::~BookWindow() = default;
+
+void BookWindow::ApplyFilter()
+{
+    ReceiptFilter filter;
+    filter.text = search_->text();
+    if (period_->isChecked()) {
+        filter.from = from_->date();
+        filter.to = to_->date();
+    }
+    model_->SetFilter(filter);
+}
+
+void BookWindow::Reload()
+{
+    model_->Reload();
+}
+
+const StoredReceipt* BookWindow::Selected() const
+{
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid() || current.row() >= model_->rowCount())
+        return nullptr;
+    return &model_->At(current.row());
+}
+
+void BookWindow::ShowSummary()
+{
+    summary_->setText(model_->SummaryText());
+}
+
+void BookWindow::UpdateButtons()
+{
+    const StoredReceipt* selected = Selected();
+    open_->setEnabled(selected);
+    void_->setEnabled(selected && !selected->voidedAt.isValid() && !store_.ReadOnly());
+}
+
+void BookWindow::OpenSelected()
+{
+    if (const StoredReceipt* selected = Selected())
+        emit Opened(*selected);
+}
+
+void BookWindow::VoidSelected()
+{
+    const StoredReceipt* selected = Selected();
+    if (!selected || selected->voidedAt.isValid())
+        return;
+    const qint64 id = selected->id;
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("VoidReasonDialog"));
+    ask.setWindowTitle(Dialogs::Title());
+    ask.setLabelText(QStringLiteral("Motivo do cancelamento do recibo Nº %1:").arg(selected->receipt.Number));
+    ask.setOkButtonText(QStringLiteral("Cancelar recibo"));
+    ask.setCancelButtonText(QStringLiteral("Voltar"));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const QString reason = ask.textValue().trimmed();
+    if (reason.isEmpty()) {
+        Dialogs::ShowMessage(QStringLiteral("O recibo não foi cancelado: informe o motivo do cancelamento."));
+        return;
+    }
+    try {
+        store_.Void(id, reason);
+    } catch (const EBookError& error) {
+        Dialogs::ShowError(error.Message());
+        return;
+    }
+    const int row = table_->currentIndex().row();
+    model_->Reload();
+    table_->selectRow(qMin(row, model_->rowCount() - 1));
+}
+
+void BookWindow::ExportListed()
+{
+    ExportReceipts(this, store_, model_->Filter(), model_->Order());
+}
+
+bool BookWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+{
+    QFileDialog dialog(parent, QStringLiteral("Exportar recibos"));
+    dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    dialog.selectFile(QStringLiteral("recibos.csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    try {
+        store.ExportCsv(dialog.selectedFiles().constFirst(), filter, order);
+    } catch (const EBookError& error) {
+        Dialogs::ShowError(error.Message());
+    }
+}

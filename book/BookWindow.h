@@ -1,0 +1,64 @@
+#pragma once
+
+#include "book/ReceiptStore.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class ReceiptModel;
+
+// "Recibos emitidos": the book's receipts in a table, found by a search and
+// a period, opened for a 2ª via, voided, exported. Deletes nothing.
+class BookWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    BookWindow(ReceiptStore& store, QWidget* owner);
+    ~BookWindow() override;
+
+    ReceiptModel* Model() const { return model_; }
+    QTableView* Table() const { return table_; }
+
+    // The selected receipt put back into the form.
+    void OpenSelected();
+    // Asks for a reason and voids the selected receipt.
+    void VoidSelected();
+    // Writes the listed receipts as CSV, asking where.
+    void ExportListed();
+
+    // Reads the book again, as after a receipt was recorded elsewhere.
+    void Reload();
+
+signals:
+    void Opened(const StoredReceipt& receipt);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFilter();
+    const StoredReceipt* Selected() const;
+    void ShowSummary();
+    void UpdateButtons();
+
+    ReceiptStore& store_;
+    ReceiptModel* model_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QCheckBox* period_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* void_ = nullptr;
+};
+
+// Asks for a CSV file and exports the filtered receipts there; failures are
+// shown in the error box.
+void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order);

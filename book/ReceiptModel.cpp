@@ -1,0 +1,156 @@
+#include "book/ReceiptModel.h"
+
+#include <QLocale>
+
+namespace {
+
+QString Amount(qint64 centavos)
+{
+    return QLocale::system().toString(static_cast<double>(centavos) / 100.0, 'f', 2);
+}
+
+} // namespace
+
+ReceiptModel::ReceiptModel(ReceiptStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store)
+{
+    Reload();
+}
+
+void ReceiptModel::SetFilter(const ReceiptFilter& filter)
+{
+    filter_ = filter;
+    Reload();
+}
+
+QString ReceiptModel::SummaryText() const
+{
+    return QStringLiteral("%1 %2, total R$ %3")
+        .arg(QLocale::system().toString(summary_.count),
+             summary_.count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"),
+             Amount(summary_.totalCentavos));
+}
+
+void ReceiptModel::Reload()
+{
+    beginResetModel();
+    rows_.clear();
+    failed_ = false;
+    try {
+        rows_ = store_.List(filter_, order_, 0, Batch);
+        // A first batch that is not full is the whole list: counting it
+        // needs no second pass over the book.
+        if (rows_.size() < std::size_t(Batch)) {
+            summary_ = {qint64(rows_.size()), 0};
+            for (const StoredReceipt& row : rows_)
+                if (!row.voidedAt.isValid() && row.receipt.ValueCentavos)
+                    summary_.totalCentavos += *row.receipt.ValueCentavos;
+        } else {
+            summary_ = store_.Summarize(filter_);
+        }
+    } catch (const EBookError& error) {
+        summary_ = {};
+        failed_ = true;
+        endResetModel();
+        emit SummaryChanged();
+        emit Failed(error.Message());
+        return;
+    }
+    endResetModel();
+    emit SummaryChanged();
+}
+
+int ReceiptModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReceiptModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ReceiptModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const StoredReceipt& row = At(index.row());
+    const Receipt& r = row.receipt;
+    const bool voided = row.voidedAt.isValid();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case NumberColumn: return r.Number;
+        case IssuedColumn: return QLocale::system().toString(r.IssuedAt.toLocalTime().date(), QLocale::ShortFormat);
+        case PayerColumn: return r.ReceivedFrom;
+        case ReferenceColumn: return QString(r.Reference).replace(u'\n', u' ');
+        case ValueColumn: return r.ValueCentavos ? Amount(*r.ValueCentavos) : r.Value;
+        case StatusColumn: return voided ? QStringLiteral("Cancelado") : QStringLiteral("Emitido");
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (voided)
+            return QStringLiteral("Cancelado em %1: %2")
+                .arg(QLocale::system().toString(row.voidedAt.toLocalTime(), QLocale::ShortFormat), row.voidReason);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == ValueColumn)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case VoidedRole: return voided;
+    }
+    return {};
+}
+
+QVariant ReceiptModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NumberColumn: return QStringLiteral("Nº");
+    case IssuedColumn: return QStringLiteral("Emitido em");
+    case PayerColumn: return QStringLiteral("Recebido de");
+    case ReferenceColumn: return QStringLiteral("Referente");
+    case ValueColumn: return QStringLiteral("Valor");
+    case StatusColumn: return QStringLiteral("Situação");
+    }
+    return {};
+}
+
+void ReceiptModel::sort(int column, Qt::SortOrder order)
+{
+    static constexpr ReceiptOrder::Key Keys[ColumnCount] = {ReceiptOrder::Number, ReceiptOrder::IssuedAt,
+                                                            ReceiptOrder::Payer,  ReceiptOrder::Reference,
+                                                            ReceiptOrder::Value,  ReceiptOrder::Status};
+    if (column < 0 || column >= ColumnCount)
+        return;
+    order_ = {Keys[column], order == Qt::DescendingOrder};
+    Reload();
+}
+
+bool ReceiptModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !failed_ && qint64(rows_.size()) < summary_.count;
+}
+
+void ReceiptModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    std::vector<StoredReceipt> more;
+    try {
+        more = store_.List(filter_, order_, qint64(rows_.size()), Batch);
+    } catch (const EBookError& error) {
+        failed_ = true;
+        emit Failed(error.Message());
+        return;
+    }
+    if (more.empty()) {
+        // The book shrank under us (another program): stop asking.
+        failed_ = true;
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(more.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    endInsertRows();
+}

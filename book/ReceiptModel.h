@@ -1,0 +1,55 @@
+#pragma once
+
+#include "book/ReceiptStore.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+// The book's receipts for a list: filtered and sorted by the store, fetched
+// a batch at a time as the view scrolls, with their count and total.
+// Errors of the store are not thrown through the view: Failed says them.
+class ReceiptModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NumberColumn, IssuedColumn, PayerColumn, ReferenceColumn, ValueColumn, StatusColumn, ColumnCount };
+    // True for a voided receipt.
+    static constexpr int VoidedRole = Qt::UserRole + 1;
+    static constexpr int Batch = 256;
+
+    explicit ReceiptModel(ReceiptStore& store, QObject* parent = nullptr);
+
+    ReceiptFilter Filter() const { return filter_; }
+    void SetFilter(const ReceiptFilter& filter);
+    ReceiptOrder Order() const { return order_; }
+    ReceiptSummary Summary() const { return summary_; }
+    // "12 recibos, total R$ 18.000,00", in the regional number format.
+    QString SummaryText() const;
+
+    // Reads the list again from the store.
+    void Reload();
+
+    const StoredReceipt& At(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    void Failed(const QString& message);
+    void SummaryChanged();
+
+private:
+    ReceiptStore& store_;
+    ReceiptFilter filter_;
+    ReceiptOrder order_;
+    ReceiptSummary summary_;
+    std::vector<StoredReceipt> rows_;
+    bool failed_ = false;
+};

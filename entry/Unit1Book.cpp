@@ -1,0 +1,309 @@
+// The window and the receipt book: the menu, the lazy opening of the book,
+// "Novo recibo", completion from earlier receipts and the CPF/CNPJ mark.
+#include "entry/Unit1.h"
+
+#include "book/BookWindow.h"
+#include "conversions/Conversions.h"
+#include "dialogs/Dialogs.h"
+#include "entry/Completion.h"
+#include "taxid/TaxId.h"
+#include "toolkit/Application.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+// The fields completed from the book, and the column each one is kept in.
+struct CompletedField
+{
+    TLabeledEdit* TForm1::*edit;
+    const char* column;
+};
+
+constexpr CompletedField CompletedFields[] = {
+    {&TForm1::LabeledEdit3, "payer"},     {&TForm1::LabeledEdit4, "payer_address"},
+    {&TForm1::LabeledEdit5, "city"},      {&TForm1::LabeledEdit7, "issuer"},
+    {&TForm1::LabeledEdit8, "issuer_id"}, {&TForm1::LabeledEdit9, "issuer_address"},
+};
+
+} // namespace
+
+void TForm1::CreateMenu()
+{
+    MenuBar1 = new QMenuBar(this);
+    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
+    QMenu* file = MenuBar1->addMenu(QStringLiteral("&Arquivo"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    QMenu* help = MenuBar1->addMenu(QStringLiteral("A&juda"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+
+    const auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                            void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { TApplication::Dispatch([&] { (this->*handler)(); }); });
+        return action;
+    };
+    NewReceiptAction =
+        add(file, "NewReceiptAction", QStringLiteral("Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
+    PrintAction =
+        add(file, "PrintAction", QStringLiteral("Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
+    IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos emitidos..."),
+                               QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::ShowIssuedReceipts);
+    ExportReceiptsAction =
+        add(file, "ExportReceiptsAction", QStringLiteral("Exportar recibos..."), {}, &TForm1::ExportAllReceipts);
+    file->addSeparator();
+    QuitAction = add(file, "QuitAction", QStringLiteral("Sair"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
+    disconnect(QuitAction, &QAction::triggered, this, nullptr);
+    connect(QuitAction, &QAction::triggered, this, &QWidget::close);
+    AboutAction = add(help, "AboutAction", QStringLiteral("Sobre o Recibo"), {}, &TForm1::ShowAbout);
+
+    // The menu bar sits above the designed client area, which keeps its
+    // size and every control in its place.
+    const int menuHeight = MenuBar1->sizeHint().height();
+    MenuBar1->setGeometry(0, 0, ScrollBox1->width(), menuHeight);
+    ScrollBox1->move(0, menuHeight);
+    SetClientSize(ScrollBox1->width(), ScrollBox1->height() + menuHeight);
+}
+
+void TForm1::CreateCompleters()
+{
+    for (const CompletedField& field : CompletedFields) {
+        TLabeledEdit* edit = this->*field.edit;
+        auto* completer = new FoldingCompleter(edit);
+        completer->setObjectName(edit->objectName() + QStringLiteral("Completer"));
+        edit->setCompleter(completer);
+        completers_.emplace_back(edit, completer);
+    }
+    // A known payer chosen from the list brings the address of that payer's
+    // latest receipt into an empty address field.
+    connect(CompleterOf(LabeledEdit3), qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& payer) {
+                if (!LabeledEdit4->Text().isEmpty() || !book_)
+                    return;
+                try {
+                    LabeledEdit4->SetText(book_->LastAddressOf(payer));
+                } catch (const EBookError&) {
+                    // Completion is a help; a book that cannot be read just offers none.
+                }
+            });
+    taxIdPalette_ = LabeledEdit8->palette();
+    connect(LabeledEdit8, &QLineEdit::textEdited, this, [this] {
+        LabeledEdit8->setPalette(taxIdPalette_);
+        LabeledEdit8->setToolTip({});
+    });
+}
+
+FoldingCompleter* TForm1::CompleterOf(const TLabeledEdit* edit) const
+{
+    for (const auto& [field, completer] : completers_)
+        if (field == edit)
+            return completer;
+    return nullptr;
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !bookScheduled_)
+        OpenBookAfterFirstPaint();
+    return TForm::event(event);
+}
+
+void TForm1::OpenBookAfterFirstPaint()
+{
+    bookScheduled_ = true;
+    // Two turns of the event loop: the first paint is on the screen before
+    // the book is read.
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (book_)
+                return;
+            try {
+                Book();
+            } catch (const EBookError&) {
+                // Said when a receipt is recorded or the list is asked for.
+                return;
+            }
+            if (book_->ReadOnly())
+                Dialogs::ShowMessage(book_->ReadOnlyReason());
+        });
+    });
+}
+
+void TForm1::SetBookPath(const QString& path)
+{
+    delete bookWindow_;
+    bookPath_ = path;
+    book_.reset();
+    fromBook_.reset();
+}
+
+QString TForm1::BookPath() const
+{
+    return bookPath_.isEmpty() ? ReceiptStore::DefaultPath() : bookPath_;
+}
+
+ReceiptStore& TForm1::Book()
+{
+    if (!book_) {
+        book_ = std::make_unique<ReceiptStore>(BookPath());
+        RefreshFromBook();
+    }
+    return *book_;
+}
+
+QString TForm1::NextNumber()
+{
+    try {
+        const std::optional<qint64> largest = Book().LargestNumericNumber();
+        return QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+    } catch (const EBookError&) {
+        return {};
+    }
+}
+
+void TForm1::RefreshFromBook()
+{
+    if (!book_)
+        return;
+    struct Digest
+    {
+        std::vector<QStringList> texts;
+        QString next;
+    };
+    const int refresh = ++refreshes_;
+    const QPointer<TForm1> self(this);
+    QThreadPool::globalInstance()->start([self, refresh, path = book_->Path()] {
+        Digest digest;
+        try {
+            // A connection of this thread's own.
+            ReceiptStore reader(path);
+            for (const CompletedField& field : CompletedFields)
+                digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
+            const std::optional<qint64> largest = reader.LargestNumericNumber();
+            digest.next = QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+        } catch (const EBookError&) {
+            // No completion from a book that cannot be read.
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, refresh, digest] {
+                // Only the latest reading counts, and only while the window lives.
+                if (!self || self->refreshes_ != refresh)
+                    return;
+                for (std::size_t i = 0; i < std::size(CompletedFields); ++i)
+                    self->CompleterOf(self->*CompletedFields[i].edit)->SetTexts(digest.texts[i]);
+                self->LabeledEdit1->setPlaceholderText(digest.next);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+Receipt TForm1::CurrentReceipt() const
+{
+    Receipt receipt{LabeledEdit1->Text(),
+                    LabeledEdit2->Text(),
+                    LabeledEdit3->Text(),
+                    LabeledEdit4->Text(),
+                    Memo1->Text(),
+                    Memo2->Text(),
+                    LabeledEdit5->Text(),
+                    LabeledEdit6->Text(),
+                    LabeledEdit7->Text(),
+                    LabeledEdit8->Text(),
+                    LabeledEdit9->Text(),
+                    {},
+                    {}};
+    if (const std::optional<double> value = Conversions::TryStrToFloat(receipt.Value))
+        receipt.ValueCentavos = Conversions::ToCentavos(*value);
+    return receipt;
+}
+
+void TForm1::ShowReceipt(const Receipt& receipt)
+{
+    LabeledEdit1->SetText(receipt.Number);
+    LabeledEdit2->SetText(receipt.Value);
+    LabeledEdit3->SetText(receipt.ReceivedFrom);
+    LabeledEdit4->SetText(receipt.PayerAddress);
+    Memo1->SetText(receipt.AmountInWords);
+    Memo2->SetText(receipt.Reference);
+    LabeledEdit5->SetText(receipt.City);
+    LabeledEdit6->SetText(receipt.Date);
+    LabeledEdit7->SetText(receipt.Issuer);
+    LabeledEdit8->SetText(receipt.IssuerId);
+    LabeledEdit9->SetText(receipt.IssuerAddress);
+    MarkTaxId();
+}
+
+void TForm1::NewReceipt()
+{
+    // The focus moves first, so that the exit handler of the field it leaves
+    // runs before the fields are emptied.
+    LabeledEdit2->setFocus(Qt::OtherFocusReason);
+    for (TLabeledEdit* edit : {LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit6})
+        edit->SetText({});
+    Memo1->SetText({});
+    Memo2->SetText({});
+    fromBook_.reset();
+    const QString next = NextNumber();
+    LabeledEdit1->SetText(next);
+    LabeledEdit1->setPlaceholderText(next);
+}
+
+void TForm1::LabeledEdit8Exit()
+{
+    MarkTaxId();
+}
+
+void TForm1::MarkTaxId()
+{
+    const QString problem = TaxId::Problem(TaxId::Verify(LabeledEdit8->Text()));
+    QPalette palette = taxIdPalette_;
+    if (!problem.isEmpty())
+        palette.setColor(QPalette::Text, Qt::red);
+    LabeledEdit8->setPalette(palette);
+    LabeledEdit8->setToolTip(problem);
+}
+
+void TForm1::ShowIssuedReceipts()
+{
+    if (bookWindow_) {
+        bookWindow_->raise();
+        bookWindow_->activateWindow();
+        return;
+    }
+    ReceiptStore& book = Book();
+    bookWindow_ = new BookWindow(book, this);
+    connect(bookWindow_, &BookWindow::Opened, this, [this](const StoredReceipt& stored) {
+        ShowReceipt(stored.receipt);
+        // A voided receipt printed again is a new receipt.
+        fromBook_ = stored.voidedAt.isValid() ? std::nullopt : std::optional<StoredReceipt>(stored);
+        activateWindow();
+        raise();
+    });
+    bookWindow_->show();
+    bookWindow_->activateWindow();
+}
+
+void TForm1::ExportAllReceipts()
+{
+    ExportReceipts(this, Book(), {}, {ReceiptOrder::IssuedAt, false});
+}
+
+void TForm1::ShowAbout()
+{
+    Dialogs::ShowMessage(QStringLiteral("Recibo\n\nPreenche e imprime recibos de pagamento e guarda cada recibo "
+                                        "emitido no livro de recibos.\n\nLivro de recibos: %1")
+                             .arg(QDir::toNativeSeparators(BookPath())));
+}

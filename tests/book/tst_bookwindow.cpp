@@ -1,0 +1,855 @@
+// The receipt book seen from the window: what printing records, the
+// questions before issuing, "Novo recibo", completion, the CPF/CNPJ mark and
+// the list of issued receipts, on a real book in a temporary folder.
+
+#include "book/BookWindow.h"
+#include "book/ReceiptModel.h"
+#include "dialogs/Dialogs.h"
+#include "entry/Completion.h"
+#include "entry/Unit1.h"
+#include "report/Receipt.h"
+#include "reporting/QRPreview.h"
+#include "reporting/QuickRep.h"
+#include "tests/report/PdfText.h"
+#include "tests/support/Unprivileged.h"
+#include "toolkit/Application.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `body` once on the first modal widget of type T that shows up.
+template <typename T> class OnModal
+{
+public:
+    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!widget || ran_)
+                return;
+            ran_ = true;
+            timer_.stop();
+            body_(*widget);
+        });
+        timer_.start();
+    }
+
+    bool Ran() const { return ran_; }
+
+private:
+    std::function<void(T&)> body_;
+    QTimer timer_;
+    bool ran_ = false;
+};
+
+// Records every message box and answers it: a question with `answer`,
+// any other box with OK.
+class Answerer
+{
+public:
+    struct Box
+    {
+        QString objectName;
+        QString title;
+        QString text;
+        Qt::TextFormat format;
+        QString yes;
+        QString no;
+    };
+
+    explicit Answerer(QMessageBox::StandardButton answer = QMessageBox::Yes) : answer_(answer)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last_)
+                return;
+            last_ = box;
+            const auto caption = [box](QMessageBox::StandardButton button) {
+                return box->button(button) ? box->button(button)->text() : QString();
+            };
+            boxes_.push_back({box->objectName(), box->windowTitle(), box->text(), box->textFormat(),
+                              caption(QMessageBox::Yes), caption(QMessageBox::No)});
+            if (QAbstractButton* button = box->button(answer_))
+                button->click();
+            else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->close();
+        });
+        timer_.start();
+    }
+
+    const std::vector<Box>& Boxes() const { return boxes_; }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Box& box : boxes_)
+            texts << box.text;
+        return texts;
+    }
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+    std::vector<Box> boxes_;
+};
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A receipt that passes every check before issuing, under any settings.
+void FillSound(TForm1& form, const QString& number = QStringLiteral("42"))
+{
+    form.LabeledEdit1->SetText(number);
+    form.LabeledEdit2->SetText(QStringLiteral("100"));
+    form.LabeledEdit3->SetText(QStringLiteral("Fulano de Tal"));
+    form.LabeledEdit4->SetText(QStringLiteral("Rua das Flores, 10"));
+    form.Memo1->SetText(QStringLiteral("Cem Reais."));
+    form.Memo2->SetText(QStringLiteral("Aluguel\nde dezembro"));
+    form.LabeledEdit5->SetText(QStringLiteral("São Paulo"));
+    form.LabeledEdit6->SetText(QStringLiteral("20 de dezembro de 2026"));
+    form.LabeledEdit7->SetText(QStringLiteral("Maria Souza"));
+    form.LabeledEdit8->SetText(QStringLiteral("529.982.247-25"));
+    form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
+}
+
+Receipt Stored(const QString& number, const QString& payer, const QString& address = QString())
+{
+    Receipt r;
+    r.Number = number;
+    r.Value = QStringLiteral("100");
+    r.ValueCentavos = 10000;
+    r.ReceivedFrom = payer;
+    r.PayerAddress = address;
+    r.AmountInWords = QStringLiteral("Cem Reais.");
+    r.City = QStringLiteral("Recife");
+    return r;
+}
+
+} // namespace
+
+class BookWindowTest : public QObject
+{
+    Q_OBJECT
+
+    TForm1* form_ = nullptr;
+    QTemporaryDir dir_;
+    QString book_;
+
+    TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
+
+    // Clicks the print button and, once the preview shows, runs `whileOpen`
+    // inside the button's wait; closes a preview still open afterwards.
+    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (ran || !Preview() || !Preview()->isVisible())
+                return;
+            ran = true;
+            poll.stop();
+            whileOpen(*Preview());
+            if (Preview())
+                Preview()->close();
+        });
+        poll.start();
+        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
+        QVERIFY(ran);
+        QTRY_VERIFY(!Preview());
+    }
+
+    // Prints the form's receipt to a PDF file from the preview.
+    void ExportPdf(const QString& path)
+    {
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                static_cast<QDialog&>(shown).accept();
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+        });
+    }
+
+    std::vector<StoredReceipt> Rows()
+    {
+        ReceiptStore store(book_);
+        return store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 1000);
+    }
+
+    BookWindow* OpenList()
+    {
+        form_->activateWindow();
+        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == form_; }))
+            return nullptr;
+        QTest::keyClick(form_->LabeledEdit1, Qt::Key_L, Qt::ControlModifier);
+        BookWindow* list = form_->IssuedReceiptsWindow();
+        return list;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        book_ = dir_.filePath(QStringLiteral("livro/recibos.sqlite"));
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+    }
+
+    void cleanup()
+    {
+        delete form_;
+        form_ = nullptr;
+        QFile::setPermissions(QFileInfo(book_).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(QFileInfo(book_).absolutePath()).removeRecursively();
+    }
+
+    void theBookOpensAfterTheFirstPaint()
+    {
+        TForm1 form;
+        const QString path = dir_.filePath(QStringLiteral("lazy/recibos.sqlite"));
+        form.SetBookPath(path);
+        QVERIFY(!QFileInfo::exists(path));
+        form.show();
+        QTRY_VERIFY(QFileInfo::exists(path));
+        QCOMPARE(form.BookPath(), path);
+    }
+
+    void printingToPdfRecordsOneRowWithTheExactTexts()
+    {
+        FillSound(*form_);
+        const Receipt shown = form_->CurrentReceipt();
+        QCOMPARE(shown.ValueCentavos, std::optional<qint64>(10000));
+        Answerer boxes;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        ExportPdf(dir_.filePath(QStringLiteral("recibo.pdf")));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(ReadPdf(dir_.filePath(QStringLiteral("recibo.pdf"))).pages, 1);
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QVERIFY(rows[0].receipt.SameTexts(shown));
+        QCOMPARE(rows[0].receipt.ReceivedFrom, QStringLiteral("Fulano de Tal"));
+        QCOMPARE(rows[0].receipt.Reference, QStringLiteral("Aluguel\nde dezembro"));
+        QCOMPARE(rows[0].receipt.ValueCentavos, std::optional<qint64>(10000));
+        QVERIFY(rows[0].receipt.IssuedAt >= before);
+        QCOMPARE(rows[0].reprints, 0);
+        // The fields keep their texts, and the next number is proposed.
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
+        QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("43"));
+    }
+
+    void thePreviewAloneRecordsNothing()
+    {
+        FillSound(*form_);
+        Answerer boxes;
+        ClickPrint([](TQRPreview& preview) { QVERIFY(preview.isVisible()); });
+        // A print dialog cancelled issues nothing either.
+        ClickPrint([](TQRPreview& preview) {
+            OnModal<QDialog> dialog([](QDialog& shown) { shown.reject(); });
+            preview.findChild<QAction*>(QStringLiteral("PrintReport"))->trigger();
+            QVERIFY(dialog.Ran());
+        });
+        QVERIFY(boxes.Texts().isEmpty());
+        QVERIFY(Rows().empty());
+    }
+
+    void aReceiptReopenedAndPrintedUnchangedIsAReprint()
+    {
+        {
+            ReceiptStore store(book_);
+            Receipt r = Stored(QStringLiteral("7"), QStringLiteral("Beltrano"), QStringLiteral("Rua B"));
+            store.Record(r);
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->Model()->rowCount(), 1);
+        list->Table()->setFocus();
+        list->Table()->selectRow(0);
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("7"));
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Beltrano"));
+        QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua B"));
+        QCOMPARE(form_->Memo1->Text(), QStringLiteral("Cem Reais."));
+
+        Answerer boxes;
+        ExportPdf(dir_.filePath(QStringLiteral("2via.pdf")));
+        ExportPdf(dir_.filePath(QStringLiteral("3via.pdf")));
+        // No duplicate-number question for a second copy.
+        QCOMPARE(boxes.Texts(), QStringList());
+        std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].reprints, 2);
+        // The list shows what the book now holds.
+        QCOMPARE(list->Model()->rowCount(), 1);
+
+        // Changed, it is a new receipt with the same number: asked, then recorded.
+        form_->LabeledEdit3->SetText(QStringLiteral("Beltrano Filho"));
+        ExportPdf(dir_.filePath(QStringLiteral("novo.pdf")));
+        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Emitir outro com o mesmo número?")));
+        rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0].reprints, 2);
+        QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
+        QCOMPARE(list->Model()->rowCount(), 2);
+    }
+
+    void aNumberAlreadyIssuedIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Sim issues another") << true;
+        QTest::newRow("Não issues nothing") << false;
+    }
+
+    void aNumberAlreadyIssuedIsAskedAbout()
+    {
+        QFETCH(bool, yes);
+        {
+            ReceiptStore store(book_);
+            Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
+            store.Void(store.Record(voided), QStringLiteral("errado"));
+            Receipt r = Stored(QStringLiteral("42"), QStringLiteral("Fulano de Tal"));
+            r.IssuedAt = QDateTime(QDate(2026, 12, 20), QTime(12, 0)).toUTC();
+            store.Record(r);
+        }
+        FillSound(*form_);
+        form_->LabeledEdit3->SetText(QStringLiteral("Outro Pagador"));
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        const QString pdf = dir_.filePath(QStringLiteral("dup.pdf"));
+        QFile::remove(pdf);
+        ExportPdf(pdf);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        const Answerer::Box& box = boxes.Boxes().front();
+        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Emitir "
+                                          "outro com o mesmo número?"));
+        QCOMPARE(box.title, Dialogs::Title());
+        QCOMPARE(box.objectName, QStringLiteral("QuestionBox"));
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.yes, QStringLiteral("Sim"));
+        QCOMPARE(box.no, QStringLiteral("Não"));
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        QCOMPARE(Rows().size(), std::size_t(yes ? 3 : 2));
+    }
+
+    void aWrongAmountIsAskedAboutBeforeIssuing()
+    {
+        FillSound(*form_);
+        // Type 1500 and leave, then 1.000 and leave: the value field is
+        // refused, so the words still say 1500.
+        form_->LabeledEdit2->setFocus();
+        form_->LabeledEdit2->clear();
+        QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1500"));
+        Answerer boxes(QMessageBox::No);
+        QTest::keyClick(form_->LabeledEdit2, Qt::Key_Return);
+        form_->LabeledEdit2->setFocus();
+        form_->LabeledEdit2->selectAll();
+        QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1.000"));
+        QTest::keyClick(form_->LabeledEdit2, Qt::Key_Return);
+        form_->LabeledEdit3->clear();
+        form_->Memo2->SetText(QString(400, u'x').replace(u'x', QStringLiteral("palavra ")));
+        const Receipt before = form_->CurrentReceipt();
+        const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(pdf);
+                static_cast<QDialog&>(shown).accept();
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            // Não goes back to the preview.
+            QVERIFY(preview.isVisible());
+        });
+        const QString question = boxes.Texts().last();
+        QVERIFY2(question.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
+                     question.contains(QStringLiteral("não é o do valor 1.000")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("O texto de \"Referente\" não cabe no recibo e seria cortado.")),
+                 qPrintable(question));
+        QVERIFY(question.endsWith(QStringLiteral("Emitir assim mesmo?")));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+        QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    void novoReciboKeepsTheIssuerAndProposesTheNextNumber()
+    {
+        {
+            ReceiptStore store(book_);
+            for (const char* number : {"7", "A-900", "41", "12/2026"})
+                store.Record(Stored(QString::fromLatin1(number), QStringLiteral("X")));
+        }
+        FillSound(*form_, QStringLiteral("3"));
+        form_->LabeledEdit9->setFocus();
+        QTest::keyClick(form_->LabeledEdit9, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
+        QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("42"));
+        for (QWidget* emptied : std::initializer_list<QWidget*>{form_->LabeledEdit2, form_->LabeledEdit3,
+                                                                form_->LabeledEdit4, form_->LabeledEdit6})
+            QVERIFY2(static_cast<TLabeledEdit*>(emptied)->Text().isEmpty(), qPrintable(emptied->objectName()));
+        QVERIFY(form_->Memo1->Text().isEmpty());
+        QVERIFY(form_->Memo2->Text().isEmpty());
+        QCOMPARE(form_->LabeledEdit5->Text(), QStringLiteral("São Paulo"));
+        QCOMPARE(form_->LabeledEdit7->Text(), QStringLiteral("Maria Souza"));
+        QCOMPARE(form_->LabeledEdit8->Text(), QStringLiteral("529.982.247-25"));
+        QCOMPARE(form_->LabeledEdit9->Text(), QStringLiteral("Av. Brasil, 2"));
+        QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit2);
+    }
+
+    void novoReciboOnAnEmptyBookStartsAtOne()
+    {
+        form_->NewReceiptAction->trigger();
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("1"));
+    }
+
+    void choosingAKnownPayerFillsTheAddress()
+    {
+        {
+            ReceiptStore store(book_);
+            Receipt old = Stored(QStringLiteral("1"), QStringLiteral("João Conceição"), QStringLiteral("Rua Velha"));
+            old.IssuedAt = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+            store.Record(old);
+            Receipt last = Stored(QStringLiteral("2"), QStringLiteral("João Conceição"), QStringLiteral("Rua Nova, 5"));
+            last.IssuedAt = QDateTime(QDate(2026, 2, 1), QTime(12, 0), Qt::UTC);
+            store.Record(last);
+            Receipt other = Stored(QStringLiteral("3"), QStringLiteral("Joana Dark"), QStringLiteral("Rua C"));
+            other.IssuedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+            store.Record(other);
+        }
+        FoldingCompleter* completer = form_->CompleterOf(form_->LabeledEdit3);
+        QVERIFY(completer);
+        QTRY_COMPARE(completer->Texts(), (QStringList{"Joana Dark", "João Conceição"}));
+        QTRY_COMPARE(form_->CompleterOf(form_->LabeledEdit5)->Texts(), QStringList{"Recife"});
+
+        form_->LabeledEdit3->setFocus();
+        QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("JOAO"));
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 1);
+        // Enter takes the completion, the first with none chosen, and stays
+        // in the field.
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("João Conceição"));
+        QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit3);
+        // Without a list open, Enter moves on as ever.
+        QTest::keyClick(form_->LabeledEdit3, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit4);
+
+        // An address already typed is kept.
+        form_->LabeledEdit3->setFocus();
+        form_->LabeledEdit3->clear();
+        form_->LabeledEdit4->SetText(QStringLiteral("Outra rua"));
+        QTest::keyClicks(form_->LabeledEdit3, QStringLiteral("jo"));
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 2);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Joana Dark"));
+        QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Outra rua"));
+    }
+
+    void aWrongCpfOrCnpjIsMarkedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("valid CPF") << "529.982.247-25"
+                                   << "";
+        QTest::newRow("wrong CPF") << "529.982.247-26"
+                                   << "CPF inválido";
+        QTest::newRow("all equal") << "111.111.111-11"
+                                   << "CPF inválido";
+        QTest::newRow("valid CNPJ") << "11.222.333/0001-81"
+                                    << "";
+        QTest::newRow("wrong CNPJ") << "11.222.333/0001-80"
+                                    << "CNPJ inválido";
+        QTest::newRow("RG") << "12.345.678-9"
+                            << "";
+    }
+
+    void aWrongCpfOrCnpjIsMarkedOnLeaving()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mark);
+        const QColor regular = form_->LabeledEdit8->palette().color(QPalette::Text);
+        form_->LabeledEdit8->setFocus();
+        QTest::keyClicks(form_->LabeledEdit8, text);
+        QTest::keyClick(form_->LabeledEdit8, Qt::Key_Return);
+        // Never blocks, never changes the text.
+        QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit9);
+        QCOMPARE(form_->LabeledEdit8->Text(), text);
+        QCOMPARE(form_->LabeledEdit8->toolTip(), mark);
+        QCOMPARE(form_->LabeledEdit8->palette().color(QPalette::Text), mark.isEmpty() ? regular : QColor(Qt::red));
+        // Typing again takes the mark away until the field is left again.
+        form_->LabeledEdit8->setFocus();
+        QTest::keyClick(form_->LabeledEdit8, Qt::Key_End);
+        QTest::keyClick(form_->LabeledEdit8, Qt::Key_Backspace);
+        QCOMPARE(form_->LabeledEdit8->toolTip(), QString());
+        QCOMPARE(form_->LabeledEdit8->palette().color(QPalette::Text), regular);
+    }
+
+    void theListCountsTotalsFindsAndVoids()
+    {
+        {
+            ReceiptStore store(book_);
+            const QStringList payers{"Ana", "'); DROP TABLE receipts;--", "Loja 50% off"};
+            for (int i = 0; i < payers.size(); ++i) {
+                Receipt r = Stored(QString::number(i + 1), payers[i]);
+                r.ValueCentavos = 150000 * (i + 1);
+                r.IssuedAt = QDateTime(QDate(2026, 3, 1 + i), QTime(12, 0)).toUTC();
+                store.Record(r);
+            }
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), QStringLiteral("Recibos emitidos"));
+        auto* summary = list->findChild<QLabel*>(QStringLiteral("SummaryLabel"));
+        const QString total = QLocale::system().toString(9000.0, 'f', 2);
+        QCOMPARE(summary->text(), QStringLiteral("3 recibos, total R$ ") + total);
+        QAbstractItemModel* model = list->Table()->model();
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
+        QCOMPARE(model->index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("3"));
+        QCOMPARE(model->index(0, ReceiptModel::IssuedColumn).data().toString(),
+                 QLocale::system().toString(QDate(2026, 3, 3), QLocale::ShortFormat));
+        QCOMPARE(model->index(0, ReceiptModel::ValueColumn).data().toString(),
+                 QLocale::system().toString(4500.0, 'f', 2));
+        QCOMPARE(model->index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Emitido"));
+
+        // The search takes what is typed literally.
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        QTest::keyClicks(search, QStringLiteral("50%"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, ReceiptModel::PayerColumn).data().toString(), QStringLiteral("Loja 50% off"));
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("'); DROP"));
+        QCOMPARE(model->rowCount(), 1);
+        search->clear();
+        QCOMPARE(model->rowCount(), 3);
+
+        // Sorted by a column, as its header is clicked.
+        list->Table()->sortByColumn(ReceiptModel::PayerColumn, Qt::AscendingOrder);
+        QCOMPARE(model->index(0, ReceiptModel::PayerColumn).data().toString(),
+                 QStringLiteral("'); DROP TABLE receipts;--"));
+
+        // Void the first row: it stays listed, greyed, out of the total.
+        list->Table()->selectRow(0);
+        OnModal<QInputDialog> reason([](QInputDialog& dialog) {
+            QCOMPARE(dialog.objectName(), QStringLiteral("VoidReasonDialog"));
+            dialog.setTextValue(QStringLiteral("emitido por engano"));
+            dialog.accept();
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(reason.Ran());
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
+        QVERIFY(model->index(0, 0).data(ReceiptModel::VoidedRole).toBool());
+        QCOMPARE(summary->text(), QStringLiteral("3 recibos, total R$ ") + QLocale::system().toString(6000.0, 'f', 2));
+        QVERIFY(!list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->isEnabled());
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(3));
+        QCOMPARE(rows[1].voidReason, QStringLiteral("emitido por engano"));
+    }
+
+    void theListFiltersByPeriodAndOpensOnDoubleClick()
+    {
+        {
+            ReceiptStore store(book_);
+            for (int day = 1; day <= 3; ++day) {
+                Receipt r = Stored(QString::number(day), QStringLiteral("Dia %1").arg(day));
+                r.IssuedAt = QDateTime(QDate(2026, 5, day), QTime(12, 0)).toUTC();
+                store.Record(r);
+            }
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QAbstractItemModel* model = list->Table()->model();
+        QCOMPARE(model->rowCount(), 3);
+        list->findChild<QDateEdit*>(QStringLiteral("FromDate"))->setDate(QDate(2026, 5, 2));
+        list->findChild<QDateEdit*>(QStringLiteral("ToDate"))->setDate(QDate(2026, 5, 2));
+        QCOMPARE(model->rowCount(), 3);
+        list->findChild<QCheckBox*>(QStringLiteral("PeriodCheck"))->click();
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+                 QStringLiteral("1 recibo, total R$ ") + QLocale::system().toString(100.0, 'f', 2));
+
+        const QRect cell = list->Table()->visualRect(model->index(0, ReceiptModel::PayerColumn));
+        QTest::mouseClick(list->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->Table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Dia 2"));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
+    }
+
+    void theWholeBookExportsAsCsv()
+    {
+        {
+            ReceiptStore store(book_);
+            Receipt r = Stored(QStringLiteral("1"), QStringLiteral("Silva; \"Filho\""));
+            r.ValueCentavos = 150000;
+            store.Record(r);
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Ana")));
+        }
+        const QString csv = dir_.filePath(QStringLiteral("livro.csv"));
+        OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+            QCOMPARE(shown.objectName(), QStringLiteral("ExportCsvDialog"));
+            shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(csv);
+            static_cast<QDialog&>(shown).accept();
+        });
+        Answerer boxes;
+        form_->ExportReceiptsAction->trigger();
+        QVERIFY(dialog.Ran());
+        QVERIFY(boxes.Texts().isEmpty());
+        const QByteArray bytes = Bytes(csv);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], ReceiptStore::ColumnNames().join(u';'));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("1;1;100;1.500,00;Cem Reais.;\"Silva; \"\"Filho\"\"\";")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("2;2;100;100,00;")), qPrintable(lines[2]));
+    }
+
+    void theListExportsTheListedRows()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Bruno")));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
+        const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
+        OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+            shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(csv);
+            static_cast<QDialog&>(shown).accept();
+        });
+        list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
+        QVERIFY(dialog.Ran());
+        const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].startsWith(QStringLiteral("2;2;")));
+    }
+
+    void aBookThatCannotBeWrittenIsReportedAndLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void aBookThatCannotBeWrittenIsReportedAndLeftAsItWas()
+    {
+        QFETCH(bool, readOnlyFolder);
+        const QString folder = QFileInfo(book_).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        if (readOnlyFolder) {
+            {
+                ReceiptStore store(book_);
+                store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+            }
+            QVERIFY(QFile::setPermissions(book_, QFile::ReadOwner | QFile::ReadOther));
+            QVERIFY(
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+            if (QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+                QSKIP("this user may write into read-only folders");
+        } else {
+            QFile file(book_);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Nome;Valor\r\nAna;10\r\n");
+        }
+        const QByteArray before = Bytes(book_);
+        // A window started on it: the book is only used later.
+        delete form_;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+
+        FillSound(*form_);
+        Answerer boxes;
+        const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
+        QFile::remove(pdf);
+        ExportPdf(pdf);
+        QCOMPARE(ReadPdf(pdf).pages, 1);
+        QVERIFY2(boxes.Boxes().size() == 1, qPrintable(boxes.Texts().join(u'|')));
+        const QString text = boxes.Boxes().front().text;
+        QVERIFY2(text.startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(book_), qPrintable(text));
+        QCOMPARE(boxes.Boxes().front().format, Qt::PlainText);
+        QCOMPARE(Bytes(book_), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
+        // The program goes on; the list says what is wrong.
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        QTest::keyClick(form_->LabeledEdit1, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QVERIFY(!form_->IssuedReceiptsWindow());
+        QVERIFY(form_->isVisible());
+    }
+
+    void aNewerBookIsSaidToBeReadOnlyAndStaysAsItWas()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+            db.setDatabaseName(book_);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 9")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+        const QByteArray before = Bytes(book_);
+        delete form_;
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("só para leitura")), qPrintable(boxes.Texts().front()));
+
+        // Listed, but nothing is recorded in it.
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->Table()->model()->rowCount(), 1);
+        list->close();
+        FillSound(*form_);
+        const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
+        QFile::remove(pdf);
+        ExportPdf(pdf);
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QVERIFY(boxes.Texts().last().startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado")));
+        QCOMPARE(Bytes(book_), before);
+    }
+
+    void menusAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("new") << "&Arquivo"
+                             << "NewReceiptAction"
+                             << "Novo recibo" << QKeySequence("Ctrl+N");
+        QTest::newRow("print") << "&Arquivo"
+                               << "PrintAction"
+                               << "Imprimir..." << QKeySequence("Ctrl+P");
+        QTest::newRow("list") << "&Arquivo"
+                              << "IssuedReceiptsAction"
+                              << "Recibos emitidos..." << QKeySequence("Ctrl+L");
+        QTest::newRow("export") << "&Arquivo"
+                                << "ExportReceiptsAction"
+                                << "Exportar recibos..." << QKeySequence();
+        QTest::newRow("quit") << "&Arquivo"
+                              << "QuitAction"
+                              << "Sair" << QKeySequence("Ctrl+Q");
+        QTest::newRow("about") << "A&juda"
+                               << "AboutAction"
+                               << "Sobre o Recibo" << QKeySequence();
+    }
+
+    void menusAndShortcuts()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, key);
+        auto* found = form_->findChild<QAction*>(action);
+        QVERIFY(found);
+        QCOMPARE(found->text(), text);
+        QCOMPARE(found->shortcut(), key);
+        bool inMenu = false;
+        for (QAction* top : form_->MenuBar1->actions())
+            if (top->text() == menu && top->menu()->actions().contains(found))
+                inMenu = true;
+        QVERIFY(inMenu);
+    }
+
+    void ctrlPPreviewsAndKeepsTheFocus()
+    {
+        form_->LabeledEdit3->setFocus();
+        bool shown = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (Preview() && Preview()->isVisible()) {
+                shown = true;
+                Preview()->close();
+            }
+        });
+        poll.start(10);
+        QTest::keyClick(form_->LabeledEdit3, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(shown);
+        QCOMPARE(form_->focusWidget(), form_->LabeledEdit3);
+    }
+
+    void ctrlQClosesTheWindow()
+    {
+        QTest::keyClick(form_->LabeledEdit1, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form_->isVisible());
+    }
+
+    void aboutNamesTheBook()
+    {
+        Answerer boxes;
+        form_->AboutAction->trigger();
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY(boxes.Boxes().front().text.startsWith(QStringLiteral("Recibo")));
+        QVERIFY(boxes.Boxes().front().text.contains(book_));
+    }
+
+    void cutFieldsAreNamed()
+    {
+        FillSound(*form_);
+        form_->LabeledEdit7->SetText(QString(300, u'M'));
+        FillReceipt(*form_->QuickRep1, form_->CurrentReceipt());
+        QCOMPARE(CutFields(*form_->QuickRep1), QStringList{"Emitente e CPF/RG"});
+        FillSound(*form_);
+        FillReceipt(*form_->QuickRep1, form_->CurrentReceipt());
+        QCOMPARE(CutFields(*form_->QuickRep1), QStringList());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    DropRootPrivileges();
+    // Brazilian settings: 1.000 is then no number the value field takes.
+    qputenv("LC_ALL", "pt_BR.UTF-8");
+    TApplication application(argc, argv);
+    BookWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bookwindow.moc"

@@ -1,0 +1,97 @@
+#include "checks/IssueChecks.h"
+
+#include <QtTest>
+
+namespace {
+
+// A receipt with nothing to find, under any regional settings.
+Receipt Sound()
+{
+    Receipt r;
+    r.Number = QStringLiteral("42");
+    r.Value = QStringLiteral("1500");
+    r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
+    r.ReceivedFrom = QStringLiteral("Fulano de Tal");
+    r.IssuerId = QStringLiteral("529.982.247-25");
+    return r;
+}
+
+} // namespace
+
+class IssueChecksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findings_data()
+    {
+        QTest::addColumn<Receipt>("receipt");
+        QTest::addColumn<QStringList>("cut");
+        QTest::addColumn<QStringList>("findings");
+
+        QTest::newRow("sound") << Sound() << QStringList() << QStringList();
+        Receipt r = Sound();
+        r.IssuerId = QStringLiteral("12.345.678-9");
+        QTest::newRow("an RG is not checked") << r << QStringList() << QStringList();
+        r = Sound();
+        r.Value = QStringLiteral("1.000");
+        QTest::newRow("value that does not convert")
+            << r << QStringList() << QStringList{"O valor \"1.000\" não é um número."};
+        r = Sound();
+        r.Value = QStringLiteral("1000");
+        QTest::newRow("words of another value")
+            << r << QStringList() << QStringList{"O valor por extenso em \"A importância de\" não é o do valor 1000."};
+        r = Sound();
+        r.AmountInWords.clear();
+        QTest::newRow("no words") << r << QStringList()
+                                  << QStringList{"O valor por extenso em \"A importância de\" não é o do valor 1500."};
+        r = Sound();
+        r.Value = QStringLiteral("1000000");
+        r.AmountInWords.clear();
+        QTest::newRow("out of range") << r << QStringList()
+                                      << QStringList{
+                                             "O valor 1000000 está fora do intervalo que se escreve por extenso."};
+        r = Sound();
+        r.Value = QStringLiteral("0");
+        r.AmountInWords.clear();
+        QTest::newRow("zero has no words") << r << QStringList() << QStringList();
+        r = Sound();
+        r.Number = QStringLiteral("  ");
+        r.Value.clear();
+        r.AmountInWords.clear();
+        r.ReceivedFrom.clear();
+        QTest::newRow("empty number, value and payer")
+            << r << QStringList()
+            << QStringList{"O número do recibo está vazio.", "O valor está vazio.",
+                           "O campo \"Recebi (emos) de\" está vazio."};
+        QTest::newRow("cut texts") << Sound() << QStringList{"Referente", "Endereço"}
+                                   << QStringList{"O texto de \"Referente\" não cabe no recibo e seria cortado.",
+                                                  "O texto de \"Endereço\" não cabe no recibo e seria cortado."};
+        r = Sound();
+        r.IssuerId = QStringLiteral("111.111.111-11");
+        QTest::newRow("CPF") << r << QStringList() << QStringList{"CPF/RG \"111.111.111-11\": CPF inválido."};
+        r.IssuerId = QStringLiteral("11.222.333/0001-80");
+        QTest::newRow("CNPJ") << r << QStringList() << QStringList{"CPF/RG \"11.222.333/0001-80\": CNPJ inválido."};
+    }
+
+    void findings()
+    {
+        QFETCH(Receipt, receipt);
+        QFETCH(QStringList, cut);
+        QFETCH(QStringList, findings);
+        const Receipt before = receipt;
+        QCOMPARE(IssueChecks::Findings(receipt, cut,
+                                       Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil))),
+                 findings);
+        QVERIFY(receipt.SameTexts(before));
+    }
+
+    void questionListsEveryFinding()
+    {
+        QCOMPARE(IssueChecks::Question({"Um.", "Dois."}),
+                 QStringLiteral("Antes de emitir este recibo:\n\n• Um.\n• Dois.\n\nEmitir assim mesmo?"));
+    }
+};
+
+QTEST_APPLESS_MAIN(IssueChecksTest)
+#include "tst_issuechecks.moc"
