@@ -561,6 +561,25 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("not a book"));
     }
 
+    // --register without --batch: the window keeps its receipts in that book,
+    // which it opens once it is up.
+    void theWindowUsesTheBookGiven()
+    {
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(environment);
+        window.setWorkingDirectory(dir_.path());
+        window.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--register"), QStringLiteral("janela.sqlite")});
+        QVERIFY(window.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path(QStringLiteral("janela.sqlite"))), 30000);
+        QCOMPARE(window.state(), QProcess::Running);
+        window.terminate();
+        QVERIFY(window.waitForFinished(30000));
+        ReceiptStore store(Path(QStringLiteral("janela.sqlite")));
+        QVERIFY(!store.ReadOnly());
+    }
+
     // Wrong command lines: exit status 2, a message and the hint, nothing done.
     void usageErrors_data()
     {
