@@ -207,8 +207,9 @@ void GiveUsualPermissions(const QString& path)
 class Run
 {
 public:
-    Run(const Options& options) : options_(options) {}
+    explicit Run(const Options& options) : options_(options) {}
 
+    // A question to the book: its failure stops the batch before anything is printed.
     template <typename Query> auto Book(Query query)
     {
         try {
@@ -233,9 +234,11 @@ public:
                 const auto stored = Book([&] { return store_->ActiveWithNumber(number); });
                 if (!stored)
                     return std::nullopt;
-                return QStringLiteral("em ") +
-                       stored->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")) +
-                       QStringLiteral(" para ") + stored->receipt.ReceivedFrom;
+                QString issued = QStringLiteral("em ") +
+                                 stored->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                if (!stored->receipt.ReceivedFrom.isEmpty())
+                    issued += QStringLiteral(" para ") + stored->receipt.ReceivedFrom;
+                return issued;
             };
         }
         QString text = Csv::Decode(bytes);
