@@ -9,8 +9,8 @@
 #include <QPdfWriter>
 
 #include <cstdio>
-#include <malloc.h>
 #include <cstdlib>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
