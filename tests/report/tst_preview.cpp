@@ -9,6 +9,7 @@
 #include "tests/report/PdfText.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/RenderedSheet.h"
+#include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -411,6 +412,26 @@ private slots:
             QCOMPARE(CopiesPerSheet(*report_), 1);
         });
         QCOMPARE(TQRPreview::RememberedCopiesPerSheet(), 1);
+    }
+
+    void theWindowsReceiptsStartWithTheCopiesLastChosen_data()
+    {
+        QTest::addColumn<QVariant>("remembered");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("never chosen") << QVariant() << 1;
+        QTest::newRow("two") << QVariant(2) << 2;
+        QTest::newRow("one") << QVariant(1) << 1;
+        QTest::newRow("damaged setting") << QVariant(QStringLiteral("muitas")) << 1;
+    }
+
+    void theWindowsReceiptsStartWithTheCopiesLastChosen()
+    {
+        QFETCH(QVariant, remembered);
+        QFETCH(int, copies);
+        if (remembered.isValid())
+            QSettings().setValue(QStringLiteral("preview/copiesPerSheet"), remembered);
+        TForm1 form;
+        QCOMPARE(CopiesPerSheet(*form.QuickRep1), copies);
     }
 
     void saveOffersANameFromTheReceiptAndSaysWhereItWent()
