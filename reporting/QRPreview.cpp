@@ -444,7 +444,7 @@ void TQRPreview::Save()
     const QString preparedFilter =
         source_.SavePrepared ? QStringLiteral("%1 (*.%2)").arg(source_.PreparedDescription, source_.PreparedSuffix)
                              : QString();
-    QFileDialog dialog(this, Plain(tr("Save...")).remove(QStringLiteral("...")));
+    QFileDialog dialog(this, QtThemeWord("Save"));
     dialog.setObjectName(QStringLiteral("ExportPdfDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(preparedFilter.isEmpty() ? QStringList{pdfFilter} : QStringList{pdfFilter, preparedFilter});
@@ -490,7 +490,7 @@ void TQRPreview::Open()
 {
     if (!source_.LoadPrepared)
         return;
-    QFileDialog dialog(this, Plain(tr("Open...")).remove(QStringLiteral("...")));
+    QFileDialog dialog(this, QtThemeWord("Open"));
     dialog.setObjectName(QStringLiteral("OpenReportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
