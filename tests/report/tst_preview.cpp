@@ -2,6 +2,7 @@
 // in the user's language, zoom and page keys, two copies per sheet, saving
 // and opening a prepared receipt, and the messages for files it refuses.
 
+#include "entry/Unit1.h"
 #include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"
@@ -9,7 +10,6 @@
 #include "tests/report/PdfText.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/RenderedSheet.h"
-#include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -350,6 +350,19 @@ private slots:
             QTest::keyClick(box->lineEdit(), Qt::Key_Return);
             QCOMPARE(view.zoomFactor(), 1.5);
             QCOMPARE(view.zoomMode(), QPrintPreviewWidget::CustomZoom);
+            QCOMPARE(box->currentText(), QStringLiteral("150%"));
+            // Words that are no percentage leave the zoom as it was.
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), QStringLiteral("muito"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QCOMPARE(view.zoomFactor(), 1.5);
+            QCOMPARE(box->currentText(), QStringLiteral("150%"));
+            // A choice from the box's list.
+            const int half = box->findData(50);
+            QVERIFY(half >= 0);
+            box->setCurrentIndex(half);
+            emit box->activated(half);
+            QCOMPARE(view.zoomFactor(), 0.5);
         });
     }
 
