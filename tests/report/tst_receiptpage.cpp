@@ -240,8 +240,8 @@ private slots:
     void longTextsStayInTheirBoxes()
     {
         const QString longText = QStringLiteral("palavra comprida ").repeated(60).trimmed();
-        const Receipt fields{longText, longText, longText, longText, longText, longText, longText,
-                             longText, longText, longText, longText, {},       {}};
+        const Receipt fields{longText, longText, longText, longText, longText, longText,
+                             longText, longText, longText, longText, longText, {}, {}};
         QCOMPARE(Printed(fields, QStringLiteral("long")).pages, 1);
 
         // Below the band and right of the receipt's frame the page stays blank.
