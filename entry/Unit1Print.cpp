@@ -13,18 +13,8 @@ void TForm1::CreateReport()
 
 void TForm1::SpeedButton1Click()
 {
-    FillReceipt(*QuickRep1, {LabeledEdit1->Text(),
-                             LabeledEdit2->Text(),
-                             LabeledEdit3->Text(),
-                             LabeledEdit4->Text(),
-                             Memo1->Text(),
-                             Memo2->Text(),
-                             LabeledEdit5->Text(),
-                             LabeledEdit6->Text(),
-                             LabeledEdit7->Text(),
-                             LabeledEdit8->Text(),
-                             LabeledEdit9->Text(),
-                             {},
-                             {}});
+    FillReceipt(*QuickRep1, {LabeledEdit1->Text(), LabeledEdit2->Text(), LabeledEdit3->Text(), LabeledEdit4->Text(),
+                             Memo1->Text(), Memo2->Text(), LabeledEdit5->Text(), LabeledEdit6->Text(),
+                             LabeledEdit7->Text(), LabeledEdit8->Text(), LabeledEdit9->Text(), {}, {}});
     QuickRep1->Preview();
 }
