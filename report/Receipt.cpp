@@ -55,11 +55,13 @@ constexpr Item Text(const char* name, int left, int top, int width, int height, 
     return {Kind::Label, name, left, top, width, height, Pen::Solid, Brush::White, points, colour, alignment};
 }
 
-// Small plain text beside the receipt, telling two copies on a sheet apart.
+// Small plain text outside the receipt: the marks telling two copies on a
+// sheet apart, the scissors on the cut line.
 constexpr Item Mark(const char* name, int left, int top, int width, int height, int points)
 {
-    return {Kind::Label,        name,  left,    top,  width, height, Pen::Solid, Brush::White, points, Colour::Black,
-            TQRAlignment::Left, false, nullptr, false};
+    Item item = Text(name, left, top, width, height, points);
+    item.bold = false;
+    return item;
 }
 
 constexpr int BandWidth = 718;
