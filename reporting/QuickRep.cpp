@@ -102,7 +102,8 @@ const QString& TQRLabel::VisibleCaption() const
     constexpr qsizetype LongestLaidOut = LongestShown;
     if (caption_.size() <= DrawnWhole)
         return caption_;
-    if (visibleKnown_)
+    const QRect box = Bounds();
+    if (visibleKnown_ && visibleBox_ == box)
         return visibleCaption_;
 
     // Lines are broken greedily, so the lines of the start of the text are
@@ -110,7 +111,6 @@ const QString& TQRLabel::VisibleCaption() const
     // below the box ends inside it: that line is room for a resolution that
     // breaks a little differently. The first guess is the box's lines and
     // one more, each twice as long as lines of average letters.
-    const QRect box = Bounds();
     const QFontMetricsF metrics(font_, &ReferenceDevice());
     const qsizetype lines = qsizetype(box.height() / metrics.lineSpacing()) + 2;
     qsizetype length = std::max<qsizetype>(64, lines * qsizetype(2 * box.width() / metrics.averageCharWidth()));
@@ -146,6 +146,7 @@ const QString& TQRLabel::VisibleCaption() const
         length *= 2;
     }
     visibleKnown_ = true;
+    visibleBox_ = box;
     return visibleCaption_;
 }
 

@@ -105,6 +105,7 @@ private:
     QString caption_;
     QStringList copyCaptions_;
     mutable bool visibleKnown_ = false;
+    mutable QRect visibleBox_;
     mutable QString visibleCaption_;
     QFont font_;
     QColor colour_ = Qt::black;

@@ -194,6 +194,12 @@ private slots:
         const QImage alone = fixture.Rendered();
         fixture.label->SetCaption(start + QStringLiteral("mais palavras depois ").repeated(50000));
         QCOMPARE(fixture.Rendered(), alone);
+
+        // A taller box shows more of it, as it would of the start alone.
+        fixture.label->SetBounds(QRect(50, 50, 100, 60));
+        const QImage taller = fixture.Rendered();
+        fixture.label->SetCaption(start);
+        QCOMPARE(taller, fixture.Rendered());
     }
 
     void pdfFileNameIsAPlainFileName_data()
