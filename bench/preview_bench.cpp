@@ -1,10 +1,13 @@
 // From a click on "Imprimir..." to the first painted page of the preview,
 // against a bare QPrintPreviewWidget painting one blank A4 page (and, to tell
 // the page from the window, the same widget painting the receipt's page), and
-// the same click with 1 MiB of text in every field. Prints the median of each
-// in ms.
+// the same click with 1 MiB of text in every field, and such a receipt's
+// preview alone (filled into the report while the entry window's own fields
+// hold an ordinary receipt, so that the window's drawing of them is left out). Prints the median of each in ms, and the
+// largest ratio of a click to the bare widget timed beside it.
 #include "bench/AfterPaint.h"
 #include "entry/Unit1.h"
+#include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 #include "toolkit/Application.h"
 
@@ -23,6 +26,8 @@ namespace {
 
 double Median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -134,23 +139,49 @@ int main(int argc, char** argv)
     std::vector<double> bare;
     std::vector<double> barePage;
     std::vector<double> receipt;
+    double worst = 0;
     for (int i = 0; i < runs; ++i) {
         bare.push_back(TimeToFirstPage(blank));
         barePage.push_back(TimeToFirstPage(page));
         receipt.push_back(TimeToFirstPage(click));
+        worst = std::max(worst, receipt.back() / bare.back());
     }
 
-    // A word of ten letters and a space, repeated to 1 MiB.
-    if (bigRuns > 0)
-        Fill(form, QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11));
+    // The same receipt as the form holds it, previewed by the report alone.
+    const Receipt ordinary = FilledReceipt(*form.QuickRep1);
+    const auto reportAlone = [&](const Receipt& fields) {
+        return [&form, fields] {
+            FillReceipt(*form.QuickRep1, fields);
+            form.QuickRep1->Preview();
+        };
+    };
+    std::vector<double> small;
+    std::vector<double> bigReport;
     std::vector<double> big;
-    big.reserve(static_cast<std::size_t>(std::max(bigRuns, 0)));
-    for (int i = 0; i < bigRuns; ++i)
-        big.push_back(TimeToFirstPage(click));
+    if (bigRuns > 0) {
+        // A word of ten letters and a space, repeated to 1 MiB.
+        const QString text = QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11);
+        Receipt large;
+        for (QString* field :
+             {&large.Number, &large.Value, &large.ReceivedFrom, &large.PayerAddress, &large.AmountInWords,
+              &large.Reference, &large.City, &large.Date, &large.Issuer, &large.IssuerId, &large.IssuerAddress})
+            *field = text;
+        TimeToFirstPage(reportAlone(ordinary));
+        for (int i = 0; i < bigRuns; ++i) {
+            small.push_back(TimeToFirstPage(reportAlone(ordinary)));
+            bigReport.push_back(TimeToFirstPage(reportAlone(large)));
+        }
+        Fill(form, text);
+        for (int i = 0; i < bigRuns; ++i)
+            big.push_back(TimeToFirstPage(click));
+    }
 
     std::printf("preview_bare_ms %.3f\npreview_bare_page_ms %.3f\npreview_receipt_ms %.3f\n", Median(bare),
                 Median(barePage), Median(receipt));
+    if (runs > 0)
+        std::printf("preview_worst_ratio %.3f\n", worst);
     if (!big.empty())
-        std::printf("preview_big_input_ms %.3f\n", Median(big));
+        std::printf("preview_big_input_ms %.3f\npreview_report_ms %.3f\npreview_big_report_ms %.3f\n", Median(big),
+                    Median(small), Median(bigReport));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "report/PreparedReceipt.h"
 
+#include "conversions/Conversions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -87,6 +89,10 @@ PreparedReceiptRead ReadPreparedReceipt(const QString& path)
             return Failed(Kind::NotText, QLatin1String(name));
         prepared.Fields.*member = text.toString();
     }
+    // The file keeps the texts; the amount they print is read from them, as
+    // the window reads its value field, so the book can total it.
+    if (const std::optional<double> value = Conversions::TryStrToFloat(prepared.Fields.Value))
+        prepared.Fields.ValueCentavos = Conversions::ToCentavos(*value);
     return {prepared, {}};
 }
 

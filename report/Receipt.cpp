@@ -55,11 +55,13 @@ constexpr Item Text(const char* name, int left, int top, int width, int height, 
     return {Kind::Label, name, left, top, width, height, Pen::Solid, Brush::White, points, colour, alignment};
 }
 
-// Small plain text beside the receipt, telling two copies on a sheet apart.
+// Small plain text outside the receipt: the marks telling two copies on a
+// sheet apart, the scissors on the cut line.
 constexpr Item Mark(const char* name, int left, int top, int width, int height, int points)
 {
-    return {Kind::Label,        name,  left,    top,  width, height, Pen::Solid, Brush::White, points, Colour::Black,
-            TQRAlignment::Left, false, nullptr, false};
+    Item item = Text(name, left, top, width, height, points);
+    item.bold = false;
+    return item;
 }
 
 constexpr int BandWidth = 718;
@@ -135,6 +137,13 @@ void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
     label->SetAutoSize(item.autoSize);
 }
 
+// A field as far as a label can show it: a text of any length costs no more
+// than a box's worth.
+QString Shown(const QString& field)
+{
+    return field.size() <= TQRLabel::LongestShown ? field : field.left(TQRLabel::LongestShown);
+}
+
 void SetCaption(TQuickRep& report, const char* label, const QString& text)
 {
     report.findChild<TQRLabel*>(QString::fromLatin1(label))->SetCaption(text);
@@ -173,16 +182,17 @@ TQuickRep* CreateReceiptReport(QObject* owner)
 void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
     report.setProperty(FilledProperty, QVariant::fromValue(fields));
-    SetCaption(report, "lnrecibo", QStringLiteral("Nº ") + fields.Number);
-    SetCaption(report, "lvalor", QStringLiteral("VALOR R$ ") + fields.Value);
-    SetCaption(report, "lrecebi", QStringLiteral("Recebi (emos) de: ") + fields.ReceivedFrom);
-    SetCaption(report, "lendereco", QStringLiteral("Endereço: ") + fields.PayerAddress);
-    SetCaption(report, "Limportancia", QStringLiteral("A importância de: ") + fields.AmountInWords);
-    SetCaption(report, "lreferente", QStringLiteral("Referente ") + fields.Reference);
-    SetCaption(report, "lcidade", fields.City + QStringLiteral(", ") + fields.Date);
+    SetCaption(report, "lnrecibo", QStringLiteral("Nº ") + Shown(fields.Number));
+    SetCaption(report, "lvalor", QStringLiteral("VALOR R$ ") + Shown(fields.Value));
+    SetCaption(report, "lrecebi", QStringLiteral("Recebi (emos) de: ") + Shown(fields.ReceivedFrom));
+    SetCaption(report, "lendereco", QStringLiteral("Endereço: ") + Shown(fields.PayerAddress));
+    SetCaption(report, "Limportancia", QStringLiteral("A importância de: ") + Shown(fields.AmountInWords));
+    SetCaption(report, "lreferente", QStringLiteral("Referente ") + Shown(fields.Reference));
+    SetCaption(report, "lcidade", Shown(fields.City) + QStringLiteral(", ") + Shown(fields.Date));
     SetCaption(report, "lemitente",
-               QStringLiteral("Emitente: ") + fields.Issuer + QStringLiteral(" CPF/RG: ") + fields.IssuerId);
-    SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + fields.IssuerAddress);
+               QStringLiteral("Emitente: ") + Shown(fields.Issuer) + QStringLiteral(" CPF/RG: ") +
+                   Shown(fields.IssuerId));
+    SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + Shown(fields.IssuerAddress));
     SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
     // "Recibo 42 - Fulano de Tal": the print job's name and the name a
     // saved file is offered under; a part left empty is left out.

@@ -337,10 +337,15 @@ void TQRPreview::ShowPage()
 
 void TQRPreview::ShowZoom()
 {
-    const double percent = view_->zoomFactor() * 100;
-    const QString shown = QtWord("%1%").arg(QLocale().toString(std::round(percent * 10) / 10, 'g', 6));
+    // Not while the user is typing a percentage into the box.
     if (!zoomBox_->lineEdit()->hasFocus())
-        zoomBox_->setEditText(shown);
+        ShowZoomFactor();
+}
+
+void TQRPreview::ShowZoomFactor()
+{
+    const double percent = view_->zoomFactor() * 100;
+    zoomBox_->setEditText(QtWord("%1%").arg(QLocale().toString(std::round(percent * 10) / 10, 'g', 6)));
 }
 
 void TQRPreview::ZoomBy(double factor)
@@ -372,8 +377,7 @@ void TQRPreview::ZoomEdited()
     const double percent = QLocale().toDouble(text.trimmed(), &ok);
     if (ok && percent > 0)
         ZoomTo(percent / 100);
-    else
-        ShowZoom();
+    ShowZoomFactor();
 }
 
 void TQRPreview::Navigate(int page)
@@ -444,7 +448,7 @@ void TQRPreview::Save()
     const QString preparedFilter =
         source_.SavePrepared ? QStringLiteral("%1 (*.%2)").arg(source_.PreparedDescription, source_.PreparedSuffix)
                              : QString();
-    QFileDialog dialog(this, Plain(tr("Save...")).remove(QStringLiteral("...")));
+    QFileDialog dialog(this, QtThemeWord("Save"));
     dialog.setObjectName(QStringLiteral("ExportPdfDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(preparedFilter.isEmpty() ? QStringList{pdfFilter} : QStringList{pdfFilter, preparedFilter});
@@ -490,7 +494,7 @@ void TQRPreview::Open()
 {
     if (!source_.LoadPrepared)
         return;
-    QFileDialog dialog(this, Plain(tr("Open...")).remove(QStringLiteral("...")));
+    QFileDialog dialog(this, QtThemeWord("Open"));
     dialog.setObjectName(QStringLiteral("OpenReportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -97,6 +97,7 @@ private:
     bool PrintOn(QPrinter& printer);
     void ShowPage();
     void ShowZoom();
+    void ShowZoomFactor();
     void ZoomBy(double factor);
     void ZoomTo(double factor, bool fromTop = false);
     void ZoomEdited();

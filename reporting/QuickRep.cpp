@@ -99,22 +99,23 @@ const QString& TQRLabel::VisibleCaption() const
 {
     // A text of a few lines is drawn whole, as it is seen whole.
     constexpr qsizetype DrawnWhole = 2048;
-    // No box shows more than this; a word without breaks longer than this
-    // is seen only by its start anyway.
-    constexpr qsizetype LongestLaidOut = 64 * 1024;
+    constexpr qsizetype LongestLaidOut = LongestShown;
     if (caption_.size() <= DrawnWhole)
         return caption_;
-    if (visibleKnown_)
+    const QRect box = Bounds();
+    if (visibleKnown_ && visibleBox_ == box)
         return visibleCaption_;
 
     // Lines are broken greedily, so the lines of the start of the text are
-    // the lines of the whole text. The start is long enough once two lines
-    // below the box end inside it: they leave room for a resolution that
-    // breaks a little differently.
-    const QRect box = Bounds();
+    // the lines of the whole text. The start is long enough once a line
+    // below the box ends inside it: that line is room for a resolution that
+    // breaks a little differently. The first guess is the box's lines and
+    // one more, each twice as long as lines of average letters.
+    const QFontMetricsF metrics(font_, &ReferenceDevice());
+    const qsizetype lines = qsizetype(box.height() / metrics.lineSpacing()) + 2;
+    qsizetype length = std::max<qsizetype>(64, lines * qsizetype(2 * box.width() / metrics.averageCharWidth()));
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
-    qsizetype length = 512;
     for (;;) {
         length = std::min({length, caption_.size(), LongestLaidOut});
         QString start = caption_.left(length);
@@ -123,13 +124,12 @@ const QString& TQRLabel::VisibleCaption() const
         layout.setTextOption(option);
         layout.beginLayout();
         qreal y = 0;
-        int below = 0;
         qsizetype end = -1;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(box.width());
             line.setPosition(QPointF(0, y));
             y += line.height();
-            if (line.y() >= box.height() && ++below == 2) {
+            if (line.y() >= box.height()) {
                 end = line.textStart() + line.textLength();
                 break;
             }
@@ -146,6 +146,7 @@ const QString& TQRLabel::VisibleCaption() const
         length *= 2;
     }
     visibleKnown_ = true;
+    visibleBox_ = box;
     return visibleCaption_;
 }
 

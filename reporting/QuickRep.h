@@ -65,6 +65,11 @@ class TQRLabel : public TQRPrintable
 public:
     TQRLabel(TQRBand* band, const QString& name);
 
+    // No box of a page shows more of a text than this many characters (a
+    // few lines of the narrowest letters; a word without breaks this long is
+    // seen only by its start), so a caption need hold no more.
+    static constexpr qsizetype LongestShown = 4096;
+
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
 
@@ -103,6 +108,7 @@ private:
     QString caption_;
     QStringList copyCaptions_;
     mutable bool visibleKnown_ = false;
+    mutable QRect visibleBox_;
     mutable QString visibleCaption_;
     QFont font_;
     QColor colour_ = Qt::black;

@@ -2,6 +2,7 @@
 // in the user's language, zoom and page keys, two copies per sheet, saving
 // and opening a prepared receipt, and the messages for files it refuses.
 
+#include "entry/Unit1.h"
 #include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"
@@ -349,6 +350,19 @@ private slots:
             QTest::keyClick(box->lineEdit(), Qt::Key_Return);
             QCOMPARE(view.zoomFactor(), 1.5);
             QCOMPARE(view.zoomMode(), QPrintPreviewWidget::CustomZoom);
+            QCOMPARE(box->currentText(), QStringLiteral("150%"));
+            // Words that are no percentage leave the zoom as it was.
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), QStringLiteral("muito"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            QCOMPARE(view.zoomFactor(), 1.5);
+            QCOMPARE(box->currentText(), QStringLiteral("150%"));
+            // A choice from the box's list.
+            const int half = box->findData(50);
+            QVERIFY(half >= 0);
+            box->setCurrentIndex(half);
+            emit box->activated(half);
+            QCOMPARE(view.zoomFactor(), 0.5);
         });
     }
 
@@ -411,6 +425,26 @@ private slots:
             QCOMPARE(CopiesPerSheet(*report_), 1);
         });
         QCOMPARE(TQRPreview::RememberedCopiesPerSheet(), 1);
+    }
+
+    void theWindowsReceiptsStartWithTheCopiesLastChosen_data()
+    {
+        QTest::addColumn<QVariant>("remembered");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("never chosen") << QVariant() << 1;
+        QTest::newRow("two") << QVariant(2) << 2;
+        QTest::newRow("one") << QVariant(1) << 1;
+        QTest::newRow("damaged setting") << QVariant(QStringLiteral("muitas")) << 1;
+    }
+
+    void theWindowsReceiptsStartWithTheCopiesLastChosen()
+    {
+        QFETCH(QVariant, remembered);
+        QFETCH(int, copies);
+        if (remembered.isValid())
+            QSettings().setValue(QStringLiteral("preview/copiesPerSheet"), remembered);
+        TForm1 form;
+        QCOMPARE(CopiesPerSheet(*form.QuickRep1), copies);
     }
 
     void saveOffersANameFromTheReceiptAndSaysWhereItWent()
@@ -513,6 +547,9 @@ private slots:
             SaveAs(preview, pdf);
         });
         QVERIFY(FilledReceipt(*report_).SameTexts(Sample));
+        // The amount is read from the value text, so the book can total it.
+        if (Portuguese())
+            QCOMPARE(FilledReceipt(*report_).ValueCentavos, std::optional<qint64>(125000));
         QCOMPARE(CopiesPerSheet(*report_), 2);
         QCOMPARE(RenderedSheet(*report_, 96), original);
         // What was issued is the receipt opened.

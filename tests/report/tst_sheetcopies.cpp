@@ -237,6 +237,35 @@ private slots:
         }
     }
 
+    void manyReceiptsInOneJobCarryTwoCopiesOnEachSheet()
+    {
+        const QString path = dir_.filePath(QStringLiteral("job.pdf"));
+        std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+        SetCopiesPerSheet(*report, 2);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        report->PrintPages(printer, 3, [&](int page) {
+            Receipt fields = Sample;
+            fields.Number = QString::number(100 + page);
+            FillReceipt(*report, fields);
+        });
+        const PdfText job = ReadPdf(path);
+        QCOMPARE(job.pages, 3);
+        // Every sheet carries its receipt twice, and the cut sign once.
+        QMap<QString, int> numbers;
+        int scissors = 0, marks = 0;
+        for (const PdfWord& word : job.words) {
+            if (word.text.size() == 3 && word.text.startsWith(QStringLiteral("10")))
+                ++numbers[word.text];
+            scissors += word.text == QStringLiteral("✂");
+            marks += word.text == QStringLiteral("via");
+        }
+        QCOMPARE(numbers, (QMap<QString, int>{{"100", 2}, {"101", 2}, {"102", 2}}));
+        QCOMPARE(scissors, 3);
+        QCOMPARE(marks, 3 * 2);
+    }
+
     void singleSheetIsLeftBlankBelowTheReceipt()
     {
         const QImage sheet = RenderedSheet(*Filled(1), Dpi);

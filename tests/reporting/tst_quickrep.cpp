@@ -168,6 +168,40 @@ private slots:
         }
     }
 
+    // A box shows the start of a text of any length exactly as it shows
+    // that start alone: the part beyond what the box can show changes
+    // nothing on the page.
+    void aVeryLongTextShowsItsStartAsTheStartAlone_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("centred");
+
+        const QString words = QStringLiteral("uma frase comprida que não cabe na caixa ").repeated(12);
+        QTest::newRow("words") << words << false;
+        QTest::newRow("words, centred") << words << true;
+        QTest::newRow("line breaks") << QStringLiteral("um\ndois\n\ntrês ").repeated(30) << false;
+        QTest::newRow("a word longer than the box") << QString(600, u'x') + QStringLiteral(" depois ") + words << false;
+        QTest::newRow("blanks first") << QString(300, u' ') + words << false;
+    }
+
+    void aVeryLongTextShowsItsStartAsTheStartAlone()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, centred);
+        Fixture fixture;
+        fixture.label->SetAlignment(centred ? TQRAlignment::Centre : TQRAlignment::Left);
+        fixture.label->SetCaption(start);
+        const QImage alone = fixture.Rendered();
+        fixture.label->SetCaption(start + QStringLiteral("mais palavras depois ").repeated(50000));
+        QCOMPARE(fixture.Rendered(), alone);
+
+        // A taller box shows more of it, as it would of the start alone.
+        fixture.label->SetBounds(QRect(50, 50, 100, 60));
+        const QImage taller = fixture.Rendered();
+        fixture.label->SetCaption(start);
+        QCOMPARE(taller, fixture.Rendered());
+    }
+
     void pdfFileNameIsAPlainFileName_data()
     {
         QTest::addColumn<QString>("title");
