@@ -1,6 +1,7 @@
 #include "book/ReceiptStore.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 #include <array>
@@ -420,9 +422,16 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
 
         // Several copies of the program may share the book; a row survives
         // the program being killed right after its commit.
+        // Switching to WAL needs the file to itself, and SQLite does not wait
+        // for that: while another program opens the same new book at this
+        // moment, the switch is tried again until the busy timeout.
         QSqlQuery journal(d->db);
-        if (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next())
-            throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"), journal.lastError());
+        QDeadlineTimer deadline(5000);
+        while (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next()) {
+            if (deadline.hasExpired())
+                throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"), journal.lastError());
+            QThread::msleep(10);
+        }
         if (journal.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             throw d->Error(QStringLiteral("o livro não pôde ser aberto para gravação"));
         journal.finish();

@@ -12,14 +12,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
 namespace {
 
 const char* const RecordAndDie = "--record-and-die";
+// A child that records receipts numbered PREFIX0, PREFIX1, ... and says
+// on standard error what failed: another copy of the program on the book.
+const char* const RecordMany = "--record-many";
 
 Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
 {
@@ -570,45 +574,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.sqlite")));
     }
 
-    void twoStoresOnOneFileBothRecord()
+    // Copies of the program recording at once, each in a process of its own:
+    // every one of them gets its receipts in, each exactly once.
+    void programsSharingABookEachRecord_data()
     {
-        constexpr int Each = 40;
-        const auto writer = [this](const QString& prefix) {
-            ReceiptStore store(Book());
-            for (int i = 0; i < Each; ++i)
-                store.Record(Sample(prefix + QString::number(i)));
-        };
-        {
-            ReceiptStore create(Book());
-        }
-        std::thread first(writer, QStringLiteral("a"));
-        std::thread second(writer, QStringLiteral("b"));
-        first.join();
-        second.join();
-        ReceiptStore store(Book());
-        QCOMPARE(store.Summarize({}).count, 2 * Each);
-        Outside outside(Book());
-        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(DISTINCT number) FROM receipts")), QVariantList{2 * Each});
+        QTest::addColumn<bool>("bookExists");
+        QTest::addColumn<int>("programs");
+        QTest::addColumn<int>("each");
+        QTest::newRow("two on one book") << true << 2 << 40;
+        QTest::newRow("six making a new book at once") << false << 6 << 1;
     }
 
-    void storesOpeningANewBookAtOnceMakeItOnce()
+    void programsSharingABookEachRecord()
     {
-        std::vector<std::thread> openers;
-        std::atomic<int> failures = 0;
-        for (int i = 0; i < 6; ++i)
-            openers.emplace_back([&] {
-                try {
-                    ReceiptStore store(Book());
-                    store.Record(Sample());
-                } catch (const EBookError&) {
-                    ++failures;
-                }
-            });
-        for (std::thread& opener : openers)
-            opener.join();
-        QCOMPARE(failures.load(), 0);
+        QFETCH(bool, bookExists);
+        QFETCH(int, programs);
+        QFETCH(int, each);
+        if (bookExists)
+            ReceiptStore create(Book());
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < programs; ++i) {
+            auto& child = children.emplace_back(std::make_unique<QProcess>());
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(RecordMany), Book(), QString(QChar(u'a' + i)), QString::number(each)});
+        }
+        for (const auto& child : children) {
+            QVERIFY(child->waitForFinished(60000));
+            QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
+                     child->readAllStandardError().constData());
+        }
         ReceiptStore store(Book());
-        QCOMPARE(store.Summarize({}).count, 6);
+        QCOMPARE(store.Summarize({}).count, programs * each);
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(DISTINCT number) FROM receipts")),
+                 QVariantList{programs * each});
     }
 
     void aRecordSurvivesTheProgramBeingKilled()
@@ -629,6 +628,18 @@ int main(int argc, char** argv)
         ReceiptStore store(QString::fromLocal8Bit(argv[2]));
         store.Record(Sample());
         std::raise(SIGKILL);
+    }
+    if (argc == 5 && qstrcmp(argv[1], RecordMany) == 0) {
+        QCoreApplication application(argc, argv);
+        try {
+            ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+            for (int i = 0; i < std::atoi(argv[4]); ++i)
+                store.Record(Sample(QString::fromLocal8Bit(argv[3]) + QString::number(i)));
+        } catch (const EBookError& error) {
+            std::fputs(error.what(), stderr);
+            return 1;
+        }
+        return 0;
     }
     DropRootPrivileges();
     QCoreApplication application(argc, argv);
