@@ -123,8 +123,9 @@ protected:
 };
 
 // Leaving the value field, up to both fields painted again: convert, spell,
-// re-show, then the window's pending repaint done as its event loop would do
-// it, so that work put off until the paint is counted too. Typed values
+// re-show, then every posted event delivered as the event loop would deliver
+// it, the window's repaint among them, so that work put off until the paint
+// is counted too. Typed values
 // alternate, so that every exit writes new words, as when the user changes
 // the value; the second run leaves it on the same value again.
 void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed)
@@ -141,7 +142,7 @@ void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char
     for (auto _ : state) {
         form.LabeledEdit2->SetText(values[i]);
         form.LabeledEdit2Exit();
-        QCoreApplication::sendPostedEvents(&form, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents();
         i = (i + 1) % values.size();
     }
     if (form.Memo1->Text().isEmpty())

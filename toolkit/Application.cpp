@@ -2,10 +2,12 @@
 
 #include "conversions/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "toolkit/Style.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 
 namespace {
@@ -29,6 +31,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+
+    setStyle(new TStyle(style()->name()));
 }
 
 TApplication::~TApplication() = default;
