@@ -2,6 +2,8 @@
 
 #include "toolkit/Application.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), editLabel_(new 
     editLabel_->setBuddy(this);
     // No length limit: Qt's default would cut a pasted text at 32767 characters.
     setMaxLength(std::numeric_limits<int>::max());
+    // Nothing beneath the edit is painted again when only its text changed.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TLabeledEdit::SetCaption(const QString& caption)
@@ -68,6 +72,15 @@ void TLabeledEdit::hideEvent(QHideEvent* event)
 {
     QLineEdit::hideEvent(event);
     editLabel_->hide();
+}
+
+void TLabeledEdit::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().window());
+    }
+    QLineEdit::paintEvent(event);
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)

@@ -38,6 +38,7 @@ private slots:
     void missingDesignedFamilyGetsAnInstalledLookAlike();
     void editPanelsLookAsDrawn_data();
     void editPanelsLookAsDrawn();
+    void editCoversItsRectangleAsItsParentShowsIt();
 };
 
 void ToolkitTest::titleRule_data()
@@ -372,6 +373,30 @@ void ToolkitTest::editPanelsLookAsDrawn()
     edit->setStyle(nullptr);
     QCOMPARE(first, drawn);
     QCOMPARE(second, drawn);
+}
+
+// The edit paints its corners itself so that nothing beneath it is painted
+// again; they must show what its parent shows there.
+void ToolkitTest::editCoversItsRectangleAsItsParentShowsIt()
+{
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0x80, 0x20, 0x60));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(200, 60);
+    auto* edit = new TLabeledEdit(&window);
+    edit->setGeometry(10, 20, 150, 32);
+    edit->SetText(QStringLiteral("5.999,99"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(edit->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    const QImage opaque = window.grab(edit->geometry()).toImage();
+    edit->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const QImage onParent = window.grab(edit->geometry()).toImage();
+    QCOMPARE(opaque, onParent);
+    QCOMPARE(opaque.pixelColor(0, 0), QColor(0x80, 0x20, 0x60));
 }
 
 int main(int argc, char** argv)
