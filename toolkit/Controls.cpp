@@ -4,7 +4,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <limits>
@@ -104,6 +106,13 @@ void TMemo::SetText(const QString& value)
     cursor.select(QTextCursor::Document);
     cursor.insertText(value);
     setUndoRedoEnabled(true);
+    // A layout drops its shaped glyphs once painted, and the next new text
+    // first asks where the old one ends, which would shape it all again.
+    // Short lines such as the words of an amount keep them.
+    constexpr int KeptLength = 4096;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        if (block.length() <= KeptLength)
+            block.layout()->setCacheEnabled(true);
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
