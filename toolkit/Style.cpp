@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QStyleOption>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -42,17 +43,15 @@ void TStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
         return;
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    // Everything the panel's look depends on.
-    const QString key = QStringLiteral("TStyle-panel-%1x%2@%3-%4-%5-%6-%7-%8-%9")
-                            .arg(option->rect.width())
-                            .arg(option->rect.height())
-                            .arg(ratio)
-                            .arg(int(option->state))
-                            .arg(int(option->direction))
-                            .arg(frame->lineWidth)
-                            .arg(frame->midLineWidth)
-                            .arg(int(frame->features))
-                            .arg(option->palette.cacheKey());
+    // Everything the panel's look depends on, packed into the key's
+    // characters: formatting numbers would cost as much as the copy.
+    const qint64 palette = option->palette.cacheKey();
+    const std::array<qint32, 10> look{option->rect.width(),  option->rect.height(),     qRound(ratio * 1000),
+                                      qint32(option->state), qint32(option->direction), frame->lineWidth,
+                                      frame->midLineWidth,   qint32(frame->features),   qint32(palette & 0xffffffff),
+                                      qint32(palette >> 32)};
+    QString key = QStringLiteral("TStyle panel ");
+    key.append(reinterpret_cast<const QChar*>(look.data()), qsizetype(sizeof look / sizeof(QChar)));
     QPixmap panel;
     if (!QPixmapCache::find(key, &panel)) {
         panel = QPixmap(option->rect.size() * ratio);
