@@ -41,23 +41,25 @@ QString BigText()
     return text + QString(Bytes - bytes, QLatin1Char('x'));
 }
 
-// Milliseconds from the key to the end of the first paint of `field` (or of a
-// message box, which is then closed as the user would close it).
-double TimeKey(QWidget* field, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Milliseconds from the key to the end of the first paint of `field`, or of
+// the message box the key opens when `box` is set (the box is then closed as
+// the user would close it).
+double TimeKey(QWidget* field, int key, Qt::KeyboardModifiers modifiers, bool box)
 {
     QElapsedTimer clock;
     double elapsed = -1;
     QEventLoop loop;
     AfterPaint painted(
-        [field](QObject* object) {
-            return object == field || field->isAncestorOf(static_cast<QWidget*>(object)) ||
-                   qobject_cast<QMessageBox*>(object);
+        [field, box](QObject* object) {
+            if (box)
+                return qobject_cast<QMessageBox*>(object) != nullptr;
+            return object == field || field->isAncestorOf(static_cast<QWidget*>(object));
         },
         [&](QWidget* widget) {
             if (elapsed < 0)
                 elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            if (auto* box = qobject_cast<QMessageBox*>(widget))
-                box->done(QMessageBox::Ok);
+            if (auto* shown = qobject_cast<QMessageBox*>(widget))
+                shown->done(QMessageBox::Ok);
             loop.quit();
         });
     QTimer timeout;
@@ -70,7 +72,9 @@ double TimeKey(QWidget* field, int key, Qt::KeyboardModifiers modifiers = Qt::No
         loop.exec();
     }
     if (elapsed < 0) {
-        std::fputs("bigtext_bench: a key event led to no paint\n", stderr);
+        std::fputs(box ? "bigtext_bench: leaving the value field showed no error box\n"
+                       : "bigtext_bench: a key event led to no paint\n",
+                   stderr);
         std::exit(1);
     }
     return elapsed;
@@ -121,7 +125,10 @@ int main(int argc, char** argv)
                 const std::string name = field->objectName().toStdString() + " " + step.name;
                 if (run == 0)
                     order.push_back(name);
-                times[name].push_back(TimeKey(field, step.key, step.modifiers));
+                // Leaving the value field with a text that is no number shows
+                // the error box.
+                const bool box = field == form.LabeledEdit2 && step.key == Qt::Key_Tab;
+                times[name].push_back(TimeKey(field, step.key, step.modifiers, box));
             }
         }
     }
