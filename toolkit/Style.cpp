@@ -54,6 +54,16 @@ void TStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
     key.append(reinterpret_cast<const QChar*>(look.data()), qsizetype(sizeof look / sizeof(QChar)));
     QPixmap panel;
     if (!QPixmapCache::find(key, &panel)) {
+        // A look drawn only once, as most are when a window first shows,
+        // costs less drawn than copied; the second time it is kept.
+        if (!drawnOnce_.contains(key)) {
+            if (drawnOnce_.size() >= 256)
+                drawnOnce_.clear();
+            drawnOnce_.insert(key);
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        drawnOnce_.remove(key);
         panel = QPixmap(option->rect.size() * ratio);
         panel.setDevicePixelRatio(ratio);
         panel.fill(Qt::transparent);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProxyStyle>
+#include <QSet>
+#include <QString>
 
 // The application's style: the one Qt chose (platform default, -style or
 // QT_STYLE_OVERRIDE), except that a line edit's panel is drawn once for each
@@ -15,4 +17,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+
+private:
+    // The looks drawn once and not yet kept.
+    mutable QSet<QString> drawnOnce_;
 };

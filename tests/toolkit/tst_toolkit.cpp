@@ -324,7 +324,7 @@ void ToolkitTest::editPanelsLookAsDrawn_data()
 }
 
 // The panel copied from the cache has the very pixels the style itself
-// draws, first and every later time, whatever the edit's state.
+// draws, every time, whatever the edit's state.
 void ToolkitTest::editPanelsLookAsDrawn()
 {
     QFETCH(QString, state);
@@ -364,8 +364,10 @@ void ToolkitTest::editPanelsLookAsDrawn()
     edit->setCursorPosition(0);
     QApplication::setCursorFlashTime(0);
 
+    // Drawn, then kept, then copied.
     const QImage first = edit->grab().toImage();
     const QImage second = edit->grab().toImage();
+    const QImage third = edit->grab().toImage();
     std::unique_ptr<QStyle> plain(QStyleFactory::create(style->baseStyle()->name()));
     QVERIFY(plain);
     edit->setStyle(plain.get());
@@ -373,6 +375,7 @@ void ToolkitTest::editPanelsLookAsDrawn()
     edit->setStyle(nullptr);
     QCOMPARE(first, drawn);
     QCOMPARE(second, drawn);
+    QCOMPARE(third, drawn);
 }
 
 // The edit paints its corners itself so that nothing beneath it is painted
