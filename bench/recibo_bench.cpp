@@ -125,10 +125,11 @@ protected:
 // Leaving the value field, up to both fields painted again: convert, spell,
 // re-show, then every posted event delivered as the event loop would deliver
 // it, the window's repaint among them, so that work put off until the paint
-// is counted too. Typed values
-// alternate, so that every exit writes new words, as when the user changes
-// the value; the second run leaves it on the same value again.
-void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed)
+// is counted too. Typed values alternate, so that every exit writes new
+// words, as when the user changes the value; the second run leaves it on the
+// same value again. The third, not a goal, leaves the repaint out (its
+// requests are dropped) to tell the handler's share.
+void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed, bool repaint)
 {
     TForm1 form;
     form.show();
@@ -142,17 +143,20 @@ void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char
     for (auto _ : state) {
         form.LabeledEdit2->SetText(values[i]);
         form.LabeledEdit2Exit();
+        if (!repaint)
+            QCoreApplication::removePostedEvents(&form, QEvent::UpdateRequest);
         QCoreApplication::sendPostedEvents();
         i = (i + 1) % values.size();
     }
     if (form.Memo1->Text().isEmpty())
         state.SkipWithError("the exit handler wrote no words");
     const auto runs = static_cast<int>(state.iterations());
-    if (editPaints.count < runs || (values.size() > 1 && memoPaints.count < runs))
+    if (repaint && (editPaints.count < runs || (values.size() > 1 && memoPaints.count < runs)))
         state.SkipWithError("a field was not painted again after each exit");
 }
-BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"});
-BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"});
+BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"}, true);
+BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"}, true);
+BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValueNoRepaint, {"5999,99", "5999,98"}, false);
 
 Receipt SampleReceipt()
 {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -92,6 +93,20 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // A paragraph's layout drops its shaped glyphs once painted, so every
+    // later paint (a blinking cursor, a key that only moves it) and every
+    // question of where a position lies would shape the whole paragraph
+    // again: hundreds of milliseconds for a pasted page without line
+    // breaks, and a second shaping of the old words when new ones replace
+    // them. Every changed paragraph keeps its glyphs, as a line edit does.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        const QTextBlock last = document()->findBlock(from + added);
+        for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            if (block == last)
+                break;
+        }
+    });
 }
 
 void TMemo::SetText(const QString& value)
@@ -106,13 +121,6 @@ void TMemo::SetText(const QString& value)
     cursor.select(QTextCursor::Document);
     cursor.insertText(value);
     setUndoRedoEnabled(true);
-    // A layout drops its shaped glyphs once painted, and the next new text
-    // first asks where the old one ends, which would shape it all again.
-    // Short lines such as the words of an amount keep them.
-    constexpr int KeptLength = 4096;
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
-        if (block.length() <= KeptLength)
-            block.layout()->setCacheEnabled(true);
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
