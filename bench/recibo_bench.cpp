@@ -170,7 +170,9 @@ Receipt SampleReceipt()
             QStringLiteral("22 de dezembro de 2026"),
             QStringLiteral("Maria Souza"),
             QStringLiteral("123.456.789-00"),
-            QStringLiteral("Av. Paulista, 1000")};
+            QStringLiteral("Av. Paulista, 1000"),
+            599999,
+            {}};
 }
 
 void BM_PrintPdf(benchmark::State& state)
