@@ -1,10 +1,12 @@
 // peak_rss <file> <command> [args...]: runs the command and appends its peak
 // resident memory in KiB to the file, so that a hyperfine run also yields
-// the memory of each of its runs.
+// the memory of each of its runs; then, after a space, its wall time in ms
+// from the fork to its end, for runs timed without hyperfine.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
         std::fputs("usage: peak_rss <file> <command> [args...]\n", stderr);
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) {
         std::perror("peak_rss: fork");
@@ -29,8 +32,9 @@ int main(int argc, char** argv)
         std::perror("peak_rss: wait");
         return 2;
     }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     if (FILE* out = std::fopen(argv[1], "a")) {
-        std::fprintf(out, "%ld\n", usage.ru_maxrss);
+        std::fprintf(out, "%ld %.3f\n", usage.ru_maxrss, elapsed.count());
         std::fclose(out);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

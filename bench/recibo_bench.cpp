@@ -14,79 +14,149 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// Centavos only, units, thousands and the largest amount; all in range, so
-// no message box ever opens.
-constexpr std::array Amounts{0.01,   0.5,    0.99,    1.0,      7.25,     21.01,    100.0,
-                             999.99, 1000.0, 5999.99, 21345.67, 100000.0, 700001.0, 999999.99};
+// One million amounts spread uniformly over 0,00 to 999 999,99, from a fixed
+// seed so that every run spells the same ones. Random amounts keep the branch
+// predictor and the caches from learning a short cycle.
+const std::vector<double>& RandomAmounts()
+{
+    static const std::vector<double> amounts = [] {
+        std::mt19937_64 generator(20261223);
+        std::uniform_int_distribution<long long> centavos(0, 99'999'999);
+        std::vector<double> result(1'000'000);
+        for (double& amount : result)
+            amount = static_cast<double>(centavos(generator)) / 100.0;
+        return result;
+    }();
+    return amounts;
+}
 
 void BM_AmountInWords(benchmark::State& state)
 {
+    const std::vector<double>& amounts = RandomAmounts();
     std::size_t i = 0;
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Extens::AmountInWords(Amounts[i]));
-        i = (i + 1) % Amounts.size();
+        std::string words = Extens::AmountInWords(amounts[i]);
+        bytes += words.size();
+        benchmark::DoNotOptimize(words);
+        if (++i == amounts.size())
+            i = 0;
     }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AmountInWords);
 
-// The least that spelling an amount can cost: the same texts appended word by
-// word (each word with the space before it) into a fresh std::string.
+// The least that spelling an amount can cost: strings of the same lengths
+// built from the same pieces (each word with the space before it), looked up
+// in a small table of distinct pieces and appended into a fresh std::string.
 void BM_WordsFloor(benchmark::State& state)
 {
-    std::vector<std::string> texts;
-    texts.reserve(Amounts.size());
-    std::vector<std::vector<std::string_view>> pieces;
-    for (double amount : Amounts)
-        texts.push_back(Extens::AmountInWords(amount));
-    for (const std::string& text : texts) {
-        std::vector<std::string_view>& words = pieces.emplace_back();
+    const std::vector<double>& amounts = RandomAmounts();
+    std::vector<std::string> dictionary;
+    std::map<std::string, std::uint8_t, std::less<>> indexOf;
+    std::vector<std::uint8_t> pieces;         // indices into dictionary, amount after amount
+    std::vector<std::uint32_t> firstPiece{0}; // where each amount's pieces start
+    for (double amount : amounts) {
+        const std::string text = Extens::AmountInWords(amount);
         std::size_t start = 0;
-        for (std::size_t space = text.find(' ', 1); space != std::string::npos; space = text.find(' ', space + 1)) {
-            words.push_back(std::string_view(text).substr(start, space - start));
+        while (start < text.size()) {
+            std::size_t space = text.find(' ', start + 1);
+            if (space == std::string::npos)
+                space = text.size();
+            const std::string piece = text.substr(start, space - start);
+            auto found = indexOf.find(piece);
+            if (found == indexOf.end()) {
+                found = indexOf.emplace(piece, static_cast<std::uint8_t>(dictionary.size())).first;
+                dictionary.push_back(piece);
+            }
+            pieces.push_back(found->second);
             start = space;
         }
-        words.push_back(std::string_view(text).substr(start));
+        firstPiece.push_back(static_cast<std::uint32_t>(pieces.size()));
     }
+    if (dictionary.size() > 255)
+        state.SkipWithError("more distinct words than the floor's table holds");
 
     std::size_t i = 0;
+    std::size_t bytes = 0;
     for (auto _ : state) {
         std::string result;
-        for (std::string_view word : pieces[i])
-            result += word;
+        for (std::uint32_t p = firstPiece[i]; p < firstPiece[i + 1]; ++p)
+            result += dictionary[pieces[p]];
+        bytes += result.size();
         benchmark::DoNotOptimize(result);
-        i = (i + 1) % pieces.size();
+        if (++i == amounts.size())
+            i = 0;
     }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WordsFloor);
 
-// Leaving the value field: convert, spell, re-show, both fields written.
-// Typed values alternate, so that every exit writes new words, as when the
-// user changes the value; the second run leaves it on the same value again.
-void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed)
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> watched)
+    {
+        for (QWidget* widget : watched)
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Leaving the value field, up to both fields painted again: convert, spell,
+// re-show, then every posted event delivered as the event loop would deliver
+// it, the window's repaint among them, so that work put off until the paint
+// is counted too. Typed values alternate, so that every exit writes new
+// words, as when the user changes the value; the second run leaves it on the
+// same value again. The third, not a goal, leaves the repaint out (its
+// requests are dropped) to tell the handler's share.
+void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char*> typed, bool repaint)
 {
     TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
     std::vector<QString> values;
     for (const char* value : typed)
         values.push_back(QString::fromLatin1(value));
+    PaintCounter memoPaints{form.Memo1->viewport()};
+    PaintCounter editPaints{form.LabeledEdit2};
     std::size_t i = 0;
     for (auto _ : state) {
         form.LabeledEdit2->SetText(values[i]);
         form.LabeledEdit2Exit();
+        if (!repaint)
+            QCoreApplication::removePostedEvents(&form, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents();
         i = (i + 1) % values.size();
     }
     if (form.Memo1->Text().isEmpty())
         state.SkipWithError("the exit handler wrote no words");
+    const auto runs = static_cast<int>(state.iterations());
+    if (repaint && (editPaints.count < runs || (values.size() > 1 && memoPaints.count < runs)))
+        state.SkipWithError("a field was not painted again after each exit");
 }
-BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"});
-BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"});
+BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"}, true);
+BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"}, true);
+BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValueNoRepaint, {"5999,99", "5999,98"}, false);
 
 Receipt SampleReceipt()
 {
@@ -100,7 +170,9 @@ Receipt SampleReceipt()
             QStringLiteral("22 de dezembro de 2026"),
             QStringLiteral("Maria Souza"),
             QStringLiteral("123.456.789-00"),
-            QStringLiteral("Av. Paulista, 1000")};
+            QStringLiteral("Av. Paulista, 1000"),
+            599999,
+            {}};
 }
 
 void BM_PrintPdf(benchmark::State& state)

@@ -203,20 +203,28 @@ std::optional<double> ToDouble(const NumberText& number)
 // The common case without digit strings: a value whose shortest form has at
 // most two decimals. If c/100 reads back as the value, the shortest form is
 // c/100 itself, since below 1e9 two texts of two decimals never read back as
-// the same double.
-bool WholeCentavos(double value, Centavos& result)
+// the same double. Gives that count c, or no value.
+std::optional<std::int64_t> WholeCentavosCount(double value)
 {
     if (!(std::fabs(value) < 1e9))
-        return false;
+        return std::nullopt;
     const double scaled = std::nearbyint(value * 100.0);
     if (scaled / 100.0 != value)
+        return std::nullopt;
+    return static_cast<std::int64_t>(scaled);
+}
+
+bool WholeCentavos(double value, Centavos& result)
+{
+    const std::optional<std::int64_t> count = WholeCentavosCount(value);
+    if (!count)
         return false;
-    const auto cents = static_cast<std::int64_t>(std::fabs(scaled));
+    const std::int64_t cents = *count < 0 ? -*count : *count;
     std::array<char, 24> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init): written by to_chars
     const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), cents / 100).ptr;
     result.integerDigits.assign(buffer.data(), end);
     result.decimals = {static_cast<char>('0' + cents % 100 / 10), static_cast<char>('0' + cents % 10)};
-    result.negative = scaled < 0;
+    result.negative = *count < 0;
     return true;
 }
 
@@ -292,6 +300,8 @@ std::optional<qint64> ToCentavos(double value)
     // 9.2e16 centavos is the most a signed 64-bit count holds.
     if (!std::isfinite(value) || std::fabs(value) >= 9e16)
         return std::nullopt;
+    if (const std::optional<std::int64_t> whole = WholeCentavosCount(value))
+        return *whole;
     const Centavos centavos = RoundToCentavos(value);
     qint64 count = 0;
     for (const char digit : centavos.integerDigits + centavos.decimals)

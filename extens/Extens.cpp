@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cassert>
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace Extens {
@@ -25,8 +27,6 @@ struct GroupWords
     std::string_view hundreds;
     std::string_view tens;
     std::string_view units;
-
-    bool Empty() const { return hundreds.empty() && tens.empty() && units.empty(); }
 };
 
 GroupWords SpellGroup(char h, char t, char u)
@@ -47,8 +47,8 @@ GroupWords SpellGroup(char h, char t, char u)
     return words;
 }
 
-// A text put together from constant pieces in a buffer on the stack, then
-// copied out with a single allocation: the words are spelled often.
+// A group's words put together in a buffer on the stack, then copied out
+// with a single allocation.
 class Pieces
 {
 public:
@@ -72,15 +72,81 @@ public:
         Add(words.units);
     }
 
-    void Clear() { length_ = 0; }
-
     std::string Join() const { return std::string(buffer_.data(), length_); }
 
 private:
-    // The longest amount takes about 130 bytes.
-    std::array<char, 256> buffer_; // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    // The longest group takes about 40 bytes.
+    std::array<char, 64> buffer_; // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
     std::size_t length_ = 0;
 };
+
+// Every piece an amount is made of, spelled once by the group routine: a
+// call is then three look-ups and one allocation of the final size.
+class WordTables
+{
+public:
+    // Where a piece lies in the text of all pieces.
+    struct Piece
+    {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
+    std::array<Piece, 1000> groups;         // the words of 000 to 999
+    std::array<Piece, 1000> afterThousands; // " Mil Reais", or " Mil, e <units> Reais"
+    std::array<Piece, 1000> reaisAlone;     // "<units> Real(s)" with no thousands
+    std::array<Piece, 100> centsAfterReais; // ".", or ", e <centavos> Centavo(s)."
+    std::array<Piece, 100> centsAlone;      // "<centavos> Centavo(s)." with no Reais
+
+    WordTables()
+    {
+        // All the pieces take about 100 KiB.
+        text_.reserve(std::size_t{100} << 10);
+        std::array<std::string, 1000> words;
+        for (std::size_t n = 0; n < words.size(); ++n) {
+            const std::string digits{static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                                     static_cast<char>('0' + n % 10)};
+            words[n] = GroupInWords(digits);
+        }
+        for (std::size_t n = 0; n < 1000; ++n) {
+            groups[n] = Add({words[n]});
+            afterThousands[n] = n == 0 ? Add({" Mil Reais"}) : Add({" Mil, e ", words[n], " Reais"});
+            reaisAlone[n] = n == 0 ? Piece{} : Add({words[n], n == 1 ? " Real" : " Reais"});
+        }
+        for (std::size_t n = 0; n < 100; ++n) {
+            const std::string_view centavo = n == 1 ? " Centavo." : " Centavos.";
+            centsAfterReais[n] = n == 0 ? Add({"."}) : Add({", e ", words[n], centavo});
+            centsAlone[n] = n == 0 ? Piece{} : Add({words[n], centavo});
+        }
+    }
+
+    template <typename... P> std::string Join(P... pieces) const
+    {
+        std::string result;
+        result.reserve((pieces.length + ...));
+        (result.append(text_.data() + pieces.offset, pieces.length), ...);
+        return result;
+    }
+
+private:
+    Piece Add(std::initializer_list<std::string_view> parts)
+    {
+        Piece piece{static_cast<std::uint32_t>(text_.size()), 0};
+        for (std::string_view part : parts)
+            text_ += part;
+        piece.length = static_cast<std::uint32_t>(text_.size()) - piece.offset;
+        return piece;
+    }
+
+    std::string text_;
+};
+
+// Built on first use, so that start-up does not pay for it.
+const WordTables& Tables()
+{
+    static const WordTables tables;
+    return tables;
+}
 
 } // namespace
 
@@ -122,45 +188,21 @@ std::optional<std::string> SpellAmount(double amount)
         return std::nullopt;
 
     // The same rounding as the re-shown value, so words and number agree.
-    const Conversions::Centavos centavos = Conversions::RoundToCentavos(amount);
-    if (centavos.integerDigits == "0" && centavos.decimals == "00")
+    const std::optional<qint64> count = Conversions::ToCentavos(amount);
+    assert(count && *count >= 0 && *count <= 99'999'999);
+    if (*count == 0)
         return std::string();
+    const auto centavos = static_cast<std::size_t>(*count);
+    const std::size_t thousands = centavos / 100'000;
+    const std::size_t units = centavos / 100 % 1000;
+    const std::size_t cents = centavos % 100;
 
-    // The "000000.00" mask: thousands in s[0..2], units in s[3..5], centavos
-    // in s[7..8]; the separator at s[6] plays no part here.
-    assert(centavos.integerDigits.size() <= 6);
-    std::array<char, 9> s{'0', '0', '0', '0', '0', '0', '.', centavos.decimals[0], centavos.decimals[1]};
-    std::copy(centavos.integerDigits.begin(), centavos.integerDigits.end(),
-              s.begin() + static_cast<std::ptrdiff_t>(6 - centavos.integerDigits.size()));
-    const std::string_view units(s.data() + 3, 3);
-    const std::string_view cents(s.data() + 7, 2);
-
-    const GroupWords T = SpellGroup(s[0], s[1], s[2]);
-    const GroupWords U = SpellGroup(s[3], s[4], s[5]);
-    const GroupWords C = SpellGroup('0', s[7], s[8]);
-    const bool thousandsAndUnitsEmpty = T.Empty() && U.Empty();
-
-    Pieces result;
-    result.AddGroup(T);
-    if (!T.Empty())
-        result.Add(units == "000" ? " Mil Reais" : " Mil, e ");
-    if (!thousandsAndUnitsEmpty)
-        result.AddGroup(U);
-    if (T.Empty() && units == "001")
-        result.Add(" Real");
-    else if (units != "000")
-        result.Add(" Reais");
-    if (C.Empty()) {
-        result.Add(".");
-        return result.Join();
-    }
-    if (thousandsAndUnitsEmpty)
-        result.Clear();
-    else
-        result.Add(", e ");
-    result.AddGroup(C);
-    result.Add(cents == "01" ? " Centavo." : " Centavos.");
-    return result.Join();
+    const WordTables& tables = Tables();
+    if (thousands != 0)
+        return tables.Join(tables.groups[thousands], tables.afterThousands[units], tables.centsAfterReais[cents]);
+    if (units != 0)
+        return tables.Join(tables.reaisAlone[units], tables.centsAfterReais[cents]);
+    return tables.Join(tables.centsAlone[cents]);
 }
 
 } // namespace Extens

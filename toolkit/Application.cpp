@@ -2,10 +2,12 @@
 
 #include "conversions/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "toolkit/Style.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 
 namespace {
@@ -36,6 +38,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     auto* own = new QTranslator(this);
     if (own->load(QLocale::system(), QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         installTranslator(own);
+
+    setStyle(new TStyle(style()->name()));
 }
 
 TApplication::~TApplication() = default;

@@ -2,7 +2,12 @@
 
 #include "toolkit/Application.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <limits>
@@ -38,6 +43,8 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), editLabel_(new 
     editLabel_->setBuddy(this);
     // No length limit: Qt's default would cut a pasted text at 32767 characters.
     setMaxLength(std::numeric_limits<int>::max());
+    // Nothing beneath the edit is painted again when only its text changed.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TLabeledEdit::SetCaption(const QString& caption)
@@ -70,6 +77,15 @@ void TLabeledEdit::hideEvent(QHideEvent* event)
     editLabel_->hide();
 }
 
+void TLabeledEdit::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().window());
+    }
+    QLineEdit::paintEvent(event);
+}
+
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -77,6 +93,20 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // A paragraph's layout drops its shaped glyphs once painted, so every
+    // later paint (a blinking cursor, a key that only moves it) and every
+    // question of where a position lies would shape the whole paragraph
+    // again: hundreds of milliseconds for a pasted page without line
+    // breaks, and a second shaping of the old words when new ones replace
+    // them. Every changed paragraph keeps its glyphs, as a line edit does.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        const QTextBlock last = document()->findBlock(from + added);
+        for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+            block.layout()->setCacheEnabled(true);
+            if (block == last)
+                break;
+        }
+    });
 }
 
 void TMemo::SetText(const QString& value)

@@ -40,7 +40,9 @@ private:
 };
 
 // A one-line edit with its caption 3 pixels above it, left-aligned, in the
-// parent's regular font whatever the edit's own font.
+// parent's regular font whatever the edit's own font. Like a windowed
+// control it covers its whole rectangle, showing its parent's window colour
+// around its panel, so its parent must show that colour beneath it.
 class TLabeledEdit : public QLineEdit, public TWinControl
 {
     Q_OBJECT
@@ -60,6 +62,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void PlaceLabel();

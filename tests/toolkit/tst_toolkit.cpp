@@ -4,11 +4,14 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
+#include "toolkit/Style.h"
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QStyleFactory>
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
 
 class ToolkitTest : public QObject
@@ -33,6 +36,9 @@ private slots:
     void labeledEditCaptionStandsAboveTheEdit();
     void memoKeepsItsCursorWhenGivenTheSameText();
     void missingDesignedFamilyGetsAnInstalledLookAlike();
+    void editPanelsLookAsDrawn_data();
+    void editPanelsLookAsDrawn();
+    void editCoversItsRectangleAsItsParentShowsIt();
 };
 
 void ToolkitTest::titleRule_data()
@@ -303,6 +309,97 @@ void ToolkitTest::missingDesignedFamilyGetsAnInstalledLookAlike()
 {
     QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("No Such Family 0x1F")), QStringLiteral("Liberation Sans"));
     QCOMPARE(TForm::InstalledSansFamily(QStringLiteral("Liberation Mono")), QStringLiteral("Liberation Mono"));
+}
+
+void ToolkitTest::editPanelsLookAsDrawn_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("plain") << "plain" << QSize(121, 32);
+    QTest::newRow("focused") << "focused" << QSize(121, 32);
+    QTest::newRow("disabled") << "disabled" << QSize(121, 32);
+    QTest::newRow("read-only") << "read-only" << QSize(121, 32);
+    QTest::newRow("own colours") << "colours" << QSize(121, 32);
+    QTest::newRow("other size") << "plain" << QSize(497, 21);
+}
+
+// The panel copied from the cache has the very pixels the style itself
+// draws, every time, whatever the edit's state.
+void ToolkitTest::editPanelsLookAsDrawn()
+{
+    QFETCH(QString, state);
+    QFETCH(QSize, size);
+    const auto* style = qobject_cast<TStyle*>(QApplication::style());
+    QVERIFY(style);
+
+    QWidget window;
+    window.resize(size + QSize(20, 20));
+    auto* edit = new TLabeledEdit(&window);
+    auto* other = new TLabeledEdit(&window);
+    edit->setGeometry(QRect(QPoint(10, 10), size));
+    other->setGeometry(0, 0, 1, 1);
+    edit->SetText(QStringLiteral("5.999,99"));
+    if (state == "disabled")
+        edit->setEnabled(false);
+    if (state == "read-only")
+        edit->setReadOnly(true);
+    if (state == "colours") {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, Qt::yellow);
+        palette.setColor(QPalette::Window, Qt::darkGreen);
+        palette.setColor(QPalette::Text, Qt::blue);
+        edit->setPalette(palette);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (state == "focused") {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+    } else {
+        other->setFocus();
+    }
+    // No blinking cursor to tell two shots apart.
+    edit->setCursorPosition(0);
+    QApplication::setCursorFlashTime(0);
+
+    // Drawn, then kept, then copied.
+    const QImage first = edit->grab().toImage();
+    const QImage second = edit->grab().toImage();
+    const QImage third = edit->grab().toImage();
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(style->baseStyle()->name()));
+    QVERIFY(plain);
+    edit->setStyle(plain.get());
+    const QImage drawn = edit->grab().toImage();
+    edit->setStyle(nullptr);
+    QCOMPARE(first, drawn);
+    QCOMPARE(second, drawn);
+    QCOMPARE(third, drawn);
+}
+
+// The edit paints its corners itself so that nothing beneath it is painted
+// again; they must show what its parent shows there.
+void ToolkitTest::editCoversItsRectangleAsItsParentShowsIt()
+{
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0x80, 0x20, 0x60));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(200, 60);
+    auto* edit = new TLabeledEdit(&window);
+    edit->setGeometry(10, 20, 150, 32);
+    edit->SetText(QStringLiteral("5.999,99"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(edit->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    const QImage opaque = window.grab(edit->geometry()).toImage();
+    edit->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const QImage onParent = window.grab(edit->geometry()).toImage();
+    QCOMPARE(opaque, onParent);
+    QCOMPARE(opaque.pixelColor(0, 0), QColor(0x80, 0x20, 0x60));
 }
 
 int main(int argc, char** argv)
