@@ -11,6 +11,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/Unprivileged.h"
 #include "toolkit/Application.h"
 
@@ -35,32 +36,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `body` once on the first modal widget of type T that shows up.
-template <typename T> class OnModal
-{
-public:
-    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!widget || ran_)
-                return;
-            ran_ = true;
-            timer_.stop();
-            body_(*widget);
-        });
-        timer_.start();
-    }
-
-    bool Ran() const { return ran_; }
-
-private:
-    std::function<void(T&)> body_;
-    QTimer timer_;
-    bool ran_ = false;
-};
 
 // Records every message box and answers it: a question with `answer`,
 // any other box with OK.
@@ -190,8 +165,7 @@ class BookWindowTest : public QObject
     {
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                static_cast<QDialog&>(shown).accept();
+                ChooseFileAndAccept(shown, path);
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
@@ -380,8 +354,7 @@ private slots:
         const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(pdf);
-                static_cast<QDialog&>(shown).accept();
+                ChooseFileAndAccept(shown, pdf);
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             // Não goes back to the preview.
@@ -619,8 +592,7 @@ private slots:
         const QString csv = dir_.filePath(QStringLiteral("livro.csv"));
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
             QCOMPARE(shown.objectName(), QStringLiteral("ExportCsvDialog"));
-            shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(csv);
-            static_cast<QDialog&>(shown).accept();
+            ChooseFileAndAccept(shown, csv);
         });
         Answerer boxes;
         form_->ExportReceiptsAction->trigger();
@@ -648,8 +620,7 @@ private slots:
         QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
         const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-            shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(csv);
-            static_cast<QDialog&>(shown).accept();
+            ChooseFileAndAccept(shown, csv);
         });
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());

@@ -8,6 +8,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/RenderedSheet.h"
 #include "toolkit/Application.h"
@@ -53,41 +54,6 @@ const Receipt Sample{
 bool Portuguese()
 {
     return QLocale::system().name() == QLatin1String("pt_BR");
-}
-
-// Runs `body` once on the first modal widget of type T that shows up.
-template <typename T> class OnModal
-{
-public:
-    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!widget || ran_)
-                return;
-            ran_ = true;
-            timer_.stop();
-            body_(*widget);
-        });
-        timer_.start();
-    }
-
-    bool Ran() const { return ran_; }
-
-private:
-    std::function<void(T&)> body_;
-    QTimer timer_;
-    bool ran_ = false;
-};
-
-// Types the file's whole path into the dialog and accepts it.
-void Choose(QFileDialog& dialog, const QString& path)
-{
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->setText(path);
-    static_cast<QDialog&>(dialog).accept();
 }
 
 QAction* Action(TQRPreview& preview, const char* name)
@@ -188,7 +154,7 @@ private:
         QString offered;
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
             offered = shown.selectedFiles().value(0);
-            Choose(shown, path);
+            ChooseFileAndAccept(shown, path);
         });
         Action(preview, "ExportPdf")->trigger();
         [&] { QVERIFY(dialog.Ran()); }();
@@ -199,7 +165,7 @@ private:
     {
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
             QCOMPARE(shown.objectName(), QStringLiteral("OpenReportDialog"));
-            Choose(shown, path);
+            ChooseFileAndAccept(shown, path);
         });
         Action(preview, "OpenReport")->trigger();
         QVERIFY(dialog.Ran());

@@ -5,6 +5,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
 
@@ -25,43 +26,6 @@
 namespace {
 
 const char* const CloseWithPreviewOpen = "--close-with-preview-open";
-
-// Runs `body` once on the first modal widget of type T that shows up.
-template <typename T> class OnModal
-{
-public:
-    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!widget || ran_)
-                return;
-            ran_ = true;
-            timer_.stop();
-            body_(*widget);
-        });
-        timer_.start();
-    }
-
-    bool Ran() const { return ran_; }
-
-private:
-    std::function<void(T&)> body_;
-    QTimer timer_;
-    bool ran_ = false;
-};
-
-// Types the file's whole path into the dialog, as a user may. Selecting it
-// through the dialog's folder view instead would race with the view's loading
-// in the background, which resets the choice on a busy machine.
-void ChooseFile(QFileDialog& dialog, const QString& path)
-{
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->setText(path);
-    QCOMPARE(dialog.selectedFiles(), QStringList{path});
-}
 
 QStringList Captions(const TQuickRep& report)
 {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// Runs `body` once on the first modal widget of type T that shows up while
+// it is alive, so a test can answer a dialog that a handler opens.
+template <typename T> class OnModal
+{
+public:
+    explicit OnModal(std::function<void(T&)> body) : body_(std::move(body))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!widget || ran_)
+                return;
+            ran_ = true;
+            timer_.stop();
+            body_(*widget);
+        });
+        timer_.start();
+    }
+
+    bool Ran() const { return ran_; }
+
+private:
+    std::function<void(T&)> body_;
+    QTimer timer_;
+    bool ran_ = false;
+};
+
+// Types the file's whole path into the dialog, as a user may. Selecting it
+// through the dialog's folder view instead would race with the view's loading
+// in the background, which resets the choice on a busy machine.
+inline void ChooseFile(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    QCOMPARE(dialog.selectedFiles(), QStringList{path});
+}
+
+// Types the path and accepts the dialog.
+inline void ChooseFileAndAccept(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    static_cast<QDialog&>(dialog).accept();
+}
