@@ -31,8 +31,8 @@ struct Receipt
     {
         return Number == other.Number && Value == other.Value && ReceivedFrom == other.ReceivedFrom &&
                PayerAddress == other.PayerAddress && AmountInWords == other.AmountInWords &&
-               Reference == other.Reference && City == other.City && Date == other.Date &&
-               Issuer == other.Issuer && IssuerId == other.IssuerId && IssuerAddress == other.IssuerAddress;
+               Reference == other.Reference && City == other.City && Date == other.Date && Issuer == other.Issuer &&
+               IssuerId == other.IssuerId && IssuerAddress == other.IssuerAddress;
     }
 };
 

@@ -164,9 +164,7 @@ class BookWindowTest : public QObject
     void ExportPdf(const QString& path)
     {
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                ChooseFileAndAccept(shown, path);
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
         });
@@ -353,9 +351,7 @@ private slots:
         const Receipt before = form_->CurrentReceipt();
         const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                ChooseFileAndAccept(shown, pdf);
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             // Não goes back to the preview.
             QVERIFY(preview.isVisible());
@@ -619,9 +615,7 @@ private slots:
         QVERIFY(list);
         QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
         const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
-        OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-            ChooseFileAndAccept(shown, csv);
-        });
+        OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, csv); });
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));

@@ -8,8 +8,8 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
-#include "tests/support/OnModal.h"
 #include "tests/support/ModalWatcher.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/RenderedSheet.h"
 #include "toolkit/Application.h"
 

@@ -5,8 +5,8 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
-#include "tests/support/OnModal.h"
 #include "tests/support/ModalWatcher.h"
+#include "tests/support/OnModal.h"
 #include "toolkit/Application.h"
 
 #include <QDir>
