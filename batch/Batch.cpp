@@ -416,7 +416,7 @@ private:
         } catch (const EPrintError& error) {
             // Qt does not say why a file stopped growing; a full disk is the usual reason.
             QStorageInfo storage(info.absolutePath());
-            const bool full = storage.isValid() && storage.bytesAvailable() < 1024 * 1024;
+            const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
             throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
                           (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + Clause(error.Message())) +
                           QStringLiteral("; nada foi gravado nem registrado"));

@@ -13,7 +13,7 @@
 
 inline constexpr const char* PreparedReceiptSuffix = "recibo";
 // A receipt's texts are short; anything larger is no prepared receipt.
-inline constexpr qint64 PreparedReceiptMaxBytes = 1024 * 1024;
+inline constexpr qint64 PreparedReceiptMaxBytes = qint64(1024) * 1024;
 inline constexpr int PreparedReceiptVersion = 1;
 
 struct PreparedReceipt
