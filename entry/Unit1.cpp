@@ -119,7 +119,7 @@ TForm1::TForm1()
     CreateControls();
     CreateReport();
     CreateMenu();
-    CreateCompleters();
+    WatchTaxId();
 }
 
 TForm1::~TForm1()

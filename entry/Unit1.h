@@ -105,6 +105,7 @@ private:
     void CreateReport();
     void CreateMenu();
     void CreateCompleters();
+    void WatchTaxId();
     void OpenBookAfterFirstPaint();
     // Reads the completion lists and the next number from the book in the
     // background: a big book keeps the window waiting for none of it.

@@ -78,6 +78,11 @@ void TForm1::CreateMenu()
 
 void TForm1::CreateCompleters()
 {
+    // Made once the window is on the screen (or when first asked for): they
+    // offer nothing before the book is read, and building six of them is a
+    // good part of what the window costs before its first paint.
+    if (!completers_.empty())
+        return;
     for (const CompletedField& field : CompletedFields) {
         TLabeledEdit* edit = this->*field.edit;
         auto* completer = new FoldingCompleter(edit);
@@ -97,6 +102,10 @@ void TForm1::CreateCompleters()
                     // Completion is a help; a book that cannot be read just offers none.
                 }
             });
+}
+
+void TForm1::WatchTaxId()
+{
     taxIdPalette_ = LabeledEdit8->palette();
     connect(LabeledEdit8, &QLineEdit::textEdited, this, [this] {
         LabeledEdit8->setPalette(taxIdPalette_);
@@ -106,6 +115,8 @@ void TForm1::CreateCompleters()
 
 FoldingCompleter* TForm1::CompleterOf(const TLabeledEdit* edit) const
 {
+    // Asking for a completer makes them all; they change nothing visible.
+    const_cast<TForm1*>(this)->CreateCompleters();
     for (const auto& [field, completer] : completers_)
         if (field == edit)
             return completer;
@@ -123,9 +134,10 @@ void TForm1::OpenBookAfterFirstPaint()
 {
     bookScheduled_ = true;
     // Two turns of the event loop: the first paint is on the screen before
-    // the book is read.
+    // the completers are made and the book is read.
     QTimer::singleShot(0, this, [this] {
         QTimer::singleShot(0, this, [this] {
+            CreateCompleters();
             if (book_)
                 return;
             try {

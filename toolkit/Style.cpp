@@ -2,10 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyleOption>
 
 #include <array>
@@ -29,6 +31,59 @@ bool CanCopy(const QPainter& painter, const QWidget* widget)
     const QWidget* owner = widget->parentWidget();
     return !qobject_cast<const QComboBox*>(owner) && !qobject_cast<const QAbstractSpinBox*>(owner);
 }
+
+// An icon of the style made when it is first drawn or measured, then the
+// same as asking for it at once.
+class DeferredIcon : public QIconEngine
+{
+public:
+    DeferredIcon(const TStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
+        : style_(style), which_(which), widget_(widget)
+    {}
+
+    QIconEngine* clone() const override { return new DeferredIcon(*this); }
+    QString key() const override { return QStringLiteral("TStyle deferred"); }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return Icon().isNull(); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!made_) {
+            made_ = true;
+            if (style_)
+                icon_ = style_->QProxyStyle::standardIcon(which_, nullptr, widget_);
+        }
+        return icon_;
+    }
+
+    QPointer<const TStyle> style_;
+    QStyle::StandardPixmap which_;
+    QPointer<const QWidget> widget_;
+    bool made_ = false;
+    QIcon icon_;
+};
 
 } // namespace
 
@@ -75,4 +130,11 @@ void TStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
         QPixmapCache::insert(key, panel);
     }
     painter->drawPixmap(option->rect.topLeft(), panel);
+}
+
+QIcon TStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (standardIcon == SP_ToolBarHorizontalExtensionButton && !option)
+        return QIcon(new DeferredIcon(this, standardIcon, widget));
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }

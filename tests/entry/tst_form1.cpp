@@ -2,6 +2,7 @@
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
 
+#include <QCompleter>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -26,6 +27,7 @@ private slots:
     void editCaptions_data();
     void editCaptions();
     void fieldsStartEmptyAndUnlimited();
+    void fieldsGetTheirCompletersOnceShown();
 
     void focusStartsOnTheReceiptNumber();
     void keysWalkTheTabOrder_data();
@@ -225,6 +227,23 @@ void Form1Test::fieldsStartEmptyAndUnlimited()
             QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
             QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+    }
+}
+
+// The completers come after the first paint, on their own: nothing has to
+// ask for them.
+void Form1Test::fieldsGetTheirCompletersOnceShown()
+{
+    const QStringList completed = {"LabeledEdit3", "LabeledEdit4", "LabeledEdit5",
+                                   "LabeledEdit7", "LabeledEdit8", "LabeledEdit9"};
+    for (auto* edit : form_->findChildren<TLabeledEdit*>()) {
+        if (completed.contains(edit->objectName())) {
+            QTRY_VERIFY(edit->completer());
+            QCOMPARE(edit->completer()->objectName(), edit->objectName() + "Completer");
+            QCOMPARE(edit->completer()->widget(), edit);
+        } else {
+            QVERIFY2(!edit->completer(), qPrintable(edit->objectName()));
         }
     }
 }

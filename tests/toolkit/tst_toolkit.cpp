@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QtTest>
 
@@ -39,6 +40,7 @@ private slots:
     void editPanelsLookAsDrawn_data();
     void editPanelsLookAsDrawn();
     void editCoversItsRectangleAsItsParentShowsIt();
+    void overflowButtonIconIsTheStylesOwn();
 };
 
 void ToolkitTest::titleRule_data()
@@ -407,6 +409,40 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     ToolkitTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The menu bar's overflow icon, made only when first used, is the icon the
+// style itself gives, at every size and in every mode.
+void ToolkitTest::overflowButtonIconIsTheStylesOwn()
+{
+    auto* style = qobject_cast<TStyle*>(QApplication::style());
+    QVERIFY(style);
+    const QIcon own = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const QIcon base = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QCOMPARE(own.isNull(), base.isNull());
+    QCOMPARE(own.availableSizes(), base.availableSizes());
+    for (const int side : {8, 16, 24, 32})
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            const QSize size(side, side);
+            QCOMPARE(own.actualSize(size, mode), base.actualSize(size, mode));
+            QCOMPARE(own.pixmap(size, mode).toImage(), base.pixmap(size, mode).toImage());
+            QCOMPARE(own.pixmap(size, 2.0, mode).toImage(), base.pixmap(size, 2.0, mode).toImage());
+        }
+    // A copy of the icon, as a button keeps, draws the same.
+    const QIcon copy = own;
+    QImage drawn(24, 24, QImage::Format_ARGB32_Premultiplied);
+    QImage expected = drawn;
+    drawn.fill(Qt::transparent);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        copy.paint(&painter, drawn.rect());
+    }
+    {
+        QPainter painter(&expected);
+        base.paint(&painter, expected.rect());
+    }
+    QCOMPARE(drawn, expected);
 }
 
 #include "tst_toolkit.moc"
