@@ -183,9 +183,11 @@ void TQRLabel::PaintText(QPainter& painter, const QString& text) const
         deviceFont_.setPointSizeF(font_.pointSizeF() * 96.0 / dpi);
         deviceFontDpi_ = dpi;
     }
-    // The band saves the painter once for all its items; a pen or font
-    // the same as the last item's is then not sent to the device again.
-    painter.setFont(deviceFont_);
+    // The band saves the painter once for all its items, so labels of one
+    // font in a row share the painter's font and the font engine it found:
+    // finding it again takes a lock that every thread drawing text shares.
+    if (painter.font() != deviceFont_)
+        painter.setFont(deviceFont_);
     painter.setPen(colour_);
     // Qt clips text that does not fit to the rectangle it is given.
     painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
