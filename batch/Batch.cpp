@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPrinter>
@@ -293,13 +294,13 @@ private:
     }
 
     // How many slices a PDF of this many pages is drawn in: one per core,
-    // each of a hundred pages at least; RECIBO_BATCH_THREADS sets the cores.
+    // each of fifty pages at least; RECIBO_BATCH_THREADS sets the cores.
     static int Slices(int pages)
     {
         bool set = false;
         const int asked = qEnvironmentVariableIntValue("RECIBO_BATCH_THREADS", &set);
         const int cores = set && asked > 0 ? asked : QThread::idealThreadCount();
-        return std::clamp(pages / 100, 1, std::max(cores, 1));
+        return std::clamp(pages / 50, 1, std::max(cores, 1));
     }
 
     // The whole PDF into the file at path: slices drawn in parallel into
@@ -361,6 +362,13 @@ private:
             }
             munmap(shared, sizeof(std::atomic<int>));
         });
+        // Qt reads the system's fonts when a text is first measured: done
+        // here, once, each process starts with the page's fonts loaded.
+        {
+            const std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+            for (const TQRLabel* label : report->findChildren<TQRLabel*>())
+                QFontMetricsF(label->Font()).height();
+        }
         std::fflush(nullptr);
         for (int slice = 0; slice < slices; ++slice) {
             const int begin = int(qint64(pages) * slice / slices);
