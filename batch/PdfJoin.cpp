@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -68,9 +67,15 @@ class Part
 public:
     explicit Part(const std::string& path) : path_(path)
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.eof() && in.fail())
+        // Read in one piece of its own size: a buffer grown as it is read
+        // leaves its smaller copies behind in the heap, part after part.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+        if (size < 0)
+            Fail("cannot be read");
+        bytes_.resize(std::size_t(size));
+        in.seekg(0);
+        if (!in.read(bytes_.data(), size))
             Fail("cannot be read");
         const std::string_view all = bytes_;
         const std::size_t startxref = all.rfind("startxref");
