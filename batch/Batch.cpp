@@ -9,10 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -21,16 +23,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <new>
+#include <optional>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Batch {
@@ -132,18 +137,6 @@ struct Summary
         centavos += receipt.ValueCentavos.value_or(0);
     }
 
-    // The summary of the pages that follow these.
-    void Join(const Summary& next)
-    {
-        if (next.count == 0)
-            return;
-        if (count == 0)
-            first = next.first;
-        last = next.last;
-        count += next.count;
-        centavos += next.centavos;
-    }
-
     QString Line(const QString& where, const Conversions::FormatSettings& format) const
     {
         const QString numbers = count == 1 ? first : first + QStringLiteral(" a ") + last;
@@ -203,6 +196,15 @@ void GiveUsualPermissions(const QString& path)
     umask(mask);
     chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
+
+// A process drawing a slice of the pages, and what it has said.
+struct Child
+{
+    pid_t pid = -1;
+    int pipe = -1;
+    QByteArray message;
+    bool finished = false;
+};
 
 class Run
 {
@@ -291,13 +293,13 @@ private:
     }
 
     // How many slices a PDF of this many pages is drawn in: one per core,
-    // each of a hundred pages at least; RECIBO_BATCH_THREADS sets the cores.
+    // each of fifty pages at least; RECIBO_BATCH_THREADS sets the cores.
     static int Slices(int pages)
     {
         bool set = false;
         const int asked = qEnvironmentVariableIntValue("RECIBO_BATCH_THREADS", &set);
         const int cores = set && asked > 0 ? asked : QThread::idealThreadCount();
-        return std::clamp(pages / 100, 1, std::max(cores, 1));
+        return std::clamp(pages / 50, 1, std::max(cores, 1));
     }
 
     // The whole PDF into the file at path: slices drawn in parallel into
@@ -322,58 +324,148 @@ private:
 
         const QFileInfo info(path);
         std::vector<std::unique_ptr<QTemporaryFile>> parts;
-        std::vector<std::unique_ptr<QPrinter>> printers;
         for (int slice = 0; slice < slices; ++slice) {
             parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
                                                              info.fileName() + QStringLiteral(".XXXXXX")));
             if (!parts.back()->open())
                 throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
             parts.back()->close();
-            printers.push_back(pdfPrinter(parts.back()->fileName()));
         }
-        std::vector<Summary> summaries(slices);
-        std::vector<std::exception_ptr> failures(slices);
-        std::atomic<int> done = 0;
-        int finished = 0;
-        std::mutex mutex;
-        std::condition_variable allDone;
-        std::vector<std::thread> threads;
+        std::optional<PdfJoin> join;
+        try {
+            join.emplace(QFile::encodeName(path).toStdString());
+        } catch (const std::exception& error) {
+            throw EPrintError(QString::fromLocal8Bit(error.what()));
+        }
+
+        // Each slice is drawn by a process of its own, forked from this one:
+        // Qt's font database takes one lock for every text drawn, and
+        // threads drawing side by side spend their time queueing on it.
+        // The children count their pages in memory shared with this process
+        // and tell why they failed through a pipe.
+        void* shared =
+            mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
+        auto* done = new (shared) std::atomic<int>(0);
+        std::vector<Child> children(slices);
+        // A failure here leaves no process drawing for nothing.
+        const auto cleanUp = qScopeGuard([&] {
+            for (Child& child : children) {
+                if (child.pipe < 0)
+                    continue;
+                close(child.pipe);
+                kill(child.pid, SIGKILL);
+                while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            munmap(shared, sizeof(std::atomic<int>));
+        });
+        // Qt reads the system's fonts when a text is first measured: done
+        // here, once, each process starts with the page's fonts loaded.
+        {
+            const std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+            for (const TQRLabel* label : report->findChildren<TQRLabel*>())
+                QFontMetricsF(label->Font()).height();
+        }
+        std::fflush(nullptr);
         for (int slice = 0; slice < slices; ++slice) {
             const int begin = int(qint64(pages) * slice / slices);
             const int end = int(qint64(pages) * (slice + 1) / slices);
-            threads.emplace_back([&, slice, begin, end] {
+            const QString output = parts[slice]->fileName();
+            const auto draw = [&, begin, end, output] {
+                const auto printer = pdfPrinter(output);
+                PrintSlice(*printer, file, begin, end, [&] { done->fetch_add(1, std::memory_order_relaxed); });
+            };
+            Child& child = children[slice];
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) == 0 && (child.pid = fork()) < 0) {
+                close(ends[0]);
+                close(ends[1]);
+            }
+            if (child.pid < 0) {
+                // No process to spare: this one draws the slice itself.
+                draw();
+                child.finished = true;
+                continue;
+            }
+            if (child.pid == 0) {
+                close(ends[0]);
+                int status = 0;
                 try {
-                    summaries[slice] = PrintSlice(*printers[slice], file, begin, end, [&] { ++done; });
+                    draw();
+                } catch (const Exception& error) {
+                    const QByteArray message = error.Message().toUtf8();
+                    [[maybe_unused]] const auto written = write(ends[1], message.constData(), message.size());
+                    status = 1;
                 } catch (...) {
-                    failures[slice] = std::current_exception();
+                    status = 1;
                 }
-                const std::lock_guard lock(mutex);
-                ++finished;
-                allDone.notify_one();
-            });
+                _exit(status);
+            }
+            close(ends[1]);
+            child.pipe = ends[0];
         }
-        {
-            std::unique_lock lock(mutex);
-            while (finished < slices) {
-                progress.Done(done);
-                allDone.wait_for(lock, std::chrono::milliseconds(100));
+
+        // The line of the summary meanwhile, from the rows themselves.
+        summary_ = {};
+        if (store_) {
+            for (const Receipt& receipt : receipts_)
+                summary_.Add(receipt);
+        } else {
+            BatchFile::Cursor cursor = file.Receipts();
+            for (Receipt receipt; cursor.Next(receipt);)
+                summary_.Add(receipt);
+        }
+
+        // Slices are joined in order as soon as they and those before them
+        // are drawn, and removed: at no time are all of them on the disk.
+        int joined = 0;
+        for (;;) {
+            for (; joined < slices && children[joined].finished; ++joined) {
+                try {
+                    join->Add(QFile::encodeName(parts[joined]->fileName()).toStdString());
+                } catch (const std::exception& error) {
+                    throw EPrintError(QString::fromLocal8Bit(error.what()));
+                }
+                parts[joined].reset();
+            }
+            progress.Done(*done);
+            std::vector<pollfd> open;
+            for (const Child& child : children)
+                if (child.pipe >= 0)
+                    open.push_back({child.pipe, POLLIN, 0});
+            if (open.empty())
+                break;
+            if (poll(open.data(), open.size(), 100) < 0 && errno != EINTR)
+                throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
+            for (Child& child : children) {
+                const auto polled =
+                    std::find_if(open.begin(), open.end(), [&](const pollfd& entry) { return entry.fd == child.pipe; });
+                if (polled == open.end() || polled->revents == 0)
+                    continue;
+                char buffer[512];
+                const ssize_t got = read(child.pipe, buffer, sizeof buffer);
+                if (got > 0) {
+                    child.message.append(buffer, got);
+                    continue;
+                }
+                if (got < 0 && errno == EINTR)
+                    continue;
+                close(child.pipe);
+                child.pipe = -1;
+                int status = 0;
+                while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    throw EPrintError(child.message.isEmpty()
+                                          ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
+                                          : QString::fromUtf8(child.message));
+                child.finished = true;
             }
         }
-        for (std::thread& thread : threads)
-            thread.join();
-        progress.Done(done);
-        for (const std::exception_ptr& failure : failures)
-            if (failure)
-                std::rethrow_exception(failure);
-
-        summary_ = {};
-        std::vector<std::string> names;
-        for (int slice = 0; slice < slices; ++slice) {
-            summary_.Join(summaries[slice]);
-            names.push_back(QFile::encodeName(parts[slice]->fileName()).toStdString());
-        }
         try {
-            JoinPdf(names, QFile::encodeName(path).toStdString());
+            join->Finish();
         } catch (const std::exception& error) {
             throw EPrintError(QString::fromLocal8Bit(error.what()));
         }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -68,9 +67,15 @@ class Part
 public:
     explicit Part(const std::string& path) : path_(path)
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.eof() && in.fail())
+        // Read in one piece of its own size: a buffer grown as it is read
+        // leaves its smaller copies behind in the heap, part after part.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+        if (size < 0)
+            Fail("cannot be read");
+        bytes_.resize(std::size_t(size));
+        in.seekg(0);
+        if (!in.read(bytes_.data(), size))
             Fail("cannot be read");
         const std::string_view all = bytes_;
         const std::size_t startxref = all.rfind("startxref");
@@ -251,67 +256,88 @@ private:
     std::size_t written_ = 0;
 };
 
+// Objects 1, 2 and 3 of the whole: the first part's information and
+// catalog, and one list of every page; the parts' objects follow.
+constexpr int InfoObject = 1;
+constexpr int CatalogObject = 2;
+constexpr int PagesObject = 3;
+
 } // namespace
 
-void JoinPdf(const std::vector<std::string>& parts, const std::string& target)
+struct PdfJoin::State
 {
-    // Objects 1, 2 and 3 of the whole: the first part's information and
-    // catalog, and one list of every page; the parts' objects follow.
-    constexpr int InfoObject = 1;
-    constexpr int CatalogObject = 2;
-    constexpr int PagesObject = 3;
-    Output out(target);
-    out.Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    std::vector<std::size_t> offsets(PagesObject + 1, 0);
+    explicit State(const std::string& target) : out(target) {}
+
+    Output out;
+    std::vector<std::size_t> offsets = std::vector<std::size_t>(PagesObject + 1, 0);
     std::vector<int> kids;
     int next = PagesObject + 1;
+    bool first = true;
+};
 
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        const Part part(parts[index]);
-        std::vector<int> renumbered(part.Size(), 0);
-        for (int object = 1; object < part.Size(); ++object) {
-            if (!part.InUse(object))
-                continue;
-            if (object == part.Info())
-                renumbered[object] = InfoObject;
-            else if (object == part.Root())
-                renumbered[object] = CatalogObject;
-            else if (object == part.Pages())
-                renumbered[object] = PagesObject;
-            else
-                renumbered[object] = next++;
-        }
-        const auto map = [&](int object) {
-            if (object <= 0 || object >= part.Size() || renumbered[object] == 0)
-                part.Fail("a reference to a missing object");
-            return renumbered[object];
-        };
-        offsets.resize(next, 0);
-        for (int object = 1; object < part.Size(); ++object) {
-            const int to = renumbered[object];
-            if (to == 0 || to == PagesObject || (index > 0 && to < PagesObject))
-                continue;
-            const std::string_view text = part.Object(object);
-            offsets[to] = out.Position();
-            out.Write(std::to_string(to) + " 0 obj");
-            if (object == part.Info()) {
-                out.Write(text); // texts only, no references
-                continue;
-            }
-            const std::size_t data = StreamData(text);
-            out.WriteRenumbered(text.substr(0, data), map);
-            if (data != std::string_view::npos)
-                out.Write(text.substr(data));
-        }
-        for (const int kid : part.Kids())
-            kids.push_back(map(kid));
+PdfJoin::PdfJoin(const std::string& target) : state_(std::make_unique<State>(target))
+{
+    state_->out.Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+PdfJoin::~PdfJoin() = default;
+
+void PdfJoin::Add(const std::string& path)
+{
+    State& state = *state_;
+    Output& out = state.out;
+    const Part part(path);
+    std::vector<int> renumbered(part.Size(), 0);
+    for (int object = 1; object < part.Size(); ++object) {
+        if (!part.InUse(object))
+            continue;
+        if (object == part.Info())
+            renumbered[object] = InfoObject;
+        else if (object == part.Root())
+            renumbered[object] = CatalogObject;
+        else if (object == part.Pages())
+            renumbered[object] = PagesObject;
+        else
+            renumbered[object] = state.next++;
     }
+    const auto map = [&](int object) {
+        if (object <= 0 || object >= part.Size() || renumbered[object] == 0)
+            part.Fail("a reference to a missing object");
+        return renumbered[object];
+    };
+    state.offsets.resize(state.next, 0);
+    for (int object = 1; object < part.Size(); ++object) {
+        const int to = renumbered[object];
+        if (to == 0 || to == PagesObject || (!state.first && to < PagesObject))
+            continue;
+        const std::string_view text = part.Object(object);
+        state.offsets[to] = out.Position();
+        out.Write(std::to_string(to) + " 0 obj");
+        if (object == part.Info()) {
+            out.Write(text); // texts only, no references
+            continue;
+        }
+        const std::size_t data = StreamData(text);
+        out.WriteRenumbered(text.substr(0, data), map);
+        if (data != std::string_view::npos)
+            out.Write(text.substr(data));
+    }
+    for (const int kid : part.Kids())
+        state.kids.push_back(map(kid));
+    state.first = false;
+}
 
+void PdfJoin::Finish()
+{
+    State& state = *state_;
+    Output& out = state.out;
+    std::vector<std::size_t>& offsets = state.offsets;
     offsets[PagesObject] = out.Position();
     out.Write("3 0 obj\n<<\n/Type /Pages\n/Kids \n[\n");
-    for (const int kid : kids)
+    for (const int kid : state.kids)
         out.Write(std::to_string(kid) + " 0 R\n");
-    out.Write("]\n/Count " + std::to_string(kids.size()) + "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n");
+    out.Write("]\n/Count " + std::to_string(state.kids.size()) +
+              "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n");
 
     const std::size_t xref = out.Position();
     out.Write("xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n");
@@ -323,6 +349,14 @@ void JoinPdf(const std::vector<std::string>& parts, const std::string& target)
     out.Write("trailer\n<<\n/Size " + std::to_string(offsets.size()) + "\n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
               std::to_string(xref) + "\n%%EOF\n");
     out.Close();
+}
+
+void JoinPdf(const std::vector<std::string>& parts, const std::string& target)
+{
+    PdfJoin join(target);
+    for (const std::string& part : parts)
+        join.Add(part);
+    join.Finish();
 }
 
 } // namespace Batch

@@ -30,15 +30,6 @@ const QPaintDevice& ReferenceDevice()
     return device;
 }
 
-// Painting is in report pixels, scaled to the device; a font's point size is
-// resolved against the device's resolution, so it is scaled back to keep
-// its size in points.
-QFont FontForPainter(QFont font, const QPainter& painter)
-{
-    font.setPointSizeF(font.pointSizeF() * 96.0 / painter.device()->logicalDpiY());
-    return font;
-}
-
 // Qt hands the job to CUPS at the end and keeps the answer to itself; libcups
 // keeps the last answer of this thread. The library is read where Qt's print
 // plugin has loaded it, rather than linked into every start of the program.
@@ -84,6 +75,7 @@ void TQRLabel::SetCaption(const QString& caption)
 void TQRLabel::SetFont(const QFont& font)
 {
     font_ = font;
+    deviceFontDpi_ = 0;
     visibleKnown_ = false;
     FitToText();
 }
@@ -181,12 +173,24 @@ void TQRLabel::PaintText(QPainter& painter, const QString& text) const
     if (text.isEmpty())
         return;
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
-    painter.save();
-    painter.setFont(FontForPainter(font_, painter));
+    // Painting is in report pixels, scaled to the device; a font's point
+    // size is resolved against the device's resolution, so it is scaled back
+    // to keep its size in points. Made once per resolution: a page of a
+    // batch draws every label again.
+    const int dpi = painter.device()->logicalDpiY();
+    if (deviceFontDpi_ != dpi) {
+        deviceFont_ = font_;
+        deviceFont_.setPointSizeF(font_.pointSizeF() * 96.0 / dpi);
+        deviceFontDpi_ = dpi;
+    }
+    // The band saves the painter once for all its items, so labels of one
+    // font in a row share the painter's font and the font engine it found:
+    // finding it again takes a lock that every thread drawing text shares.
+    if (painter.font() != deviceFont_)
+        painter.setFont(deviceFont_);
     painter.setPen(colour_);
     // Qt clips text that does not fit to the rectangle it is given.
     painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
-    painter.restore();
 }
 
 TQRShape::TQRShape(TQRBand* band, const QString& name) : TQRPrintable(band, name) {}
@@ -201,7 +205,6 @@ void TQRShape::Paint(QPainter& painter) const
     const double top = box.top() + 0.5;
     const double bottom = box.top() + box.height() - 0.5;
 
-    painter.save();
     painter.setPen(QPen(QBrush(Qt::black), 1.0, PenStyle, Qt::FlatCap, Qt::MiterJoin));
     switch (Shape) {
     case TQRShapeType::Rectangle:
@@ -219,7 +222,6 @@ void TQRShape::Paint(QPainter& painter) const
         break;
     }
     }
-    painter.restore();
 }
 
 TQRBand::TQRBand(TQuickRep* report, const QString& name, QSize size, TQRBandType type)
@@ -231,9 +233,11 @@ TQRBand::TQRBand(TQuickRep* report, const QString& name, QSize size, TQRBandType
 
 void TQRBand::Paint(QPainter& painter, int copy) const
 {
+    painter.save();
     painter.fillRect(QRect(QPoint(0, 0), size_), Qt::white);
     for (const TQRPrintable* item : items_)
         item->PaintCopy(painter, copy);
+    painter.restore();
 }
 
 TQuickRep::TQuickRep(QObject* parent, const QString& name)

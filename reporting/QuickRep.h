@@ -40,7 +40,9 @@ public:
     virtual QRect Bounds() const { return bounds_; }
     void SetBounds(const QRect& bounds) { bounds_ = bounds; }
 
-    // The painter's units are band pixels, its origin the band's top-left corner.
+    // The painter's units are band pixels, its origin the band's top-left
+    // corner. An item sets the pen and font it draws with and leaves them
+    // set: the band restores the painter after its items.
     virtual void Paint(QPainter& painter) const = 0;
     // The same for copy `copy` (0-based) of a sheet that carries several,
     // or -1 on a sheet of one.
@@ -111,6 +113,9 @@ private:
     mutable QRect visibleBox_;
     mutable QString visibleCaption_;
     QFont font_;
+    // The font scaled to the resolution of the device it was last drawn on.
+    mutable QFont deviceFont_;
+    mutable int deviceFontDpi_ = 0;
     QColor colour_ = Qt::black;
     TQRAlignment alignment_ = TQRAlignment::Left;
     bool autoSize_ = false;

@@ -514,9 +514,18 @@ private slots:
     }
 
     // A disk that fills up half-way: no partial PDF, the earlier file as it
-    // was, nothing recorded, and the reason told.
+    // was, nothing recorded, and the reason told; whether the pages are
+    // drawn in one go or in slices side by side.
+    void aFullDiskLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("threads");
+        QTest::newRow("one after the other") << QStringLiteral("1");
+        QTest::newRow("in slices") << QStringLiteral("4");
+    }
+
     void aFullDiskLeavesNothingBehind()
     {
+        QFETCH(QString, threads);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
         QProcess mount;
@@ -531,7 +540,10 @@ private slots:
             csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
         Write(QStringLiteral("a.csv"), csv);
 
-        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("cheio/a.pdf"));
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                    QStringLiteral("cheio/a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")},
+                   {}, threads);
         QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/a.pdf: o PDF não pôde ser gravado (disco cheio); nada foi "
                                              "gravado nem registrado\n"));
         QCOMPARE(outcome.exitCode, 3);
