@@ -260,6 +260,15 @@ void TQRPreview::closeEvent(QCloseEvent* event)
         emit Closed();
 }
 
+TQRPreview::~TQRPreview()
+{
+    // The tools go after this object: one of them losing the focus on its
+    // way out (the zoom box ends its editing) must not reach a preview that
+    // is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void TQRPreview::Refresh()
 {
     if (source_.SetupPrinter)

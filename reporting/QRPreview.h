@@ -54,6 +54,7 @@ class TQRPreview : public QWidget
 
 public:
     TQRPreview(TQRPreviewSource source, QWidget* owner);
+    ~TQRPreview() override;
 
     // Draws the page again from the report.
     void Refresh();
