@@ -4,6 +4,8 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FoldedRole = Qt::UserRole + 1;
@@ -18,10 +20,14 @@ public:
         beginResetModel();
         texts_ = texts;
         folded_.clear();
-        for (const QString& text : texts)
+        longestFolded_ = 0;
+        for (const QString& text : texts) {
             folded_ << FoldingCompleter::Fold(text);
+            longestFolded_ = std::max(longestFolded_, folded_.constLast().size());
+        }
         endResetModel();
     }
+    qsizetype LongestFolded() const { return longestFolded_; }
     QStringList Texts() const { return texts_; }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(texts_.size()); }
@@ -39,6 +45,7 @@ public:
 private:
     QStringList texts_;
     QStringList folded_;
+    qsizetype longestFolded_ = 0;
 };
 
 } // namespace
@@ -64,20 +71,53 @@ QStringList FoldingCompleter::Texts() const
     return static_cast<const FoldedList*>(model())->Texts();
 }
 
-QString FoldingCompleter::Fold(const QString& text)
+namespace {
+
+// Appends the letters of a code point without their accents: its canonical
+// decomposition, less the marks. One character at a time, since normalizing
+// a whole text moves the rest of it for every accented letter, which takes
+// seconds for a pasted megabyte.
+void AppendUnaccented(QString& out, char32_t c)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    if (QChar::decompositionTag(c) == QChar::Canonical) {
+        for (const char32_t part : QChar::decomposition(c).toUcs4())
+            AppendUnaccented(out, part);
+        return;
+    }
+    if (QChar::category(c) == QChar::Mark_NonSpacing)
+        return;
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+} // namespace
+
+QString FoldingCompleter::Fold(const QString& text, qsizetype limit)
+{
     QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded += c;
+    folded.reserve(limit < 0 ? text.size() : std::min(text.size(), limit + 1));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        AppendUnaccented(folded, c);
+        if (limit >= 0 && folded.size() > limit)
+            break;
+    }
     return folded.toCaseFolded();
 }
 
 QStringList FoldingCompleter::splitPath(const QString& path) const
 {
-    return {Fold(path)};
+    // A pasted page of text is folded only as far as any known text could
+    // still hold it.
+    return {Fold(path, static_cast<const FoldedList*>(model())->LongestFolded())};
 }
 
 QString FoldingCompleter::pathFromIndex(const QModelIndex& index) const

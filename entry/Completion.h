@@ -16,8 +16,9 @@ public:
     void SetTexts(const QStringList& texts);
     QStringList Texts() const;
 
-    // Lower case, accents dropped.
-    static QString Fold(const QString& text);
+    // Lower case, accents dropped. With a limit, folding stops once the
+    // result is longer than that: such a text is found in none shorter.
+    static QString Fold(const QString& text, qsizetype limit = -1);
 
     QStringList splitPath(const QString& path) const override;
     QString pathFromIndex(const QModelIndex& index) const override;

@@ -446,6 +446,31 @@ private slots:
         QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Outra rua"));
     }
 
+    // What completion compares: the letters without accents or case, so
+    // that "joao" finds "João" however the accent was typed.
+    void completionFoldsAccentsAndCase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents") << QStringLiteral("João Conceição") << QStringLiteral("joao conceicao");
+        QTest::newRow("capitals") << QStringLiteral("AÇÃO") << QStringLiteral("acao");
+        QTest::newRow("diaeresis") << QStringLiteral("Cinqüenta") << QStringLiteral("cinquenta");
+        QTest::newRow("accent typed apart") << QStringLiteral("Joa\u0303o") << QStringLiteral("joao");
+        QTest::newRow("two accents on one letter") << QStringLiteral("\u01D6") << QStringLiteral("u");
+        QTest::newRow("outside the first plane") << QStringLiteral("A\U0001F600") << QStringLiteral("a\U0001F600");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void completionFoldsAccentsAndCase()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(FoldingCompleter::Fold(text), folded);
+        // Folding as far as a limit gives the start of the same.
+        const QString start = FoldingCompleter::Fold(text, 2);
+        QCOMPARE(start, folded.left(start.size()));
+    }
+
     void aWrongCpfOrCnpjIsMarkedOnLeaving_data()
     {
         QTest::addColumn<QString>("text");
