@@ -1,12 +1,15 @@
 #include "book/ReceiptModel.h"
 
+#include "conversions/Conversions.h"
+
 #include <QLocale>
 
 namespace {
 
+// As the value field shows an amount, under the regional settings.
 QString Amount(qint64 centavos)
 {
-    return QLocale::system().toString(static_cast<double>(centavos) / 100.0, 'f', 2);
+    return Conversions::FormatNumber(static_cast<double>(centavos) / 100.0);
 }
 
 } // namespace
