@@ -9,12 +9,16 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +97,50 @@ const std::vector<Step> Steps{
     {"type", Qt::Key_A, Qt::NoModifier},       {"backspace", Qt::Key_Backspace, Qt::NoModifier},
     {"home", Qt::Key_Home, Qt::NoModifier},    {"leave", Qt::Key_Tab, Qt::NoModifier}};
 
+// Qt's own floor: a bare QLineEdit and QPlainTextEdit of the window's sizes
+// and font, with nothing of ours, through the same steps. Prints their
+// slowest step in ms.
+void RunFloor(const QString& big, int runs)
+{
+    QFont font(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ? QStringLiteral("Liberation Sans")
+                                                                           : QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
+    font.setPixelSize(11);
+    std::map<std::string, std::vector<double>> times;
+    for (int run = 0; run < runs; ++run) {
+        QWidget window;
+        window.setFont(font);
+        window.resize(535, 413);
+        auto* line = new QLineEdit(&window);
+        line->setObjectName(QStringLiteral("QLineEdit"));
+        line->setMaxLength(std::numeric_limits<int>::max());
+        line->setGeometry(16, 363, 497, 21);
+        auto* memo = new QPlainTextEdit(&window);
+        memo->setObjectName(QStringLiteral("QPlainTextEdit"));
+        memo->setGeometry(16, 232, 497, 32);
+        memo->setTabChangesFocus(true);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        window.show();
+        QTest::qWait(20);
+        for (QWidget* field : {static_cast<QWidget*>(line), static_cast<QWidget*>(memo)}) {
+            QGuiApplication::clipboard()->setText(big);
+            field->setFocus();
+            QTest::qWait(5);
+            for (const Step& step : Steps)
+                times[field->objectName().toStdString() + " " + step.name].push_back(
+                    TimeKey(field, step.key, step.modifiers, false));
+        }
+    }
+    double worst = 0;
+    for (const auto& [name, values] : times) {
+        const double median = Median(values);
+        std::printf("bigtext_floor_event %s %.3f\n", name.c_str(), median);
+        worst = std::max(worst, median);
+    }
+    std::printf("bigtext_floor_worst_ms %.3f\n", worst);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,5 +193,6 @@ int main(int argc, char** argv)
     }
     std::printf("bigtext_worst_ms %.3f\n", worst);
     std::printf("bigtext_worst_event %s\n", worstName.c_str());
+    RunFloor(big, runs);
     return 0;
 }

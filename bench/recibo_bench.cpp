@@ -8,7 +8,9 @@
 #include "toolkit/Application.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -157,6 +159,46 @@ void BM_ValueFieldExit(benchmark::State& state, std::initializer_list<const char
 BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValue, {"5999,99", "5999,98"}, true);
 BENCHMARK_CAPTURE(BM_ValueFieldExit, SameValue, {"5999,99"}, true);
 BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValueNoRepaint, {"5999,99", "5999,98"}, false);
+
+// Qt's own floor for the same exit: a bare QLineEdit and QPlainTextEdit of
+// the two fields' sizes and fonts, given the formatted value and its words
+// directly (no conversion, no words computed) and painted again the same way.
+void BM_ValueFieldFloor(benchmark::State& state)
+{
+    QFont regular(QStringLiteral("Liberation Sans"));
+    regular.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
+    regular.setPixelSize(11);
+    QFont big = regular;
+    big.setPixelSize(19);
+    big.setBold(true);
+    QWidget window;
+    window.setFont(regular);
+    window.resize(535, 413);
+    auto* value = new QLineEdit(&window);
+    value->setFont(big);
+    value->setGeometry(288, 25, 145, 32);
+    auto* words = new QPlainTextEdit(&window);
+    words->setGeometry(16, 175, 497, 32);
+    words->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    words->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString values[] = {QStringLiteral("5.999,99"), QStringLiteral("5.999,98")};
+    const QString texts[] = {
+        QStringLiteral("Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos."),
+        QStringLiteral("Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Oito Centavos.")};
+    PaintCounter paints{words->viewport(), value};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        value->setText(values[i]);
+        words->setPlainText(texts[i]);
+        QCoreApplication::sendPostedEvents();
+        i = (i + 1) % 2;
+    }
+    if (paints.count < 2 * static_cast<int>(state.iterations()))
+        state.SkipWithError("a field was not painted again after each change");
+}
+BENCHMARK(BM_ValueFieldFloor);
 
 Receipt SampleReceipt()
 {

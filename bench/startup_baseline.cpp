@@ -2,6 +2,7 @@
 // client area; ends once it has been painted. With --labels the children are
 // labels with a short text, which shows what loading fonts costs.
 #include "bench/AfterPaint.h"
+#include "bench/FirstPaint.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,7 +31,10 @@ int main(int argc, char** argv)
         child->setGeometry(8 + (i % 4) * 128, 8 + (i / 4) * 24, 120, 20);
     }
     AfterPaint painted([&window](QObject* object) { return object == &window; },
-                       [](QWidget*) { QCoreApplication::quit(); });
+                       [](QWidget*) {
+                           MarkFirstPaint();
+                           QCoreApplication::quit();
+                       });
     window.show();
     return application.exec();
 }

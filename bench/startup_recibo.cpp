@@ -2,6 +2,7 @@
 // With --describe it prints the window's widget count and client size instead,
 // which the bare-window baseline copies.
 #include "bench/AfterPaint.h"
+#include "bench/FirstPaint.h"
 #include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
@@ -19,7 +20,10 @@ int main(int argc, char** argv)
         return 0;
     }
     AfterPaint painted([&form](QObject* object) { return object == &form; },
-                       [](QWidget*) { QCoreApplication::quit(); });
+                       [](QWidget*) {
+                           MarkFirstPaint();
+                           QCoreApplication::quit();
+                       });
     form.show();
     return application.exec();
 }

@@ -32,9 +32,13 @@ void TForm::SetClientSize(int width, int height)
 
 QString TForm::InstalledSansFamily(const QString& designed)
 {
+    // Looked up among the installed families by name: hasFamily() first asks
+    // fontconfig to resolve each name as an alias, which costs start-up a
+    // pattern substitution per name asked.
+    const QStringList installed = QFontDatabase::families();
     for (const QString& family :
          {designed, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}) {
-        if (QFontDatabase::hasFamily(family))
+        if (installed.contains(family, Qt::CaseInsensitive))
             return family;
     }
     return designed;
