@@ -99,7 +99,12 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     // again: hundreds of milliseconds for a pasted page without line
     // breaks, and a second shaping of the old words when new ones replace
     // them. Every changed paragraph keeps its glyphs, as a line edit does.
+    // contentsChange comes before textChanged, so a handler of that signal
+    // already reads the new text; contentsChanged also covers a change made
+    // from within another contentsChange handler, which Qt does not announce.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { text_.reset(); });
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        text_.reset();
         const QTextBlock last = document()->findBlock(from + added);
         for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
             block.layout()->setCacheEnabled(true);
@@ -109,9 +114,16 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     });
 }
 
+QString TMemo::Text() const
+{
+    if (!text_)
+        text_ = toPlainText();
+    return *text_;
+}
+
 void TMemo::SetText(const QString& value)
 {
-    if (value == toPlainText())
+    if (value == Text())
         return;
     // Replacing the text in place lays it out once, where setPlainText
     // rebuilds the document at twice the cost. The undo history goes, as it

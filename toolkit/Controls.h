@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 using TNotifyEvent = std::function<void()>;
 
@@ -80,10 +81,16 @@ public:
     explicit TMemo(QWidget* parent);
 
     // The lines joined by line breaks.
-    QString Text() const { return toPlainText(); }
+    QString Text() const;
     // Writing the text it already holds keeps the cursor and spares laying
     // the text out again.
     void SetText(const QString& value);
+
+private:
+    // The text as last read, until the document changes: the window reads
+    // every field for each preview and check, and copying a pasted megabyte
+    // out of the document took a millisecond each time.
+    mutable std::optional<QString> text_;
 };
 
 // A flat button that never takes the focus: clicking it leaves the focus

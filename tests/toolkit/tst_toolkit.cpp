@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +37,8 @@ private slots:
     void memoTabMovesTheFocusAndPastesPlainText();
     void labeledEditCaptionStandsAboveTheEdit();
     void memoKeepsItsCursorWhenGivenTheSameText();
+    void memoTextFollowsEveryChange_data();
+    void memoTextFollowsEveryChange();
     void missingDesignedFamilyGetsAnInstalledLookAlike();
     void editPanelsLookAsDrawn_data();
     void editPanelsLookAsDrawn();
@@ -305,6 +308,85 @@ void ToolkitTest::memoKeepsItsCursorWhenGivenTheSameText()
     QVERIFY(!f.memo->document()->isUndoAvailable());
     f.memo->SetText(QString());
     QCOMPARE(f.memo->Text(), QString());
+}
+
+void ToolkitTest::memoTextFollowsEveryChange_data()
+{
+    using Change = std::function<void(TMemo&)>;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("typed") << Change([](TMemo& memo) { QTest::keyClicks(&memo, QStringLiteral("!?")); })
+                           << QStringLiteral("Um Real.!?");
+    QTest::newRow("backspace") << Change([](TMemo& memo) { QTest::keyClick(&memo, Qt::Key_Backspace); })
+                               << QStringLiteral("Um Real");
+    QTest::newRow("line break typed") << Change([](TMemo& memo) { QTest::keyClick(&memo, Qt::Key_Return); })
+                                      << QStringLiteral("Um Real.\n");
+    QTest::newRow("pasted") << Change([](TMemo& memo) {
+        QGuiApplication::clipboard()->setText(QStringLiteral(" Dois"));
+        memo.paste();
+    }) << QStringLiteral("Um Real. Dois");
+    QTest::newRow("cut") << Change([](TMemo& memo) {
+        memo.selectAll();
+        memo.cut();
+    }) << QString();
+    // (The fixture's key preview swallows "x".)
+    QTest::newRow("undone") << Change([](TMemo& memo) {
+        QTest::keyClicks(&memo, QStringLiteral("yz"));
+        (void)memo.Text();
+        memo.undo();
+    }) << QStringLiteral("Um Real.");
+    QTest::newRow("redone") << Change([](TMemo& memo) {
+        QTest::keyClicks(&memo, QStringLiteral("yz"));
+        memo.undo();
+        (void)memo.Text();
+        memo.redo();
+    }) << QStringLiteral("Um Real.yz");
+    QTest::newRow("setPlainText") << Change([](TMemo& memo) { memo.setPlainText(QStringLiteral("Três")); })
+                                  << QStringLiteral("Três");
+    QTest::newRow("document cleared") << Change([](TMemo& memo) { memo.document()->clear(); }) << QString();
+    QTest::newRow("cursor from code") << Change([](TMemo& memo) {
+        QTextCursor cursor(memo.document());
+        cursor.insertText(QStringLiteral(">"));
+    }) << QStringLiteral(">Um Real.");
+    QTest::newRow("edit block from code") << Change([](TMemo& memo) {
+        QTextCursor cursor(memo.document());
+        cursor.beginEditBlock();
+        cursor.insertText(QStringLiteral("a"));
+        cursor.insertBlock();
+        cursor.endEditBlock();
+    }) << QStringLiteral("a\nUm Real.");
+    QTest::newRow("formatting only") << Change([](TMemo& memo) {
+        QTextCursor cursor(memo.document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+    }) << QStringLiteral("Um Real.");
+    QTest::newRow("SetText") << Change([](TMemo& memo) { memo.SetText(QStringLiteral("Dez Reais.")); })
+                             << QStringLiteral("Dez Reais.");
+}
+
+// The memo keeps its text between changes; whatever changes the document, the
+// next read (and one from a textChanged handler) gives the new text.
+void ToolkitTest::memoTextFollowsEveryChange()
+{
+    QFETCH(std::function<void(TMemo&)>, change);
+    QFETCH(QString, expected);
+    SmallForm f;
+    f.memo->setFocus();
+    f.memo->SetText(QStringLiteral("Um Real."));
+    f.memo->moveCursor(QTextCursor::End);
+    QCOMPARE(f.memo->Text(), QStringLiteral("Um Real."));
+    QStringList seenByHandler;
+    connect(f.memo, &QPlainTextEdit::textChanged, f.memo, [&] { seenByHandler << f.memo->Text(); });
+
+    change(*f.memo);
+
+    QCOMPARE(f.memo->Text(), f.memo->toPlainText());
+    QCOMPARE(f.memo->Text(), expected);
+    QVERIFY(!seenByHandler.isEmpty());
+    QCOMPARE(seenByHandler.last(), expected);
 }
 
 void ToolkitTest::missingDesignedFamilyGetsAnInstalledLookAlike()
