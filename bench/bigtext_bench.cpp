@@ -166,6 +166,8 @@ int main(int argc, char** argv)
                                static_cast<QWidget*>(form.LabeledEdit9)})
             fields.push_back(field);
         for (QWidget* field : fields) {
+            if (qEnvironmentVariableIsSet("BIGTEXT_ONLY") && field->objectName() != qEnvironmentVariable("BIGTEXT_ONLY"))
+                continue;
             QGuiApplication::clipboard()->setText(big);
             field->setFocus();
             QTest::qWait(5);
@@ -193,6 +195,7 @@ int main(int argc, char** argv)
     }
     std::printf("bigtext_worst_ms %.3f\n", worst);
     std::printf("bigtext_worst_event %s\n", worstName.c_str());
-    RunFloor(big, runs);
+    if (!qEnvironmentVariableIsSet("BIGTEXT_ONLY"))
+        RunFloor(big, runs);
     return 0;
 }

@@ -63,6 +63,10 @@
         <translation>2 vias por folha</translation>
     </message>
     <message>
+        <source>Two copies do not fit on this sheet: set the page upright or choose a larger paper in the page setup</source>
+        <translation>Duas vias não cabem nesta folha: ponha a página em pé ou escolha um papel maior na configuração da página</translation>
+    </message>
+    <message>
         <source>Two copies of the receipt on one sheet, to cut apart</source>
         <translation>Duas vias do recibo numa folha, para cortar</translation>
     </message>

@@ -234,6 +234,7 @@ void TQRPreview::Retranslate()
     words(nextPage_, QtWord("Next page"));
     words(lastPage_, QtWord("Last page"));
     words(twoCopies_, tr("Two copies per sheet"));
+    ShowCopiesPerSheet();
     words(print_, QtWord("Print"));
     words(pageSetup_, QtWord("Page setup"));
     words(save_, tr("Save..."));
@@ -273,8 +274,7 @@ void TQRPreview::Refresh()
 {
     if (source_.SetupPrinter)
         source_.SetupPrinter(printer_);
-    if (source_.CopiesPerSheet)
-        twoCopies_->setChecked(source_.CopiesPerSheet() == 2);
+    ShowCopiesPerSheet();
     // Hidden, the widget would draw the page again once shown; drawing it
     // here is the one drawing either way.
     view_->updatePreview();
@@ -393,6 +393,18 @@ void TQRPreview::Navigate(int page)
 {
     view_->setCurrentPage(std::clamp(page, 1, std::max(1, view_->pageCount())));
     ShowPage();
+}
+
+void TQRPreview::ShowCopiesPerSheet()
+{
+    const bool fit = !source_.TwoCopiesFit || source_.TwoCopiesFit();
+    // Shown as the sheet is drawn; the choice itself stays for a page that
+    // holds two copies. (Only a click chooses: setChecked triggers nothing.)
+    twoCopies_->setEnabled(fit);
+    twoCopies_->setChecked(fit && source_.CopiesPerSheet && source_.CopiesPerSheet() == 2);
+    twoCopies_->setToolTip(fit ? Plain(twoCopies_->text())
+                               : tr("Two copies do not fit on this sheet: set the page upright or choose a larger "
+                                    "paper in the page setup"));
 }
 
 void TQRPreview::ChooseCopiesPerSheet(bool two)

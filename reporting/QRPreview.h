@@ -31,8 +31,10 @@ struct TQRPreviewSource
     // Asked before a print or an export issues the page; false issues
     // nothing. Unset: always issue.
     std::function<bool()> BeforeIssue;
-    // Copies of the page on one sheet (1 or 2).
+    // Copies of the page on one sheet (1 or 2), and whether the page set up
+    // holds two. Unset: one copy, and two always fit.
     std::function<int()> CopiesPerSheet;
+    std::function<bool()> TwoCopiesFit;
 
     // A prepared report: the pages' contents in a file of their own, to be
     // printed again later. Save and Load throw Exception, with what is wrong,
@@ -95,6 +97,7 @@ private:
     void Save();
     void Open();
     void ChooseCopiesPerSheet(bool two);
+    void ShowCopiesPerSheet();
     bool PrintOn(QPrinter& printer);
     void ShowPage();
     void ShowZoom();

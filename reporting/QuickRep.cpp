@@ -277,6 +277,17 @@ void TQuickRep::SetupPrinter(QPrinter& printer) const
     printer.setDocName(reportTitle_);
 }
 
+bool TQuickRep::TwoCopiesFit() const
+{
+    double tallest = 0;
+    for (const TQRBand* band : bands_)
+        if (band->Type() == TQRBandType::Title)
+            tallest = std::max(tallest, double(band->Size().height()));
+    const double top = pageLayout_.margins(QPageLayout::Millimeter).top() / MillimetresPerPixel;
+    const double half = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / 2;
+    return top + tallest <= half;
+}
+
 void TQuickRep::Render(QPainter& painter) const
 {
     const QPaintDevice& device = *painter.device();
@@ -289,18 +300,19 @@ void TQuickRep::Render(QPainter& painter) const
     const double top = margins.top() / MillimetresPerPixel;
     // Each copy takes an equal part of the sheet, placed in it as the first
     // copy is placed on the sheet; the cut lies where two parts meet.
-    const double part = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / copiesPerSheet_;
-    for (int copy = 0; copy < copiesPerSheet_; ++copy) {
+    const int copies = copiesPerSheet_ == 2 && TwoCopiesFit() ? 2 : 1;
+    const double part = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / copies;
+    for (int copy = 0; copy < copies; ++copy) {
         for (const TQRBand* band : bands_) {
             if (band->Type() != TQRBandType::Title)
                 continue;
             painter.save();
             painter.translate(left, top + copy * part);
-            band->Paint(painter, copiesPerSheet_ > 1 ? copy : -1);
+            band->Paint(painter, copies > 1 ? copy : -1);
             painter.restore();
         }
     }
-    for (int cut = 1; cut < copiesPerSheet_; ++cut) {
+    for (int cut = 1; cut < copies; ++cut) {
         for (const TQRBand* band : bands_) {
             if (band->Type() != TQRBandType::Cut)
                 continue;
@@ -360,6 +372,7 @@ TQRPreview* TQuickRep::CreatePreview()
     source.Print = [this](QPrinter& printer) { Print(printer); };
     source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
     source.CopiesPerSheet = [this] { return copiesPerSheet_; };
+    source.TwoCopiesFit = [this] { return TwoCopiesFit(); };
     source.PreparedSuffix = PreparedFormat.Suffix;
     source.PreparedDescription = PreparedFormat.Description;
     if (PreparedFormat.Save)
@@ -414,9 +427,9 @@ bool TQRLabel::Fits() const
     // Measured as painted: at 96 dots per inch, wrapped at the box's width.
     const QRectF box(Bounds());
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
-    const QRectF needed = QFontMetricsF(font_, &ReferenceDevice())
-                              .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap,
-                                            caption_);
+    const QRectF needed =
+        QFontMetricsF(font_, &ReferenceDevice())
+            .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap, caption_);
     constexpr double Slack = 0.01;
     return needed.width() <= box.width() + Slack && needed.height() <= box.height() + Slack;
 }

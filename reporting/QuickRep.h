@@ -208,6 +208,10 @@ public:
     // bands across the middle.
     int CopiesPerSheet() const { return copiesPerSheet_; }
     void SetCopiesPerSheet(int copies) { copiesPerSheet_ = copies == 2 ? 2 : 1; }
+    // Whether the page set up holds two copies so, each within its half (a
+    // landscape A4 does not). Where it does not, each sheet carries one copy
+    // and the choice of two is kept for a page that holds them.
+    bool TwoCopiesFit() const;
 
     // Sets the printer up with the report's page and printer settings and the
     // job's name, and has it paint from the paper's edge.

@@ -393,6 +393,32 @@ private slots:
         QCOMPARE(TQRPreview::RememberedCopiesPerSheet(), 1);
     }
 
+    // A sheet that cannot hold two copies shows the option off and out of
+    // reach, saying why; a sheet that can offers it again as chosen.
+    void twoCopiesAreOfferedOnlyWhereTheSheetHoldsThem()
+    {
+        SetCopiesPerSheet(*report_, 2);
+        const QPageLayout upright = report_->PageLayout();
+        QPageLayout landscape = upright;
+        landscape.setOrientation(QPageLayout::Landscape);
+        report_->SetPageLayout(landscape);
+        WhileOpen([&](TQRPreview& preview) {
+            QAction* two = Action(preview, "TwoCopies");
+            QVERIFY(!two->isEnabled());
+            QVERIFY(!two->isChecked());
+            QVERIFY2(two->toolTip().contains(Portuguese() ? QStringLiteral("não cabem") : QStringLiteral("do not fit")),
+                     qPrintable(two->toolTip()));
+            report_->SetPageLayout(upright);
+            preview.Refresh();
+            QVERIFY(two->isEnabled());
+            QVERIFY(two->isChecked());
+            QCOMPARE(two->toolTip(),
+                     Portuguese() ? QStringLiteral("2 vias por folha") : QStringLiteral("Two copies per sheet"));
+        });
+        QCOMPARE(CopiesPerSheet(*report_), 2);
+        SetCopiesPerSheet(*report_, 1);
+    }
+
     void theWindowsReceiptsStartWithTheCopiesLastChosen_data()
     {
         QTest::addColumn<QVariant>("remembered");

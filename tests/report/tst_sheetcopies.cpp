@@ -7,10 +7,13 @@
 #include "tests/support/RenderedSheet.h"
 
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -264,6 +267,54 @@ private slots:
         QCOMPARE(numbers, (QMap<QString, int>{{"100", 2}, {"101", 2}, {"102", 2}}));
         QCOMPARE(scissors, 3);
         QCOMPARE(marks, 3 * 2);
+    }
+
+    void twoCopiesAreDrawnOnlyWhereTheSheetHoldsThem_data()
+    {
+        QTest::addColumn<QPageSize::PageSizeId>("paper");
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::addColumn<bool>("fit");
+        // A copy is 115 mm tall below a 10 mm margin: a sheet holds two when
+        // its half is at least 125 mm tall.
+        QTest::newRow("A4 upright") << QPageSize::A4 << QPageLayout::Portrait << true;
+        QTest::newRow("A4 landscape") << QPageSize::A4 << QPageLayout::Landscape << false;
+        QTest::newRow("A5 upright") << QPageSize::A5 << QPageLayout::Portrait << false;
+        QTest::newRow("Letter upright") << QPageSize::Letter << QPageLayout::Portrait << true;
+        QTest::newRow("Letter landscape") << QPageSize::Letter << QPageLayout::Landscape << false;
+        QTest::newRow("A3 landscape") << QPageSize::A3 << QPageLayout::Landscape << true;
+    }
+
+    // Where two copies would overlap, each sheet carries one copy, whole and
+    // unmarked; the choice of two stays for a sheet that holds them.
+    void twoCopiesAreDrawnOnlyWhereTheSheetHoldsThem()
+    {
+        QFETCH(QPageSize::PageSizeId, paper);
+        QFETCH(QPageLayout::Orientation, orientation);
+        QFETCH(bool, fit);
+        std::unique_ptr<TQuickRep> report = Filled(2);
+        QPageLayout layout = report->PageLayout();
+        layout.setPageSize(QPageSize(paper));
+        layout.setOrientation(orientation);
+        report->SetPageLayout(layout);
+        QCOMPARE(report->TwoCopiesFit(), fit);
+        QCOMPARE(CopiesPerSheet(*report), 2);
+
+        const QString path = dir_.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        report->Print(printer);
+        const PdfText printed = ReadPdf(path);
+        QCOMPARE(printed.pages, 1);
+        QCOMPARE(printed.words.size(), fit ? two_.words.size() : single_.words.size());
+        const auto count = [&](const QString& text) {
+            return std::count_if(printed.words.begin(), printed.words.end(),
+                                 [&](const PdfWord& word) { return word.text == text; });
+        };
+        QCOMPARE(count(QStringLiteral("✂")), fit ? 1 : 0);
+        QCOMPARE(count(QStringLiteral("RECIBO")), fit ? 2 : 1);
+        for (const PdfWord& word : printed.words)
+            QVERIFY2(word.box.bottom() <= printed.pageSize.height(), qPrintable(word.text));
     }
 
     void singleSheetIsLeftBlankBelowTheReceipt()
