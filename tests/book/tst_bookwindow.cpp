@@ -295,6 +295,55 @@ private slots:
         QCOMPARE(list->Model()->rowCount(), 2);
     }
 
+    // A receipt voided after it was printed, in the list or by another copy
+    // of the program, and printed again unchanged is a new receipt: the
+    // voided one gets no 2ª via.
+    void aVoidedReceiptPrintedAgainIsANewReceipt_data()
+    {
+        QTest::addColumn<bool>("inTheList");
+        QTest::newRow("voided in the list") << true;
+        QTest::newRow("voided by another program") << false;
+    }
+
+    void aVoidedReceiptPrintedAgainIsANewReceipt()
+    {
+        QFETCH(bool, inTheList);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        FillSound(*form_);
+        Answerer boxes;
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" recibo.pdf")));
+        QCOMPARE(Rows().size(), std::size_t(1));
+
+        if (inTheList) {
+            BookWindow* list = OpenList();
+            QVERIFY(list);
+            list->Table()->selectRow(0);
+            OnModal<QInputDialog> reason([](QInputDialog& dialog) {
+                dialog.setTextValue(QStringLiteral("pagamento devolvido"));
+                dialog.accept();
+            });
+            list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+            QVERIFY(reason.Ran());
+        } else {
+            ReceiptStore other(book_);
+            other.Void(Rows()[0].id, QStringLiteral("pagamento devolvido"));
+        }
+
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" de-novo.pdf")));
+        QCOMPARE(boxes.Texts(), QStringList());
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        QVERIFY(rows[0].voidedAt.isValid());
+        QCOMPARE(rows[0].reprints, 0);
+        QVERIFY(!rows[1].voidedAt.isValid());
+        QVERIFY(rows[1].receipt.SameTexts(form_->CurrentReceipt()));
+
+        // That new receipt, printed once more unchanged, is its 2ª via.
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" 2via.pdf")));
+        QCOMPARE(Rows().size(), std::size_t(2));
+        QCOMPARE(Rows()[1].reprints, 1);
+    }
+
     void aNumberAlreadyIssuedIsAskedAbout_data()
     {
         QTest::addColumn<bool>("yes");
