@@ -196,6 +196,9 @@ void BookWindow::VoidSelected()
     ask.setObjectName(QStringLiteral("VoidReasonDialog"));
     ask.setWindowTitle(Dialogs::Title());
     ask.setLabelText(QStringLiteral("Motivo do cancelamento do recibo Nº %1:").arg(selected->receipt.Number));
+    // The number is the user's text, never markup.
+    for (QLabel* label : ask.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     ask.setOkButtonText(QStringLiteral("Cancelar recibo"));
     ask.setCancelButtonText(QStringLiteral("Voltar"));
     if (ask.exec() != QDialog::Accepted)

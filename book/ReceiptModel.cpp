@@ -91,9 +91,14 @@ QVariant ReceiptModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+        // A tip that looks like markup is shown as markup: the reason is the
+        // user's text, so it goes as rich text that shows it as typed.
         if (voided)
-            return QStringLiteral("Cancelado em %1: %2")
-                .arg(QLocale::system().toString(row.voidedAt.toLocalTime(), QLocale::ShortFormat), row.voidReason);
+            return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+                .arg(QStringLiteral("Cancelado em %1: %2")
+                         .arg(QLocale::system().toString(row.voidedAt.toLocalTime(), QLocale::ShortFormat),
+                              row.voidReason)
+                         .toHtmlEscaped());
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == ValueColumn)

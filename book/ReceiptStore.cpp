@@ -95,6 +95,22 @@ QString OrderColumn(ReceiptOrder::Key key)
     return QStringLiteral("issued_at");
 }
 
+// What a list is sorted by, most significant first; each term takes the
+// list's direction.
+QStringList OrderTerms(ReceiptOrder::Key key)
+{
+    if (key != ReceiptOrder::Number)
+        return {OrderColumn(key)};
+    // Numbers of digits only in their numeric order (2 before 10, leading
+    // zeros aside), however many digits; any other number after them, in the
+    // order of its text.
+    const QString digitsOnly = QStringLiteral("(number <> '' AND number NOT GLOB '*[^0-9]*')");
+    return {QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END").arg(digitsOnly),
+            QStringLiteral("CASE WHEN %1 THEN LENGTH(LTRIM(number, '0')) ELSE 0 END").arg(digitsOnly),
+            QStringLiteral("CASE WHEN %1 THEN LTRIM(number, '0') ELSE '' END").arg(digitsOnly),
+            QStringLiteral("number")};
+}
+
 // A search text found literally: LIKE's wildcards and its escape are escaped.
 QString LikePattern(const QString& text)
 {
@@ -617,8 +633,10 @@ std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const
     QVariantList values;
     QString tail = d->Where(filter, values);
     const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    tail += QStringLiteral(" ORDER BY ") + OrderColumn(order.key) + direction + QStringLiteral(", id") + direction +
-            QStringLiteral(" LIMIT ? OFFSET ?");
+    tail += QStringLiteral(" ORDER BY ");
+    for (const QString& term : OrderTerms(order.key))
+        tail += term + direction + QStringLiteral(", ");
+    tail += QStringLiteral("id") + direction + QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << offset;
     return d->Select(tail, values);
 }

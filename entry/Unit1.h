@@ -113,6 +113,9 @@ private:
     void MarkTaxId();
     // Asked by the preview before it prints or exports the page.
     bool AllowIssue();
+    // The receipt is the one last opened from or recorded in the book, with
+    // the same texts and still not voided. Throws EBookError.
+    bool IsReprint(const Receipt& receipt);
     // Told by the preview once the page was printed or exported.
     void RecordIssued();
 

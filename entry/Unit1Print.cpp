@@ -31,11 +31,12 @@ bool TForm1::AllowIssue()
     if (!findings.isEmpty() && !Dialogs::Ask(IssueChecks::Question(findings)))
         return false;
 
-    const bool reprint = fromBook_ && fromBook_->receipt.SameTexts(receipt);
-    if (reprint || receipt.Number.isEmpty())
+    if (receipt.Number.isEmpty())
         return true;
     std::optional<StoredReceipt> same;
     try {
+        if (IsReprint(receipt))
+            return true;
         same = Book().ActiveWithNumber(receipt.Number);
     } catch (const EBookError&) {
         // A book that cannot be read does not stop the print; recording it
@@ -50,12 +51,22 @@ bool TForm1::AllowIssue()
                                  same->receipt.ReceivedFrom));
 }
 
+bool TForm1::IsReprint(const Receipt& receipt)
+{
+    if (!fromBook_ || !fromBook_->receipt.SameTexts(receipt))
+        return false;
+    // Voided since it was opened or recorded, here or by another copy of the
+    // program: printed again, it is a new receipt.
+    const std::optional<StoredReceipt> stored = Book().Find(fromBook_->id);
+    return stored && !stored->voidedAt.isValid();
+}
+
 void TForm1::RecordIssued()
 {
     const Receipt receipt = FilledReceipt(*QuickRep1);
     try {
         ReceiptStore& book = Book();
-        if (fromBook_ && fromBook_->receipt.SameTexts(receipt)) {
+        if (IsReprint(receipt)) {
             book.CountReprint(fromBook_->id);
         } else {
             const qint64 id = book.Record(receipt);

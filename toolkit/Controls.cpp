@@ -45,6 +45,33 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), editLabel_(new 
     setMaxLength(std::numeric_limits<int>::max());
     // Nothing beneath the edit is painted again when only its text changed.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(this, &QLineEdit::textEdited, this, &TLabeledEdit::JoinLines);
+}
+
+void TLabeledEdit::JoinLines(const QString& text)
+{
+    // A one-line field shows a pasted or dropped line break as a blank but
+    // would keep it, and the printed line would end there: each break (CR LF
+    // as one) becomes the blank the field shows.
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak))
+        return;
+    const int cursor = cursorPosition();
+    int joinedCursor = cursor;
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            if (i < cursor)
+                --joinedCursor;
+            continue;
+        }
+        joined += isBreak(text[i]) ? QChar(u' ') : text[i];
+    }
+    setText(joined);
+    setCursorPosition(joinedCursor);
 }
 
 void TLabeledEdit::SetCaption(const QString& caption)

@@ -67,6 +67,7 @@ protected:
 
 private:
     void PlaceLabel();
+    void JoinLines(const QString& text);
 
     QLabel* editLabel_;
 };

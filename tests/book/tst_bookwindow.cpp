@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <functional>
@@ -95,6 +96,16 @@ QByteArray Bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// What a label of that format shows of a text.
+QString ReadAs(Qt::TextFormat format, const QString& text)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 // A receipt that passes every check before issuing, under any settings.
@@ -293,6 +304,55 @@ private slots:
         QCOMPARE(rows[0].reprints, 2);
         QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
         QCOMPARE(list->Model()->rowCount(), 2);
+    }
+
+    // A receipt voided after it was printed, in the list or by another copy
+    // of the program, and printed again unchanged is a new receipt: the
+    // voided one gets no 2ª via.
+    void aVoidedReceiptPrintedAgainIsANewReceipt_data()
+    {
+        QTest::addColumn<bool>("inTheList");
+        QTest::newRow("voided in the list") << true;
+        QTest::newRow("voided by another program") << false;
+    }
+
+    void aVoidedReceiptPrintedAgainIsANewReceipt()
+    {
+        QFETCH(bool, inTheList);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        FillSound(*form_);
+        Answerer boxes;
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" recibo.pdf")));
+        QCOMPARE(Rows().size(), std::size_t(1));
+
+        if (inTheList) {
+            BookWindow* list = OpenList();
+            QVERIFY(list);
+            list->Table()->selectRow(0);
+            OnModal<QInputDialog> reason([](QInputDialog& dialog) {
+                dialog.setTextValue(QStringLiteral("pagamento devolvido"));
+                dialog.accept();
+            });
+            list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+            QVERIFY(reason.Ran());
+        } else {
+            ReceiptStore other(book_);
+            other.Void(Rows()[0].id, QStringLiteral("pagamento devolvido"));
+        }
+
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" de-novo.pdf")));
+        QCOMPARE(boxes.Texts(), QStringList());
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        QVERIFY(rows[0].voidedAt.isValid());
+        QCOMPARE(rows[0].reprints, 0);
+        QVERIFY(!rows[1].voidedAt.isValid());
+        QVERIFY(rows[1].receipt.SameTexts(form_->CurrentReceipt()));
+
+        // That new receipt, printed once more unchanged, is its 2ª via.
+        ExportPdf(dir_.filePath(tag + QStringLiteral(" 2via.pdf")));
+        QCOMPARE(Rows().size(), std::size_t(2));
+        QCOMPARE(Rows()[1].reprints, 1);
     }
 
     void aNumberAlreadyIssuedIsAskedAbout_data()
@@ -570,6 +630,35 @@ private slots:
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(3));
         QCOMPARE(rows[1].voidReason, QStringLiteral("emitido por engano"));
+    }
+
+    // A number or a reason that looks like markup is read as it was typed, in
+    // the question before voiding and in the voided row's tip.
+    void textsThatLookLikeMarkupAreShownAsTyped()
+    {
+        const QString number = QStringLiteral("<b>7</b>");
+        const QString reason = QStringLiteral("<i>engano</i> & <img src=\"x.png\">");
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(number, QStringLiteral("Ana")));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->Table()->selectRow(0);
+        QString asked;
+        OnModal<QInputDialog> dialog([&](QInputDialog& shown) {
+            for (const QLabel* label : shown.findChildren<QLabel*>())
+                asked += ReadAs(label->textFormat(), label->text());
+            shown.setTextValue(reason);
+            shown.accept();
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(dialog.Ran());
+        QCOMPARE(asked, QStringLiteral("Motivo do cancelamento do recibo Nº <b>7</b>:"));
+
+        // A tip is shown as a label of automatic format shows it.
+        const QString tip = list->Table()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+        QVERIFY2(ReadAs(Qt::AutoText, tip).endsWith(QStringLiteral(": ") + reason), qPrintable(tip));
     }
 
     void theListFiltersByPeriodAndOpensOnDoubleClick()

@@ -286,6 +286,38 @@ private slots:
         QCOMPARE(store.Summarize({}).totalCentavos, 10000 + 99 + 700);
     }
 
+    void numbersSortInTheirNumericOrder_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList ascending{"2", "007",  "9",  "10", "0012", "13", "100", "12345678901234567890",
+                                    "",  "A-10", "A-2"};
+        QStringList reversed = ascending;
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("ascending") << false << ascending;
+        QTest::newRow("descending") << true << reversed;
+    }
+
+    // Sorted by number, 2 comes before 10, in the list and in its batches.
+    void numbersSortInTheirNumericOrder()
+    {
+        QFETCH(bool, descending);
+        QFETCH(QStringList, expected);
+        ReceiptStore store(Book());
+        for (const char* number :
+             {"100", "A-2", "9", "0012", "", "12345678901234567890", "10", "007", "A-10", "2", "13"})
+            store.Record(Sample(QString::fromLatin1(number)));
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
+
+        ReceiptModel model(store);
+        model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.index(row, ReceiptModel::NumberColumn).data().toString();
+        QCOMPARE(shown, expected);
+    }
+
     void theModelFetchesABatchAtATimeAndCountsAll()
     {
         ReceiptStore store(Book());

@@ -35,6 +35,8 @@ private slots:
     void exitRunsOnlyForMovesWithinTheWindow();
     void speedButtonLeavesTheFocusWhereItWas();
     void memoTabMovesTheFocusAndPastesPlainText();
+    void labeledEditJoinsPastedLines_data();
+    void labeledEditJoinsPastedLines();
     void labeledEditCaptionStandsAboveTheEdit();
     void memoKeepsItsCursorWhenGivenTheSameText();
     void memoTextFollowsEveryChange_data();
@@ -270,6 +272,47 @@ void ToolkitTest::memoTabMovesTheFocusAndPastesPlainText()
     QTextCursor cursor(f.memo->document());
     cursor.setPosition(3);
     QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
+}
+
+void ToolkitTest::labeledEditJoinsPastedLines_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("held");
+
+    QTest::newRow("LF") << "Fulano\nde Tal"
+                        << "[Fulano de Tal]";
+    QTest::newRow("CR LF") << "Fulano\r\nde\r\nTal"
+                           << "[Fulano de Tal]";
+    QTest::newRow("CR") << "Fulano\rde Tal"
+                        << "[Fulano de Tal]";
+    QTest::newRow("blank line") << "Fulano\n\nde Tal"
+                                << "[Fulano  de Tal]";
+    QTest::newRow("spreadsheet cell") << "Fulano de Tal\r\n"
+                                      << "[Fulano de Tal ]";
+    QTest::newRow("Unicode separators") << QString::fromUtf8("Fulano\u2028de\u2029Tal") << "[Fulano de Tal]";
+    QTest::newRow("one line") << "Fulano de Tal"
+                              << "[Fulano de Tal]";
+}
+
+// A line break pasted into a one-line edit is shown as a blank: the edit
+// holds that blank too, and the cursor stays after what was pasted.
+void ToolkitTest::labeledEditJoinsPastedLines()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, held);
+    SmallForm f;
+    f.first->SetText(QStringLiteral("[]"));
+    f.first->setFocus();
+    f.first->setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(f.first, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.first->Text(), held);
+    QCOMPARE(f.first->cursorPosition(), held.size() - 1);
+    QTest::keyClicks(f.first, QStringLiteral("!"));
+    QCOMPARE(f.first->Text(), held.chopped(1) + QStringLiteral("!]"));
+    // Only what the user puts in is joined; the program's own texts stay as given.
+    f.first->SetText(pasted);
+    QCOMPARE(f.first->Text(), pasted);
 }
 
 void ToolkitTest::labeledEditCaptionStandsAboveTheEdit()
