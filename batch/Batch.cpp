@@ -471,7 +471,11 @@ private:
         }
     }
 
-    void Record(const std::function<void()>& issue, const QString& what)
+    // Issues the batch and records it in one go. The book commits only once
+    // the receipts are out; when it then fails (a full disk is found only at
+    // the commit), undo takes them back if it can, so that nothing is left
+    // issued but unrecorded.
+    void Record(const std::function<void()>& issue, const QString& what, const std::function<bool()>& undo = nullptr)
     {
         if (!store_) {
             issue();
@@ -484,10 +488,14 @@ private:
                 issued = true;
             });
         } catch (const EBookError& error) {
+            if (issued && undo && undo())
+                issued = false;
             throw EFailed(Clause(error.Message()) +
                           (issued
                                ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
-                               : QStringLiteral("; nada foi impresso nem registrado")));
+                               : QStringLiteral("; nada foi ") +
+                                     (undo ? QStringLiteral("gravado") : QStringLiteral("impresso")) +
+                                     QStringLiteral(" nem registrado")));
         }
     }
 
@@ -516,16 +524,36 @@ private:
         CheckComplete(partial.fileName(), target);
         GiveUsualPermissions(partial.fileName());
 
+        // The PDF already there, kept under a second name until the book has
+        // taken the batch, to be put back if it does not.
+        const QByteArray targetName = QFile::encodeName(target);
+        const QByteArray earlier = QFile::encodeName(partial.fileName()) + ".antes";
+        const bool hadEarlier = QFileInfo::exists(target);
+        bool keptEarlier = false;
+        const auto dropEarlier = qScopeGuard([&] {
+            if (keptEarlier)
+                unlink(earlier.constData());
+        });
         Record(
             [&] {
-                if (std::rename(QFile::encodeName(partial.fileName()).constData(),
-                                QFile::encodeName(target).constData()) != 0)
+                keptEarlier = hadEarlier && link(targetName.constData(), earlier.constData()) == 0;
+                if (std::rename(QFile::encodeName(partial.fileName()).constData(), targetName.constData()) != 0)
                     throw EFailed(target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
                                   QString::fromLocal8Bit(std::strerror(errno)) +
                                   QStringLiteral("; nada foi gravado nem registrado"));
                 partial.setAutoRemove(false);
             },
-            QStringLiteral("o PDF foi gravado"));
+            QStringLiteral("o PDF foi gravado"),
+            [&] {
+                if (keptEarlier) {
+                    if (std::rename(earlier.constData(), targetName.constData()) != 0)
+                        return false;
+                    keptEarlier = false;
+                    return true;
+                }
+                // No PDF was there before: none is left.
+                return !hadEarlier && unlink(targetName.constData()) == 0;
+            });
         return summary_.Line(QStringLiteral("em ") + target, format_);
     }
 

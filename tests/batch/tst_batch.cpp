@@ -552,6 +552,71 @@ private slots:
         QCOMPARE(NumbersInBook(), QStringList());
     }
 
+    // A book on a disk with no room left: the inserts fit in memory, and the
+    // disk is found full only when the book commits, once the PDF is in
+    // place. The PDF that was there before is put back (or the new one taken
+    // away), so that no receipt is left issued but unrecorded.
+    void aBookOnAFullDiskKeepsTheEarlierPdf_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("a PDF was there") << true;
+        QTest::newRow("no PDF was there") << false;
+    }
+
+    void aBookOnAFullDiskKeepsTheEarlierPdf()
+    {
+        QFETCH(bool, earlier);
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n2;20\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "antes.pdf"} + book).exitCode, 0);
+        const QByteArray before = Contents(QStringLiteral("antes.pdf"));
+        const QString output = earlier ? QStringLiteral("antes.pdf") : QStringLiteral("novo.pdf");
+
+        // Another program keeps the book open, so that its journal files stay
+        // on the disk while it fills up.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(Path(QStringLiteral("cheio/livro.sqlite")));
+        const auto closeReader = qScopeGuard([&] {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        });
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("SELECT COUNT(*) FROM receipts")));
+        {
+            QFile filler(Path(QStringLiteral("cheio/enche")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 200; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("b.csv"), csv);
+        const Outcome outcome = Recibo(QStringList{"--batch", "b.csv", "--output", output} + book);
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
+                     outcome.err.endsWith(QStringLiteral("; nada foi gravado nem registrado\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(Contents(QStringLiteral("antes.pdf")), before);
+        QStringList files{"a.csv", "antes.pdf", "b.csv"};
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+        QVERIFY(QFile::remove(Path(QStringLiteral("cheio/enche"))));
+        ReceiptStore store(Path(QStringLiteral("cheio/livro.sqlite")));
+        QCOMPARE(store.Summarize({}).count, 2);
+    }
+
     void exportsTheWholeBook()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;1500;Ana\n2;10;\"Silva; José\"\n");
