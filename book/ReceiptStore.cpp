@@ -377,8 +377,13 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
         if (info.exists()) {
             // Only a SQLite file is handed to SQLite: anything else is left
             // untouched, byte for byte.
+            if (info.isDir())
+                throw d->Error(QStringLiteral("é uma pasta, não um arquivo"));
+            // A pipe would be waited on for ever, and SQLite takes neither it nor a device.
+            if (!info.isFile())
+                throw d->Error(QStringLiteral("não é um arquivo comum"));
             QFile file(d->path);
-            if (info.isDir() || !file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly))
                 throw d->Error(QStringLiteral("o arquivo não pôde ser lido: ") + file.errorString());
             const QByteArray header = file.read(16);
             if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))

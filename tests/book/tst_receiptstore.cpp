@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const RecordAndDie = "--record-and-die";
@@ -516,10 +518,41 @@ private slots:
         QCOMPARE(Bytes(Book()), before);
     }
 
-    void aFolderIsNoBook()
+    // What is no file of its own is refused with what it is instead, and
+    // left alone: a pipe is not even opened, which would wait for a writer.
+    void whatIsNoFileIsNoBook_data()
     {
-        QVERIFY(QDir().mkpath(Book()));
-        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Book()});
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("folder") << "folder"
+                                << "é uma pasta, não um arquivo";
+        QTest::newRow("pipe") << "pipe"
+                              << "não é um arquivo comum";
+        QTest::newRow("device") << "device"
+                                << "não é um arquivo comum";
+    }
+
+    void whatIsNoFileIsNoBook()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QString path = Book();
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QStringLiteral("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            path = QStringLiteral("/dev/null");
+        try {
+            ReceiptStore store(path);
+            QFAIL("opened");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(path) && error.Message().contains(said), qPrintable(error.Message()));
+        }
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+                 kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
+        if (kind == QStringLiteral("pipe"))
+            QVERIFY(QFile::remove(path));
     }
 
     void aNewerBookOpensReadOnly()
