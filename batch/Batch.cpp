@@ -502,7 +502,14 @@ private:
     QString ToFile(const BatchFile& file)
     {
         const QString target = options_.output;
-        const QFileInfo info(target);
+        // A link is followed: the file it names gets the PDF, and the link stays.
+        QFileInfo info(target);
+        for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+            info.setFile(info.symLinkTarget());
+        // A device or a pipe would be replaced by a file of the same name.
+        if (info.exists() && !info.isFile() && !info.isDir())
+            throw EFailed(target + QStringLiteral(": não é um arquivo comum; nada foi gravado nem registrado"));
+        const QString destination = info.absoluteFilePath();
         // Beside the target, so that putting it in place is a rename.
         QTemporaryFile partial(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                QStringLiteral(".XXXXXX"));
@@ -526,9 +533,9 @@ private:
 
         // The PDF already there, kept under a second name until the book has
         // taken the batch, to be put back if it does not.
-        const QByteArray targetName = QFile::encodeName(target);
+        const QByteArray targetName = QFile::encodeName(destination);
         const QByteArray earlier = QFile::encodeName(partial.fileName()) + ".antes";
-        const bool hadEarlier = QFileInfo::exists(target);
+        const bool hadEarlier = QFileInfo::exists(destination);
         bool keptEarlier = false;
         const auto dropEarlier = qScopeGuard([&] {
             if (keptEarlier)

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome
@@ -739,6 +741,48 @@ private slots:
         QCOMPARE(unreadable.exitCode, 1);
         QVERIFY2(unreadable.err.startsWith(QStringLiteral("recibo: nenhum.csv: não foi possível ler: ")),
                  qPrintable(unreadable.err));
+    }
+
+    // An output named through a link goes where the link points, and the
+    // link stays; a pipe in the output's place is no file to replace.
+    void anOutputThroughALinkOrNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << QStringLiteral("link");
+        QTest::newRow("link to no file yet") << QStringLiteral("dangling");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+    }
+
+    void anOutputThroughALinkOrNoPlainFile()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("meses")));
+        if (kind == QStringLiteral("link"))
+            Write(QStringLiteral("meses/dezembro.pdf"), "%PDF-1.4 an earlier month\n");
+        if (kind == QStringLiteral("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(Path(QStringLiteral("saida.pdf"))).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("meses/dezembro.pdf"), Path(QStringLiteral("saida.pdf"))));
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+
+        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("saida.pdf"));
+        const QFileInfo output(Path(QStringLiteral("saida.pdf")));
+        if (kind == QStringLiteral("pipe")) {
+            QCOMPARE(outcome.err, QStringLiteral("recibo: saida.pdf: não é um arquivo comum; nada foi gravado nem "
+                                                 "registrado\n"));
+            QCOMPARE(outcome.exitCode, 3);
+            QVERIFY(!output.isFile() && output.exists());
+            QCOMPARE(NumbersInBook(), QStringList());
+            QVERIFY(QFile::remove(output.filePath()));
+        } else {
+            QCOMPARE(outcome.err, QString());
+            QCOMPARE(outcome.exitCode, 0);
+            QVERIFY(output.isSymLink());
+            QCOMPARE(ReadPdf(Path(QStringLiteral("meses/dezembro.pdf"))).pages, 1);
+            QCOMPARE(QDir(Path(QStringLiteral("meses"))).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"dezembro.pdf"});
+            QCOMPARE(NumbersInBook(), QStringList{"1"});
+        }
     }
 
     // One job on a real spooler: a scheduler of the test's own whose queue
