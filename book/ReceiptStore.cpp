@@ -656,6 +656,9 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
 {
     QSaveFile file(path);
     const QString where = QStringLiteral("%1: o arquivo não pôde ser gravado").arg(QDir::toNativeSeparators(path));
+    // A pipe or a device would be replaced by a file of the same name.
+    if (const QFileInfo target(path); target.exists() && !target.isFile() && !target.isDir())
+        throw EBookError(where + QStringLiteral(" (não é um arquivo comum)"));
     if (!file.open(QIODevice::WriteOnly))
         throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
 

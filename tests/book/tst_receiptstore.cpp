@@ -479,6 +479,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(csv));
     }
 
+    // A pipe in the export's place stays a pipe: nothing is put there.
+    void exportIntoAPipeIsRefused()
+    {
+        ReceiptStore store(Book());
+        store.Record(Sample());
+        const QString csv = dir_.filePath(QStringLiteral("x.csv"));
+        QCOMPARE(mkfifo(QFile::encodeName(csv).constData(), 0600), 0);
+        const auto removePipe = qScopeGuard([&] { QFile::remove(csv); });
+        try {
+            store.ExportCsv(csv);
+            QFAIL("no error");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(csv) &&
+                         error.Message().contains(QStringLiteral("não é um arquivo comum")),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY(!QFileInfo(csv).isFile());
+        QVERIFY(QFileInfo::exists(csv));
+    }
+
     void whatIsNoBookIsLeftAsItWas_data()
     {
         QTest::addColumn<QByteArray>("content");
