@@ -639,6 +639,11 @@ int RunExport(int argc, char** argv, const Options& options)
 {
     qInstallMessageHandler(KeepQtNotesOut);
     QCoreApplication application(argc, argv);
+    // The system's words in its messages, in Portuguese as the rest.
+    QTranslator qtWords;
+    if (qtWords.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtWords);
     const QString program = ProgramName(argv);
     const QString path = BookPath(options);
     try {

@@ -632,6 +632,13 @@ private slots:
         QVERIFY2(csv.contains(QStringLiteral(";1;1.500,00;")) && csv.contains(QStringLiteral(";\"Silva; José\";")),
                  qPrintable(csv));
 
+        // The system's words in the message are Portuguese too.
+        const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),
+                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(nowhere.exitCode, 3);
+        QCOMPARE(nowhere.err, QStringLiteral("recibo: nao-existe/recibos.csv: o arquivo não pôde ser gravado (Não "
+                                             "existe o arquivo ou pasta)\n"));
+
         Write(QStringLiteral("livro.sqlite"), "not a book");
         const Outcome broken = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
