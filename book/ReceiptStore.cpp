@@ -131,11 +131,35 @@ struct ReceiptStore::Private
     bool readOnly = false;
     QString readOnlyReason;
 
-    // "O livro de recibos <path> ..." followed by what failed and the driver's words.
+    // Why SQLite failed, in the user's words, for the failures a user can mend.
+    static QString Reason(const QSqlError& error)
+    {
+        bool known = false;
+        const int code = error.nativeErrorCode().toInt(&known) & 0xff; // extended codes keep the primary one below
+        if (!known)
+            return {};
+        switch (code) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
+        case 8: return QStringLiteral("o arquivo ou a sua pasta não permite gravação"); // SQLITE_READONLY
+        case 10: return QStringLiteral("erro de leitura ou gravação no disco");         // SQLITE_IOERR
+        case 11: return QStringLiteral("o arquivo está danificado");                    // SQLITE_CORRUPT
+        case 13: return QStringLiteral("o disco está cheio");                           // SQLITE_FULL
+        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite");     // SQLITE_NOTADB
+        default: return {};
+        }
+    }
+
+    // "O livro de recibos <path> ..." followed by what failed and why, in the
+    // user's words when they are known, else the driver's.
     EBookError Error(const QString& what, const QSqlError& error = {}) const
     {
         QString message = QStringLiteral("Livro de recibos %1: %2").arg(QDir::toNativeSeparators(path), what);
-        const QString detail = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        const QString reason = Reason(error);
+        const QString detail = !reason.isEmpty()                ? reason
+                               : error.databaseText().isEmpty() ? error.driverText()
+                                                                : error.databaseText();
         if (!detail.isEmpty())
             message += QStringLiteral(" (") + detail + u')';
         return EBookError(message);
@@ -181,8 +205,12 @@ struct ReceiptStore::Private
             db.rollback();
             throw;
         }
-        if (!db.commit()) {
-            const QSqlError error = db.lastError();
+        // A query of its own, not db.commit(): its error keeps SQLite's code
+        // (a full disk shows only here).
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = commit.lastError();
+            commit.finish();
             db.rollback();
             throw Error(what, error);
         }

@@ -608,7 +608,7 @@ private slots:
         const Outcome outcome = Recibo(QStringList{"--batch", "b.csv", "--output", output} + book);
         QCOMPARE(outcome.exitCode, 3);
         QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
-                     outcome.err.endsWith(QStringLiteral("; nada foi gravado nem registrado\n")),
+                     outcome.err.endsWith(QStringLiteral("(o disco está cheio); nada foi gravado nem registrado\n")),
                  qPrintable(outcome.err));
         QCOMPARE(Contents(QStringLiteral("antes.pdf")), before);
         QStringList files{"a.csv", "antes.pdf", "b.csv"};

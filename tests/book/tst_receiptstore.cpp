@@ -499,6 +499,48 @@ private slots:
         QVERIFY(QFileInfo::exists(csv));
     }
 
+    // What SQLite says of a book that cannot be used is told in the user's
+    // words, naming the book.
+    void failuresAreToldInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "os recibos não puderam ser lidos (o arquivo está danificado)";
+        QTest::newRow("read-only file") << "read-only"
+                                        << "o livro não pode ser gravado agora (o arquivo ou a sua pasta não permite "
+                                           "gravação)";
+    }
+
+    void failuresAreToldInTheUsersWords()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        {
+            ReceiptStore store(Book());
+            std::vector<Receipt> many(2000, Sample());
+            store.RecordAll(many, nullptr);
+        }
+        if (kind == QStringLiteral("damaged")) {
+            QFile file(Book());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(20 * 4096));
+            file.write(QByteArray(40 * 4096, '\x5a'));
+        } else {
+            QVERIFY(QFile::setPermissions(Book(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const QByteArray before = Bytes(Book());
+        try {
+            ReceiptStore store(Book());
+            store.EnsureWritable();
+            store.List({}, {}, 0, 5000);
+            QFAIL("no error");
+        } catch (const EBookError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Book() + QStringLiteral(": ") + said);
+        }
+        QCOMPARE(Bytes(Book()), before);
+    }
+
     void whatIsNoBookIsLeftAsItWas_data()
     {
         QTest::addColumn<QByteArray>("content");
