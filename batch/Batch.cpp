@@ -83,6 +83,22 @@ void PrepareHeadless()
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
+// Text from the file in a message line: a control character is shown by its
+// picture (U+2400 on), so that the line stays one line, a NUL does not end
+// it and nothing in the file drives the terminal.
+QString Visible(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+        else if (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 QString InputName(const QString& input)
 {
     return input == QStringLiteral("-") ? QStringLiteral("<stdin>") : input;
@@ -249,8 +265,9 @@ public:
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
-                Say(stderr, name + u':' + QString::number(error.line) + u':' +
-                                (error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message);
+                Say(stderr,
+                    name + u':' + QString::number(error.line) + u':' +
+                        Visible((error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message));
             if (file.MoreErrors())
                 Say(stderr, QStringLiteral("…"));
             return ExitInputErrors;

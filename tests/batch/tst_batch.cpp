@@ -229,6 +229,13 @@ private slots:
         QTest::newRow("text beyond the header's columns")
             << QByteArray("numero;valor\n1;10;sobra\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:campo 3: texto fora das colunas do cabeçalho (\"sobra\")\n");
+        // One line per fault, whatever the file holds: its control characters
+        // are shown, not sent to the terminal, and a NUL does not end the line.
+        QTest::newRow("line break, escape and NUL in a value")
+            << QByteArray("numero;valor\n1;\"10\nxx\"\n2;\x1b[31m5\n3;1\x00\x32\n", 38) << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido\n"
+                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido\n"
+                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido\n");
         QTest::newRow("only a header") << QByteArray("numero;valor\n") << QList<QStringList>{}
                                        << QStringLiteral(
                                               "aluguel.csv:1: nenhum recibo: o arquivo só tem a linha de cabeçalho\n");
