@@ -36,10 +36,7 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
         // that cannot be used is told in the error box.
         const QString path = options.receiptFile;
         QTimer::singleShot(0, &form, [&form, path] {
-            TApplication::Dispatch([&] {
-                LoadPreparedReceipt(*form.QuickRep1, path);
-                form.QuickRep1->Preview();
-            });
+            TApplication::Dispatch([&] { PreviewPreparedReceipt(*form.QuickRep1, path); });
         });
     }
     return application.exec();
