@@ -131,6 +131,8 @@ std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
         if (store->ReadOnly())
             throw EBookError(store->ReadOnlyReason());
         store->EnsureWritable();
+        // A batch numbers from the book and adds many receipts to it: never to a damaged one.
+        store->CheckIntact();
         return store;
     } catch (const EBookError& error) {
         throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi impresso"));

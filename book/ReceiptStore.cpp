@@ -514,6 +514,21 @@ void ReceiptStore::EnsureWritable()
         throw d->Error(what, error);
 }
 
+void ReceiptStore::CheckIntact()
+{
+    const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
+    QSqlQuery check(d->db);
+    check.setForwardOnly(true);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")) || !check.next())
+        throw d->Error(what);
+    QString found = check.value(0).toString();
+    if (found != QStringLiteral("ok")) {
+        // SQLite's first finding, on the message's one line.
+        found.remove(QStringLiteral("*** in database main ***"));
+        throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
+    }
+}
+
 qint64 ReceiptStore::Record(const Receipt& receipt)
 {
     qint64 id = 0;

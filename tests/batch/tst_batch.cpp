@@ -507,6 +507,37 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
     }
 
+    // A book with damaged pages takes no batch: what it holds is left as it
+    // is, for the copy that mends it, and nothing is printed.
+    void aDamagedBookTakesNoBatch()
+    {
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 1; row <= 3000; ++row)
+            csv += QByteArray::number(row) + ";10;Fulano " + QByteArray::number(row) + "\n";
+        Write(QStringLiteral("a.csv"), csv);
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        {
+            QFile book(Path(QStringLiteral("livro.sqlite")));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.size() > 450000);
+            QVERIFY(book.seek(400000));
+            book.write(QByteArray(3000, '\x5a'));
+        }
+        const QByteArray before = Contents(QStringLiteral("livro.sqlite"));
+        Write(QStringLiteral("b.csv"), "numero;valor\n;10\n");
+
+        const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") +
+                                        Path(QStringLiteral("livro.sqlite")) +
+                                        QStringLiteral(": o arquivo está danificado; restaure a última cópia de "
+                                                       "segurança")) &&
+                     outcome.err.endsWith(QStringLiteral("; nada foi impresso\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
+    }
+
     // A PDF that cannot be put in its place leaves no record.
     void aFailedOutputRecordsNothing()
     {
