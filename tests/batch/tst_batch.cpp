@@ -704,6 +704,20 @@ private slots:
         QVERIFY(!store.ReadOnly());
     }
 
+    // The window with no display to open on says so in one line, in
+    // Portuguese as every other message of the program.
+    void theWindowWithoutADisplaySaysSo()
+    {
+        Write(QStringLiteral("a.recibo"), "{}");
+        for (const QStringList& arguments : {QStringList{}, QStringList{"a.recibo"}}) {
+            const Outcome outcome = Recibo(arguments);
+            QCOMPARE(outcome.exitCode, 1);
+            QCOMPARE(outcome.err,
+                     QStringLiteral("recibo: nenhuma tela encontrada (DISPLAY não está definida); abra o "
+                                    "programa numa sessão gráfica, ou sem tela com: xvfb-run -a recibo\n"));
+        }
+    }
+
     // Wrong command lines: exit status 2, a message and the hint, nothing done.
     void usageErrors_data()
     {
