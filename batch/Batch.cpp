@@ -117,6 +117,19 @@ QByteArray ReadInput(const QString& input)
     return bytes;
 }
 
+// Whether both names, links followed, are one file that is there.
+bool SameFile(const QString& one, const QString& other)
+{
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
+    return stat(QFile::encodeName(one).constData(), &a) == 0 && stat(QFile::encodeName(other).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 QString BookPath(const Options& options)
 {
     return options.book ? *options.book : ReceiptStore::DefaultPath();
@@ -241,6 +254,14 @@ public:
 
     int Execute()
     {
+        // The PDF put in place of the spreadsheet or of the book would lose them.
+        if (!options_.output.isEmpty()) {
+            const QString nothing = QStringLiteral("; nada foi gravado nem registrado");
+            if (options_.input != QStringLiteral("-") && SameFile(options_.output, options_.input))
+                throw EFailed(options_.output + QStringLiteral(": é a própria planilha de entrada") + nothing);
+            if (!options_.noRegister && SameFile(options_.output, BookPath(options_)))
+                throw EFailed(options_.output + QStringLiteral(": é o próprio livro de recibos") + nothing);
+        }
         QByteArray bytes = ReadInput(options_.input);
         if (!options_.noRegister)
             store_ = OpenBook(BookPath(options_));

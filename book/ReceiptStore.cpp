@@ -700,8 +700,12 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
     QSaveFile file(path);
     const QString where = QStringLiteral("%1: o arquivo não pôde ser gravado").arg(QDir::toNativeSeparators(path));
     // A pipe or a device would be replaced by a file of the same name.
-    if (const QFileInfo target(path); target.exists() && !target.isFile() && !target.isDir())
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
         throw EBookError(where + QStringLiteral(" (não é um arquivo comum)"));
+    // Nor is the book itself replaced by its own export.
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(d->path).canonicalFilePath())
+        throw EBookError(where + QStringLiteral(" (é o próprio livro de recibos)"));
     if (!file.open(QIODevice::WriteOnly))
         throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
 

@@ -538,6 +538,45 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
     }
 
+    // An output named as the spreadsheet or as the book, or an export named
+    // as the book, would put a file in its place: refused, and both left whole.
+    void anOutputInPlaceOfTheInputOrTheBookIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("PDF over the spreadsheet")
+            << QStringList{"--batch", "b.csv", "--output", "b.csv", "--register", "livro.sqlite"}
+            << "recibo: b.csv: é a própria planilha de entrada; nada foi gravado nem registrado\n";
+        QTest::newRow("PDF over the book")
+            << QStringList{"--batch", "b.csv", "--output", "livro.sqlite", "--register", "livro.sqlite"}
+            << "recibo: livro.sqlite: é o próprio livro de recibos; nada foi gravado nem registrado\n";
+        QTest::newRow("PDF over the book through a link")
+            << QStringList{"--batch", "b.csv", "--output", "atalho.sqlite", "--register", "livro.sqlite"}
+            << "recibo: atalho.sqlite: é o próprio livro de recibos; nada foi gravado nem registrado\n";
+        QTest::newRow("export over the book")
+            << QStringList{"--export", "livro.sqlite", "--register", "livro.sqlite"}
+            << "recibo: livro.sqlite: o arquivo não pôde ser gravado (é o próprio livro de recibos)\n";
+    }
+
+    void anOutputInPlaceOfTheInputOrTheBookIsRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        QVERIFY(QFile::link(QStringLiteral("livro.sqlite"), Path(QStringLiteral("atalho.sqlite"))));
+        Write(QStringLiteral("b.csv"), "numero;valor\n2;20\n");
+        const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
+        const QByteArray csv = Contents(QStringLiteral("b.csv"));
+
+        const Outcome outcome = Recibo(arguments);
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("b.csv")), csv);
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+    }
+
     // A PDF that cannot be put in its place leaves no record.
     void aFailedOutputRecordsNothing()
     {
