@@ -706,8 +706,19 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
     // Nor is the book itself replaced by its own export.
     if (target.exists() && target.canonicalFilePath() == QFileInfo(d->path).canonicalFilePath())
         throw EBookError(where + QStringLiteral(" (é o próprio livro de recibos)"));
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write that finds the disk full says so: a
+    // buffered one fails only at the commit, which says nothing of why.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+    const auto writeAll = [&](const QByteArray& bytes) {
+        // A short write is no error yet; the next one tells why it stopped.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0)
+                throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+            done += written;
+        }
+    };
 
     QByteArray out("\xEF\xBB\xBF");
     out += Columns.join(u';').toUtf8() + "\r\n";
@@ -738,8 +749,7 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
                 quoted << CsvField(field);
             out += quoted.join(u';').toUtf8() + "\r\n";
         }
-        if (file.write(out) != out.size())
-            throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+        writeAll(out);
         out.clear();
         if (rows.size() < std::size_t(Batch))
             break;

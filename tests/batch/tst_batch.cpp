@@ -724,6 +724,34 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("not a book"));
     }
 
+    // An export into a disk that fills up says so, and the file exported
+    // there before stays as it was, with nothing beside it.
+    void anExportOnAFullDiskSaysWhy()
+    {
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 1; row <= 1000; ++row)
+            csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("a.csv"), csv);
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        Write(QStringLiteral("cheio/recibos.csv"), "exported before\n");
+
+        const Outcome outcome = Recibo({QStringLiteral("--export"), QStringLiteral("cheio/recibos.csv"),
+                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/recibos.csv: o arquivo não pôde ser gravado (Não há mais "
+                                             "espaço no dispositivo)\n"));
+        QCOMPARE(Contents(QStringLiteral("cheio/recibos.csv")), QByteArray("exported before\n"));
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{"recibos.csv"});
+    }
+
     // --register without --batch: the window keeps its receipts in that book,
     // which it opens once it is up.
     void theWindowUsesTheBookGiven()
