@@ -282,6 +282,13 @@ public:
                 return issued;
             };
         }
+        if (const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes)) {
+            Say(stderr, InputName(options_.input) + u':' + QString::number(mixed->otherLine) +
+                            QStringLiteral(": o arquivo mistura duas codificações: UTF-8 (como na linha ") +
+                            QString::number(mixed->utf8Line) +
+                            QStringLiteral(") e outra (como nesta linha); salve-o de novo numa só codificação"));
+            return ExitInputErrors;
+        }
         QString text = Csv::Decode(bytes);
         bytes = QByteArray(); // a big file is held once, as text
         const BatchFile file(std::move(text), context);

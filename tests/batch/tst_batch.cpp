@@ -236,6 +236,10 @@ private slots:
             << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido\n"
                               "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido\n"
                               "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido\n");
+        QTest::newRow("UTF-8 and Windows-1252 in one file")
+            << QByteArray("numero;valor;recebido_de\n1;10;Jo\xC3\xA3o\n2;10;Concei\xE7\xE3o\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:3: o arquivo mistura duas codificações: UTF-8 (como na linha 2) e outra "
+                              "(como nesta linha); salve-o de novo numa só codificação\n");
         QTest::newRow("only a header") << QByteArray("numero;valor\n") << QList<QStringList>{}
                                        << QStringLiteral(
                                               "aluguel.csv:1: nenhum recibo: o arquivo só tem a linha de cabeçalho\n");
