@@ -576,7 +576,12 @@ private:
                           QStringLiteral("; nada foi gravado nem registrado"));
         }
         CheckComplete(partial.fileName(), target);
-        GiveUsualPermissions(partial.fileName());
+        // A PDF replaced keeps its permissions (receipts carry CPF numbers:
+        // one kept private stays private); a new one gets the usual ones.
+        if (struct stat earlier{}; stat(QFile::encodeName(destination).constData(), &earlier) == 0)
+            chmod(QFile::encodeName(partial.fileName()).constData(), earlier.st_mode & 07777);
+        else
+            GiveUsualPermissions(partial.fileName());
 
         // The PDF already there, kept under a second name until the book has
         // taken the batch, to be put back if it does not.

@@ -915,6 +915,23 @@ private slots:
         }
     }
 
+    // A PDF written again keeps the permissions it had; a new one gets those
+    // the user's new files get.
+    void aReplacedPdfKeepsItsPermissions()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("privado.pdf"), "%PDF-1.4 an earlier month\n");
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(Path(QStringLiteral("privado.pdf")), owner));
+        QCOMPARE(Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                         QStringLiteral("privado.pdf"), QStringLiteral("--no-register")})
+                     .exitCode,
+                 0);
+        QCOMPARE(ReadPdf(Path(QStringLiteral("privado.pdf"))).pages, 1);
+        QCOMPARE(QFile::permissions(Path(QStringLiteral("privado.pdf"))) & ~(QFile::ReadUser | QFile::WriteUser),
+                 owner);
+    }
+
     // One job on a real spooler: a scheduler of the test's own whose queue
     // writes what it prints into a PDF file.
     void printsOneJobOnAPrinter()
