@@ -7,6 +7,7 @@
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -698,6 +699,14 @@ int RunExport(int argc, char** argv, const Options& options)
         QCoreApplication::installTranslator(&qtWords);
     const QString program = ProgramName(argv);
     const QString path = BookPath(options);
+    // Opening a book that is not there would make an empty one: a name
+    // mistyped would leave a new book behind and export nothing.
+    if (!QFileInfo::exists(path)) {
+        Say(stderr, program + QStringLiteral(": Livro de recibos ") +
+                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                        QStringLiteral(": o arquivo não existe; nada foi exportado"));
+        return ExitFailed;
+    }
     try {
         ReceiptStore store(path);
         store.ExportCsv(options.exportPath);

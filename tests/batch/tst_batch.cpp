@@ -720,6 +720,15 @@ private slots:
         QCOMPARE(nowhere.err, QStringLiteral("recibo: nao-existe/recibos.csv: o arquivo não pôde ser gravado (Não "
                                              "existe o arquivo ou pasta)\n"));
 
+        // A book that is not there is not made by exporting it.
+        const Outcome mistyped = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
+                                         QStringLiteral("--register"), QStringLiteral("livor.sqlite")});
+        QCOMPARE(mistyped.exitCode, 3);
+        QCOMPARE(mistyped.err, QStringLiteral("recibo: Livro de recibos ") + Path(QStringLiteral("livor.sqlite")) +
+                                   QStringLiteral(": o arquivo não existe; nada foi exportado\n"));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("livor.sqlite"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("outro.csv"))));
+
         Write(QStringLiteral("livro.sqlite"), "not a book");
         const Outcome broken = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
