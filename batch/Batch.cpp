@@ -22,6 +22,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -57,6 +58,84 @@ void Say(std::FILE* stream, const QString& line)
     std::fputc('\n', stream);
     std::fflush(stream);
 }
+
+// What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
+// behind: the partial files beside the output and the processes drawing
+// slices. Lock-free, so that the handler may read it at any moment.
+class Leftovers
+{
+public:
+    static void Install()
+    {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action
+            {
+            };
+            action.sa_handler = &Leftovers::Remove;
+            sigemptyset(&action.sa_mask);
+            struct sigaction previous
+            {
+            };
+            // A signal the caller ignores (nohup) stays ignored.
+            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
+    }
+
+    // A child process starts without the parent's cleaning.
+    static void Uninstall()
+    {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (struct sigaction current{};
+                sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &Leftovers::Remove)
+                std::signal(signal, SIG_DFL);
+    }
+
+    static void AddFile(const QString& path)
+    {
+        const int slot = files_.fetch_add(1);
+        if (slot < Slots)
+            file_[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
+    }
+
+    static void AddChild(pid_t pid)
+    {
+        for (std::atomic<pid_t>& child : child_) {
+            pid_t none = 0;
+            if (child.compare_exchange_strong(none, pid))
+                return;
+        }
+    }
+
+    // Once waited for, its number may soon be another process's.
+    static void RemoveChild(pid_t pid)
+    {
+        for (std::atomic<pid_t>& child : child_) {
+            pid_t known = pid;
+            if (child.compare_exchange_strong(known, 0))
+                return;
+        }
+    }
+
+private:
+    static void Remove(int signal)
+    {
+        for (std::atomic<pid_t>& child : child_)
+            if (const pid_t pid = child.load(); pid > 0)
+                kill(pid, SIGKILL);
+        const int files = std::min(files_.load(), Slots);
+        for (int slot = 0; slot < files; ++slot)
+            if (const char* path = file_[slot].load())
+                unlink(path);
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+
+    static constexpr int Slots = 4096;
+    static inline std::atomic<int> files_{0};
+    static inline std::array<std::atomic<const char*>, Slots> file_{};
+    static inline std::array<std::atomic<pid_t>, Slots> child_{};
+};
 
 // A failure of the output, the printer or the book, already told in full.
 class EFailed : public Exception
@@ -377,6 +456,7 @@ private:
                                                              info.fileName() + QStringLiteral(".XXXXXX")));
             if (!parts.back()->open())
                 throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
+            Leftovers::AddFile(parts.back()->fileName());
             parts.back()->close();
         }
         std::optional<PdfJoin> join;
@@ -406,6 +486,7 @@ private:
                 kill(child.pid, SIGKILL);
                 while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
                 }
+                Leftovers::RemoveChild(child.pid);
             }
             munmap(shared, sizeof(std::atomic<int>));
         });
@@ -438,6 +519,7 @@ private:
                 continue;
             }
             if (child.pid == 0) {
+                Leftovers::Uninstall();
                 close(ends[0]);
                 int status = 0;
                 try {
@@ -451,6 +533,7 @@ private:
                 }
                 _exit(status);
             }
+            Leftovers::AddChild(child.pid);
             close(ends[1]);
             child.pipe = ends[0];
         }
@@ -505,6 +588,7 @@ private:
                 int status = 0;
                 while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                Leftovers::RemoveChild(child.pid);
                 if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                     throw EPrintError(child.message.isEmpty()
                                           ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
@@ -564,6 +648,7 @@ private:
         if (!partial.open())
             throw EFailed(target + QStringLiteral(": não foi possível gravar em ") + info.absolutePath() +
                           QStringLiteral(": ") + partial.errorString());
+        Leftovers::AddFile(partial.fileName());
         partial.close();
 
         try {
@@ -588,6 +673,7 @@ private:
         // taken the batch, to be put back if it does not.
         const QByteArray targetName = QFile::encodeName(destination);
         const QByteArray earlier = QFile::encodeName(partial.fileName()) + ".antes";
+        Leftovers::AddFile(QFile::decodeName(earlier));
         const bool hadEarlier = QFileInfo::exists(destination);
         bool keptEarlier = false;
         const auto dropEarlier = qScopeGuard([&] {
@@ -673,6 +759,7 @@ int RunBatch(int argc, char** argv, const Options& options)
     if (ownWords.load(brazilian, QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         QCoreApplication::installTranslator(&ownWords);
     const QString program = ProgramName(argv);
+    Leftovers::Install();
     try {
         return Run(options).Execute();
     } catch (const EFailed& failure) {

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -579,6 +581,67 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("b.csv")), csv);
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
         QCOMPARE(NumbersInBook(), QStringList{"1"});
+    }
+
+    // A batch ended by a signal while its slices are drawn (Ctrl+C, a
+    // shutdown) leaves no partial file and no process drawing behind, the
+    // earlier PDF as it was and nothing recorded.
+    void aBatchEndedByASignalLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("terminated") << int(SIGTERM);
+        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::newRow("hung up") << int(SIGHUP);
+    }
+
+    void aBatchEndedByASignalLeavesNothingBehind()
+    {
+        QFETCH(int, signal);
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 40000; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        QProcess batch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
+        batch.setProcessEnvironment(environment);
+        batch.setWorkingDirectory(dir_.path());
+        const QString input = Path(QStringLiteral("lote.csv"));
+        batch.start(QStringLiteral(RECIBO_PROGRAM),
+                    {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
+                     QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QVERIFY(batch.waitForStarted());
+        // Slices being drawn: their files beside the output have pages in them.
+        const auto drawing = [&] {
+            for (const QFileInfo& entry : QDir(dir_.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                if (entry.fileName().startsWith(QStringLiteral("..a.pdf.")) && entry.size() > 0)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(drawing() || batch.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(batch.state(), QProcess::Running);
+        QCOMPARE(kill(pid_t(batch.processId()), signal), 0);
+        QVERIFY(batch.waitForFinished(30000));
+        QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
+
+        // No process of the batch goes on drawing.
+        const auto running = [&] {
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(input.toUtf8()))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 60000);
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+        QCOMPARE(NumbersInBook(), QStringList());
     }
 
     // A PDF that cannot be put in its place leaves no record.
