@@ -438,6 +438,36 @@ private slots:
 
     // A number the book already carries on a receipt that is not voided is
     // refused; a voided one may be issued again. Nothing is recorded on error.
+    // Numbers the batch gives stay within the 18 digits the book reads as
+    // numbers: one beyond them the next batch would give again, and past
+    // the 64 bits it turned negative.
+    void givenNumbersStayWithinEighteenDigits_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("up to the largest") << QByteArray("numero;valor\n999999999999999998;1\n;2\n")
+                                           << QStringList{"999999999999999998", "999999999999999999"} << QString();
+        QTest::newRow("past the largest")
+            << QByteArray("numero;valor\n999999999999999999;1\n;2\n;3\n") << QStringList()
+            << QStringLiteral("a.csv:3:numero: número vazio: o número seguinte a 999999999999999999 teria mais de 18 "
+                              "algarismos; dê o número desta linha\n");
+        QTest::newRow("a longer number is a text") << QByteArray("numero;valor\n9223372036854775807;1\n;2\n")
+                                                   << QStringList{"9223372036854775807", "1"} << QString();
+    }
+
+    void givenNumbersStayWithinEighteenDigits()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, error);
+        Write(QStringLiteral("a.csv"), csv);
+        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf"));
+        QCOMPARE(outcome.err, error);
+        QCOMPARE(outcome.exitCode, error.isEmpty() ? 0 : 1);
+        QCOMPARE(NumbersInBook(), numbers);
+    }
+
     void numbersInTheBookAreNotIssuedTwice()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n42;10;Fulano de Tal\n43;10;Beltrano\n");
