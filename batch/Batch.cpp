@@ -705,12 +705,18 @@ private:
 
     QString ToPrinter(const BatchFile& file)
     {
+        // No printer at all is most often a print service that is not running.
+        const QString none = QPrinterInfo::availablePrinterNames().isEmpty()
+                                 ? QStringLiteral(" (não há nenhuma impressora: o serviço de impressão, o CUPS, está "
+                                                  "parado ou não tem impressoras)")
+                                 : QString();
         const QString name = options_.printer->isEmpty() ? QPrinterInfo::defaultPrinterName() : *options_.printer;
         if (name.isEmpty())
-            throw EFailed(QStringLiteral("não há impressora padrão; diga qual com --printer NOME"));
+            throw EFailed(QStringLiteral("não há impressora padrão") + none +
+                          QStringLiteral("; diga qual com --printer NOME"));
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (info.isNull())
-            throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada"));
+            throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada") + none);
         QPrinter printer(info, QPrinter::HighResolution);
         Record(
             [&] {

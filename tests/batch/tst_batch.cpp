@@ -1034,6 +1034,37 @@ private slots:
                  owner);
     }
 
+    // No print service to ask: the message says so, rather than that the
+    // printer named is not there.
+    void noPrintServiceIsTold_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("said");
+        const QString none =
+            QStringLiteral("(não há nenhuma impressora: o serviço de impressão, o CUPS, está parado ou "
+                           "não tem impressoras)");
+        QTest::newRow("a printer named") << "Recibos"
+                                         << "recibo: impressora \"Recibos\" não encontrada " + none + "\n";
+        QTest::newRow("the default printer")
+            << ""
+            << "recibo: não há impressora padrão " + none + "; diga qual com --printer NOME\n";
+    }
+
+    void noPrintServiceIsTold()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, said);
+        const QByteArray before = qgetenv("CUPS_SERVER");
+        const bool wasSet = qEnvironmentVariableIsSet("CUPS_SERVER");
+        qputenv("CUPS_SERVER", QFile::encodeName(Path(QStringLiteral("no-cups.sock"))));
+        const auto restore = qScopeGuard([&] { wasSet ? qputenv("CUPS_SERVER", before) : qunsetenv("CUPS_SERVER"); });
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                                        printer, QStringLiteral("--no-register")});
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, 3);
+    }
+
     // One job on a real spooler: a scheduler of the test's own whose queue
     // writes what it prints into a PDF file.
     void printsOneJobOnAPrinter()
