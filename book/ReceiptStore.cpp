@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 #include <QVariant>
 
@@ -132,7 +133,7 @@ struct ReceiptStore::Private
     QString readOnlyReason;
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
-    static QString Reason(const QSqlError& error)
+    QString Reason(const QSqlError& error) const
     {
         bool known = false;
         const int code = error.nativeErrorCode().toInt(&known) & 0xff; // extended codes keep the primary one below
@@ -143,10 +144,16 @@ struct ReceiptStore::Private
         case 6: // SQLITE_LOCKED
             return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
         case 8: return QStringLiteral("o arquivo ou a sua pasta não permite gravação"); // SQLITE_READONLY
-        case 10: return QStringLiteral("erro de leitura ou gravação no disco");         // SQLITE_IOERR
-        case 11: return QStringLiteral("o arquivo está danificado");                    // SQLITE_CORRUPT
-        case 13: return QStringLiteral("o disco está cheio");                           // SQLITE_FULL
-        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite");     // SQLITE_NOTADB
+        case 10:                                                                        // SQLITE_IOERR
+            // On a full disk SQLite cannot even open the book: it finds no
+            // room for the memory it shares beside it.
+            if (const QStorageInfo disk(QFileInfo(path).absolutePath());
+                disk.isValid() && disk.bytesAvailable() < qint64(64) * 1024)
+                return QStringLiteral("o disco está cheio");
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case 11: return QStringLiteral("o arquivo está danificado");                // SQLITE_CORRUPT
+        case 13: return QStringLiteral("o disco está cheio");                       // SQLITE_FULL
+        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite"); // SQLITE_NOTADB
         default: return {};
         }
     }

@@ -830,6 +830,53 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("not a book"));
     }
 
+    // A book on a disk with no room left at all cannot even be opened: the
+    // message says the disk is full, not that the book is unreadable, and
+    // the book is left as it was.
+    void aBookOnAFullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("batch") << QStringList{"--batch", "b.csv", "--output", "b.pdf"}
+                               << "(o disco está cheio); nada foi impresso\n";
+        QTest::newRow("export") << QStringList{"--export", "recibos.csv"} << "(o disco está cheio)\n";
+    }
+
+    void aBookOnAFullDiskIsToldAsSuch()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, tail);
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=256k"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "a.pdf"} + book).exitCode, 0);
+        {
+            QFile filler(full + QStringLiteral("/enche"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        const QByteArray before = Contents(QStringLiteral("cheio/livro.sqlite"));
+        Write(QStringLiteral("b.csv"), "numero;valor\n;20\n");
+
+        const Outcome outcome = Recibo(arguments + book);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
+                     outcome.err.endsWith(tail),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("cheio/livro.sqlite")), before);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("recibos.csv"))));
+    }
+
     // An export into a disk that fills up says so, and the file exported
     // there before stays as it was, with nothing beside it.
     void anExportOnAFullDiskSaysWhy()
