@@ -21,8 +21,8 @@ bool HasDisplay()
 int RunWindow(int argc, char** argv, const Batch::Options& options)
 {
     if (!HasDisplay()) {
-        std::fputs("recibo: no display found (DISPLAY is not set); run it in a desktop session, "
-                   "or headless with: xvfb-run -a recibo\n",
+        std::fputs("recibo: nenhuma tela encontrada (DISPLAY não está definida); abra o programa numa sessão "
+                   "gráfica, ou sem tela com: xvfb-run -a recibo\n",
                    stderr);
         return 1;
     }
@@ -36,10 +36,7 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
         // that cannot be used is told in the error box.
         const QString path = options.receiptFile;
         QTimer::singleShot(0, &form, [&form, path] {
-            TApplication::Dispatch([&] {
-                LoadPreparedReceipt(*form.QuickRep1, path);
-                form.QuickRep1->Preview();
-            });
+            TApplication::Dispatch([&] { PreviewPreparedReceipt(*form.QuickRep1, path); });
         });
     }
     return application.exec();

@@ -7,6 +7,7 @@
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -21,6 +22,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -57,6 +59,84 @@ void Say(std::FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
+// What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
+// behind: the partial files beside the output and the processes drawing
+// slices. Lock-free, so that the handler may read it at any moment.
+class Leftovers
+{
+public:
+    static void Install()
+    {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action
+            {
+            };
+            action.sa_handler = &Leftovers::Remove;
+            sigemptyset(&action.sa_mask);
+            struct sigaction previous
+            {
+            };
+            // A signal the caller ignores (nohup) stays ignored.
+            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
+    }
+
+    // A child process starts without the parent's cleaning.
+    static void Uninstall()
+    {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (struct sigaction current{};
+                sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &Leftovers::Remove)
+                std::signal(signal, SIG_DFL);
+    }
+
+    static void AddFile(const QString& path)
+    {
+        const int slot = files_.fetch_add(1);
+        if (slot < Slots)
+            file_[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
+    }
+
+    static void AddChild(pid_t pid)
+    {
+        for (std::atomic<pid_t>& child : child_) {
+            pid_t none = 0;
+            if (child.compare_exchange_strong(none, pid))
+                return;
+        }
+    }
+
+    // Once waited for, its number may soon be another process's.
+    static void RemoveChild(pid_t pid)
+    {
+        for (std::atomic<pid_t>& child : child_) {
+            pid_t known = pid;
+            if (child.compare_exchange_strong(known, 0))
+                return;
+        }
+    }
+
+private:
+    static void Remove(int signal)
+    {
+        for (std::atomic<pid_t>& child : child_)
+            if (const pid_t pid = child.load(); pid > 0)
+                kill(pid, SIGKILL);
+        const int files = std::min(files_.load(), Slots);
+        for (int slot = 0; slot < files; ++slot)
+            if (const char* path = file_[slot].load())
+                unlink(path);
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+
+    static constexpr int Slots = 4096;
+    static inline std::atomic<int> files_{0};
+    static inline std::array<std::atomic<const char*>, Slots> file_{};
+    static inline std::array<std::atomic<pid_t>, Slots> child_{};
+};
+
 // A failure of the output, the printer or the book, already told in full.
 class EFailed : public Exception
 {
@@ -83,6 +163,22 @@ void PrepareHeadless()
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
+// Text from the file in a message line: a control character is shown by its
+// picture (U+2400 on), so that the line stays one line, a NUL does not end
+// it and nothing in the file drives the terminal.
+QString Visible(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7f)
+            c = QChar(0x2421);
+        else if (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 QString InputName(const QString& input)
 {
     return input == QStringLiteral("-") ? QStringLiteral("<stdin>") : input;
@@ -101,6 +197,19 @@ QByteArray ReadInput(const QString& input)
     return bytes;
 }
 
+// Whether both names, links followed, are one file that is there.
+bool SameFile(const QString& one, const QString& other)
+{
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
+    return stat(QFile::encodeName(one).constData(), &a) == 0 && stat(QFile::encodeName(other).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 QString BookPath(const Options& options)
 {
     return options.book ? *options.book : ReceiptStore::DefaultPath();
@@ -115,6 +224,8 @@ std::unique_ptr<ReceiptStore> OpenBook(const QString& path)
         if (store->ReadOnly())
             throw EBookError(store->ReadOnlyReason());
         store->EnsureWritable();
+        // A batch numbers from the book and adds many receipts to it: never to a damaged one.
+        store->CheckIntact();
         return store;
     } catch (const EBookError& error) {
         throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi impresso"));
@@ -223,6 +334,14 @@ public:
 
     int Execute()
     {
+        // The PDF put in place of the spreadsheet or of the book would lose them.
+        if (!options_.output.isEmpty()) {
+            const QString nothing = QStringLiteral("; nada foi gravado nem registrado");
+            if (options_.input != QStringLiteral("-") && SameFile(options_.output, options_.input))
+                throw EFailed(options_.output + QStringLiteral(": é a própria planilha de entrada") + nothing);
+            if (!options_.noRegister && SameFile(options_.output, BookPath(options_)))
+                throw EFailed(options_.output + QStringLiteral(": é o próprio livro de recibos") + nothing);
+        }
         QByteArray bytes = ReadInput(options_.input);
         if (!options_.noRegister)
             store_ = OpenBook(BookPath(options_));
@@ -243,14 +362,22 @@ public:
                 return issued;
             };
         }
+        if (const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes)) {
+            Say(stderr, InputName(options_.input) + u':' + QString::number(mixed->otherLine) +
+                            QStringLiteral(": o arquivo mistura duas codificações: UTF-8 (como na linha ") +
+                            QString::number(mixed->utf8Line) +
+                            QStringLiteral(") e outra (como nesta linha); salve-o de novo numa só codificação"));
+            return ExitInputErrors;
+        }
         QString text = Csv::Decode(bytes);
         bytes = QByteArray(); // a big file is held once, as text
         const BatchFile file(std::move(text), context);
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
-                Say(stderr, name + u':' + QString::number(error.line) + u':' +
-                                (error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message);
+                Say(stderr,
+                    name + u':' + QString::number(error.line) + u':' +
+                        Visible((error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message));
             if (file.MoreErrors())
                 Say(stderr, QStringLiteral("…"));
             return ExitInputErrors;
@@ -329,6 +456,7 @@ private:
                                                              info.fileName() + QStringLiteral(".XXXXXX")));
             if (!parts.back()->open())
                 throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
+            Leftovers::AddFile(parts.back()->fileName());
             parts.back()->close();
         }
         std::optional<PdfJoin> join;
@@ -358,6 +486,7 @@ private:
                 kill(child.pid, SIGKILL);
                 while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
                 }
+                Leftovers::RemoveChild(child.pid);
             }
             munmap(shared, sizeof(std::atomic<int>));
         });
@@ -390,6 +519,7 @@ private:
                 continue;
             }
             if (child.pid == 0) {
+                Leftovers::Uninstall();
                 close(ends[0]);
                 int status = 0;
                 try {
@@ -403,6 +533,7 @@ private:
                 }
                 _exit(status);
             }
+            Leftovers::AddChild(child.pid);
             close(ends[1]);
             child.pipe = ends[0];
         }
@@ -457,6 +588,7 @@ private:
                 int status = 0;
                 while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                Leftovers::RemoveChild(child.pid);
                 if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                     throw EPrintError(child.message.isEmpty()
                                           ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
@@ -471,7 +603,11 @@ private:
         }
     }
 
-    void Record(const std::function<void()>& issue, const QString& what)
+    // Issues the batch and records it in one go. The book commits only once
+    // the receipts are out; when it then fails (a full disk is found only at
+    // the commit), undo takes them back if it can, so that nothing is left
+    // issued but unrecorded.
+    void Record(const std::function<void()>& issue, const QString& what, const std::function<bool()>& undo = nullptr)
     {
         if (!store_) {
             issue();
@@ -484,23 +620,35 @@ private:
                 issued = true;
             });
         } catch (const EBookError& error) {
+            if (issued && undo && undo())
+                issued = false;
             throw EFailed(Clause(error.Message()) +
                           (issued
                                ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
-                               : QStringLiteral("; nada foi impresso nem registrado")));
+                               : QStringLiteral("; nada foi ") +
+                                     (undo ? QStringLiteral("gravado") : QStringLiteral("impresso")) +
+                                     QStringLiteral(" nem registrado")));
         }
     }
 
     QString ToFile(const BatchFile& file)
     {
         const QString target = options_.output;
-        const QFileInfo info(target);
+        // A link is followed: the file it names gets the PDF, and the link stays.
+        QFileInfo info(target);
+        for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+            info.setFile(info.symLinkTarget());
+        // A device or a pipe would be replaced by a file of the same name.
+        if (info.exists() && !info.isFile() && !info.isDir())
+            throw EFailed(target + QStringLiteral(": não é um arquivo comum; nada foi gravado nem registrado"));
+        const QString destination = info.absoluteFilePath();
         // Beside the target, so that putting it in place is a rename.
         QTemporaryFile partial(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                QStringLiteral(".XXXXXX"));
         if (!partial.open())
             throw EFailed(target + QStringLiteral(": não foi possível gravar em ") + info.absolutePath() +
                           QStringLiteral(": ") + partial.errorString());
+        Leftovers::AddFile(partial.fileName());
         partial.close();
 
         try {
@@ -514,29 +662,61 @@ private:
                           QStringLiteral("; nada foi gravado nem registrado"));
         }
         CheckComplete(partial.fileName(), target);
-        GiveUsualPermissions(partial.fileName());
+        // A PDF replaced keeps its permissions (receipts carry CPF numbers:
+        // one kept private stays private); a new one gets the usual ones.
+        if (struct stat earlier{}; stat(QFile::encodeName(destination).constData(), &earlier) == 0)
+            chmod(QFile::encodeName(partial.fileName()).constData(), earlier.st_mode & 07777);
+        else
+            GiveUsualPermissions(partial.fileName());
 
+        // The PDF already there, kept under a second name until the book has
+        // taken the batch, to be put back if it does not.
+        const QByteArray targetName = QFile::encodeName(destination);
+        const QByteArray earlier = QFile::encodeName(partial.fileName()) + ".antes";
+        Leftovers::AddFile(QFile::decodeName(earlier));
+        const bool hadEarlier = QFileInfo::exists(destination);
+        bool keptEarlier = false;
+        const auto dropEarlier = qScopeGuard([&] {
+            if (keptEarlier)
+                unlink(earlier.constData());
+        });
         Record(
             [&] {
-                if (std::rename(QFile::encodeName(partial.fileName()).constData(),
-                                QFile::encodeName(target).constData()) != 0)
+                keptEarlier = hadEarlier && link(targetName.constData(), earlier.constData()) == 0;
+                if (std::rename(QFile::encodeName(partial.fileName()).constData(), targetName.constData()) != 0)
                     throw EFailed(target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
                                   QString::fromLocal8Bit(std::strerror(errno)) +
                                   QStringLiteral("; nada foi gravado nem registrado"));
                 partial.setAutoRemove(false);
             },
-            QStringLiteral("o PDF foi gravado"));
+            QStringLiteral("o PDF foi gravado"),
+            [&] {
+                if (keptEarlier) {
+                    if (std::rename(earlier.constData(), targetName.constData()) != 0)
+                        return false;
+                    keptEarlier = false;
+                    return true;
+                }
+                // No PDF was there before: none is left.
+                return !hadEarlier && unlink(targetName.constData()) == 0;
+            });
         return summary_.Line(QStringLiteral("em ") + target, format_);
     }
 
     QString ToPrinter(const BatchFile& file)
     {
+        // No printer at all is most often a print service that is not running.
+        const QString none = QPrinterInfo::availablePrinterNames().isEmpty()
+                                 ? QStringLiteral(" (não há nenhuma impressora: o serviço de impressão, o CUPS, está "
+                                                  "parado ou não tem impressoras)")
+                                 : QString();
         const QString name = options_.printer->isEmpty() ? QPrinterInfo::defaultPrinterName() : *options_.printer;
         if (name.isEmpty())
-            throw EFailed(QStringLiteral("não há impressora padrão; diga qual com --printer NOME"));
+            throw EFailed(QStringLiteral("não há impressora padrão") + none +
+                          QStringLiteral("; diga qual com --printer NOME"));
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (info.isNull())
-            throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada"));
+            throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada") + none);
         QPrinter printer(info, QPrinter::HighResolution);
         Record(
             [&] {
@@ -585,6 +765,7 @@ int RunBatch(int argc, char** argv, const Options& options)
     if (ownWords.load(brazilian, QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         QCoreApplication::installTranslator(&ownWords);
     const QString program = ProgramName(argv);
+    Leftovers::Install();
     try {
         return Run(options).Execute();
     } catch (const EFailed& failure) {
@@ -604,8 +785,21 @@ int RunExport(int argc, char** argv, const Options& options)
 {
     qInstallMessageHandler(KeepQtNotesOut);
     QCoreApplication application(argc, argv);
+    // The system's words in its messages, in Portuguese as the rest.
+    QTranslator qtWords;
+    if (qtWords.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtWords);
     const QString program = ProgramName(argv);
     const QString path = BookPath(options);
+    // Opening a book that is not there would make an empty one: a name
+    // mistyped would leave a new book behind and export nothing.
+    if (!QFileInfo::exists(path)) {
+        Say(stderr, program + QStringLiteral(": Livro de recibos ") +
+                        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                        QStringLiteral(": o arquivo não existe; nada foi exportado"));
+        return ExitFailed;
+    }
     try {
         ReceiptStore store(path);
         store.ExportCsv(options.exportPath);

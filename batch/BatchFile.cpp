@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace Batch {
 
 namespace {
@@ -33,7 +35,12 @@ QString Quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// Digits only, as a number; none for any other text or one beyond 64 bits.
+// The largest number the book reads as a number (up to 18 digits), and so
+// the largest a batch may give: one beyond it, the next batch would not see
+// it, and would give it again.
+constexpr qint64 LargestNumber = 999'999'999'999'999'999;
+
+// Digits only, as a number; none for any other text or one beyond LargestNumber.
 std::optional<qint64> NumericNumber(const QString& number)
 {
     if (number.isEmpty())
@@ -43,7 +50,7 @@ std::optional<qint64> NumericNumber(const QString& number)
             return std::nullopt;
     bool ok = false;
     const qint64 value = number.toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    return ok && value <= LargestNumber ? std::optional(value) : std::nullopt;
 }
 
 // A date written DD/MM/AAAA or AAAA-MM-DD: valid, invalid (no such day),
@@ -135,15 +142,17 @@ BatchFile::BatchFile(QString text, RowContext context)
 
         QHash<QString, int> numbers; // given number to the line it is first on
         std::optional<qint64> largest;
+        std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
         while (!moreErrors_ && reader.Next(row)) {
             ++count_;
             Convert(row, nullptr, [this](InputError error) { Add(std::move(error)); });
-            if (fieldOf_[Numero] < 0)
+            const QString number = fieldOf_[Numero] < 0 ? QString() : row.fields.value(fieldOf_[Numero]);
+            if (number.isEmpty()) {
+                if (context_.numbering)
+                    numbered.push_back(row.line);
                 continue;
-            const QString number = row.fields.value(fieldOf_[Numero]);
-            if (number.isEmpty())
-                continue;
+            }
             if (const auto value = NumericNumber(number))
                 largest = std::max(largest.value_or(0), *value);
             if (const auto first = numbers.constFind(number); first != numbers.constEnd()) {
@@ -160,6 +169,10 @@ BatchFile::BatchFile(QString text, RowContext context)
             }
         }
         largestNumber_ = std::max(largest.value_or(0), context_.largestInBook.value_or(0));
+        if (const qint64 room = LargestNumber - largestNumber_; qint64(numbered.size()) > room)
+            Add({numbered[std::size_t(room)], names[Numero],
+                 QStringLiteral("número vazio: o número seguinte a ") + QString::number(LargestNumber) +
+                     QStringLiteral(" teria mais de 18 algarismos; dê o número desta linha")});
     } catch (const Csv::ECsvError& error) {
         const QString column = std::size_t(error.Field()) < columnOf_.size() && columnOf_[error.Field()] >= 0
                                    ? names[columnOf_[error.Field()]]

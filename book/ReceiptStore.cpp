@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 #include <QVariant>
 
@@ -147,11 +148,41 @@ struct ReceiptStore::Private
     bool readOnly = false;
     QString readOnlyReason;
 
-    // "O livro de recibos <path> ..." followed by what failed and the driver's words.
+    // Why SQLite failed, in the user's words, for the failures a user can mend.
+    QString Reason(const QSqlError& error) const
+    {
+        bool known = false;
+        const int code = error.nativeErrorCode().toInt(&known) & 0xff; // extended codes keep the primary one below
+        if (!known)
+            return {};
+        switch (code) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
+        case 8: return QStringLiteral("o arquivo ou a sua pasta não permite gravação"); // SQLITE_READONLY
+        case 10:                                                                        // SQLITE_IOERR
+            // On a full disk SQLite cannot even open the book: it finds no
+            // room for the memory it shares beside it.
+            if (const QStorageInfo disk(QFileInfo(path).absolutePath());
+                disk.isValid() && disk.bytesAvailable() < qint64(64) * 1024)
+                return QStringLiteral("o disco está cheio");
+            return QStringLiteral("erro de leitura ou gravação no disco");
+        case 11: return QStringLiteral("o arquivo está danificado");                // SQLITE_CORRUPT
+        case 13: return QStringLiteral("o disco está cheio");                       // SQLITE_FULL
+        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite"); // SQLITE_NOTADB
+        default: return {};
+        }
+    }
+
+    // "O livro de recibos <path> ..." followed by what failed and why, in the
+    // user's words when they are known, else the driver's.
     EBookError Error(const QString& what, const QSqlError& error = {}) const
     {
         QString message = QStringLiteral("Livro de recibos %1: %2").arg(QDir::toNativeSeparators(path), what);
-        const QString detail = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        const QString reason = Reason(error);
+        const QString detail = !reason.isEmpty()                ? reason
+                               : error.databaseText().isEmpty() ? error.driverText()
+                                                                : error.databaseText();
         if (!detail.isEmpty())
             message += QStringLiteral(" (") + detail + u')';
         return EBookError(message);
@@ -197,8 +228,12 @@ struct ReceiptStore::Private
             db.rollback();
             throw;
         }
-        if (!db.commit()) {
-            const QSqlError error = db.lastError();
+        // A query of its own, not db.commit(): its error keeps SQLite's code
+        // (a full disk shows only here).
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = commit.lastError();
+            commit.finish();
             db.rollback();
             throw Error(what, error);
         }
@@ -393,8 +428,13 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
         if (info.exists()) {
             // Only a SQLite file is handed to SQLite: anything else is left
             // untouched, byte for byte.
+            if (info.isDir())
+                throw d->Error(QStringLiteral("é uma pasta, não um arquivo"));
+            // A pipe would be waited on for ever, and SQLite takes neither it nor a device.
+            if (!info.isFile())
+                throw d->Error(QStringLiteral("não é um arquivo comum"));
             QFile file(d->path);
-            if (info.isDir() || !file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly))
                 throw d->Error(QStringLiteral("o arquivo não pôde ser lido: ") + file.errorString());
             const QByteArray header = file.read(16);
             if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
@@ -495,6 +535,21 @@ void ReceiptStore::EnsureWritable()
     d->db.rollback();
     if (!ok)
         throw d->Error(what, error);
+}
+
+void ReceiptStore::CheckIntact()
+{
+    const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
+    QSqlQuery check(d->db);
+    check.setForwardOnly(true);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")) || !check.next())
+        throw d->Error(what);
+    QString found = check.value(0).toString();
+    if (found != QStringLiteral("ok")) {
+        // SQLite's first finding, on the message's one line.
+        found.remove(QStringLiteral("*** in database main ***"));
+        throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
+    }
 }
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
@@ -669,8 +724,26 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
 {
     QSaveFile file(path);
     const QString where = QStringLiteral("%1: o arquivo não pôde ser gravado").arg(QDir::toNativeSeparators(path));
-    if (!file.open(QIODevice::WriteOnly))
+    // A pipe or a device would be replaced by a file of the same name.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        throw EBookError(where + QStringLiteral(" (não é um arquivo comum)"));
+    // Nor is the book itself replaced by its own export.
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(d->path).canonicalFilePath())
+        throw EBookError(where + QStringLiteral(" (é o próprio livro de recibos)"));
+    // Unbuffered, so that a write that finds the disk full says so: a
+    // buffered one fails only at the commit, which says nothing of why.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+    const auto writeAll = [&](const QByteArray& bytes) {
+        // A short write is no error yet; the next one tells why it stopped.
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+            if (written <= 0)
+                throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+            done += written;
+        }
+    };
 
     QByteArray out("\xEF\xBB\xBF");
     out += Columns.join(u';').toUtf8() + "\r\n";
@@ -701,8 +774,7 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
                 quoted << CsvField(field);
             out += quoted.join(u';').toUtf8() + "\r\n";
         }
-        if (file.write(out) != out.size())
-            throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+        writeAll(out);
         out.clear();
         if (rows.size() < std::size_t(Batch))
             break;

@@ -77,6 +77,11 @@ public:
     // busy timeout, not writable); writes nothing.
     void EnsureWritable();
 
+    // Throws when SQLite finds the file damaged: what is added to a damaged
+    // book may be lost with it, and the numbers it holds cannot be trusted.
+    // Reads the whole file: for a batch of receipts, not a single one.
+    void CheckIntact();
+
     // Records one issued receipt (IssuedAt now when unset); returns its id.
     qint64 Record(const Receipt& receipt);
 

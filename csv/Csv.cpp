@@ -35,6 +35,47 @@ QString FromWindows1252(QByteArrayView bytes)
     return text;
 }
 
+std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)
+{
+    int line = 1;
+    int utf8Line = 0;
+    int otherLine = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            line += lead == '\n';
+            ++at;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence with this lead byte.
+        const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 0;
+        bool wellFormed = length > 0 && at + length <= bytes.size();
+        for (qsizetype next = 1; wellFormed && next < length; ++next)
+            wellFormed = (static_cast<unsigned char>(bytes[at + next]) & 0xC0) == 0x80;
+        if (wellFormed) {
+            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+            const auto second = static_cast<unsigned char>(bytes[at + 1]);
+            wellFormed = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
+                         !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
+        }
+        if (wellFormed) {
+            if (utf8Line == 0)
+                utf8Line = line;
+            at += length;
+        } else {
+            if (otherLine == 0)
+                otherLine = line;
+            ++at;
+        }
+        if (utf8Line != 0 && otherLine != 0)
+            return MixedEncoding{utf8Line, otherLine};
+    }
+    return std::nullopt;
+}
+
 QString Decode(const QByteArray& bytes)
 {
     // The decoder drops a leading byte order mark by itself.

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // CSV files as spreadsheets write them: RFC 4180 quoting, ';' or ',',
 // UTF-8 or Windows-1252, CRLF or LF.
 namespace Csv {
@@ -29,6 +31,17 @@ private:
 // The text of a file: UTF-8 (a byte order mark dropped) when the bytes are
 // valid UTF-8, else Windows-1252.
 QString Decode(const QByteArray& bytes);
+
+// A file that is neither UTF-8 nor Windows-1252 throughout: lines written in
+// UTF-8 beside lines in another encoding, as when rows are pasted together
+// from two programs. Read as Windows-1252, its UTF-8 letters would print as
+// "JoÃ£o".
+struct MixedEncoding
+{
+    int utf8Line = 0;  // physical line (1-based) of the first UTF-8 letter
+    int otherLine = 0; // and of the first byte that is no UTF-8
+};
+std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes);
 
 // Windows-1252 to Unicode; the five bytes the code page leaves undefined
 // stand for the control characters of the same value, as Windows does.

@@ -113,9 +113,18 @@ std::optional<PreparedReceiptError> WritePreparedReceipt(const QString& path, co
         return PreparedReceiptError{Kind::TooLarge, {}};
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write that finds the disk full says so: a
+    // buffered one fails only at the commit, which says nothing of why.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return PreparedReceiptError{Kind::CannotWrite, file.errorString()};
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // A short write is no error yet; the next one tells why it stopped.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return PreparedReceiptError{Kind::CannotWrite, file.errorString()};
+        done += written;
+    }
+    if (!file.commit())
         return PreparedReceiptError{Kind::CannotWrite, file.errorString()};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "report/Receipt.h"
 
 #include "conversions/Exception.h"
+#include "dialogs/Dialogs.h"
 #include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
@@ -212,6 +213,18 @@ void LoadPreparedReceipt(TQuickRep& report, const QString& path)
         throw Exception(PreparedReceiptMessage(read.Error, path));
     FillReceipt(report, read.Prepared->Fields);
     SetCopiesPerSheet(report, read.Prepared->CopiesPerSheet);
+}
+
+void PreviewPreparedReceipt(TQuickRep& report, const QString& path)
+{
+    try {
+        LoadPreparedReceipt(report, path);
+    } catch (const Exception& error) {
+        // The message is a sentence of its own, full stop included.
+        Dialogs::ShowError(error.Message());
+        return;
+    }
+    report.Preview();
 }
 
 Receipt FilledReceipt(const TQuickRep& report)

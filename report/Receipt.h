@@ -33,3 +33,8 @@ int CopiesPerSheet(const TQuickRep& report);
 // "Open..." does; Preview() then shows it. Throws Exception with the message
 // for the user, and changes nothing, when the file cannot be used.
 void LoadPreparedReceipt(TQuickRep& report, const QString& path);
+
+// "recibo FILE.recibo": the prepared receipt in the preview; a file that
+// cannot be used is told in the error box, as the preview's "Open..." tells
+// it, and no preview opens.
+void PreviewPreparedReceipt(TQuickRep& report, const QString& path);

@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome
@@ -227,6 +231,17 @@ private slots:
         QTest::newRow("text beyond the header's columns")
             << QByteArray("numero;valor\n1;10;sobra\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:campo 3: texto fora das colunas do cabeçalho (\"sobra\")\n");
+        // One line per fault, whatever the file holds: its control characters
+        // are shown, not sent to the terminal, and a NUL does not end the line.
+        QTest::newRow("line break, escape and NUL in a value")
+            << QByteArray("numero;valor\n1;\"10\nxx\"\n2;\x1b[31m5\n3;1\x00\x32\n", 38) << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido\n"
+                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido\n"
+                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido\n");
+        QTest::newRow("UTF-8 and Windows-1252 in one file")
+            << QByteArray("numero;valor;recebido_de\n1;10;Jo\xC3\xA3o\n2;10;Concei\xE7\xE3o\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:3: o arquivo mistura duas codificações: UTF-8 (como na linha 2) e outra "
+                              "(como nesta linha); salve-o de novo numa só codificação\n");
         QTest::newRow("only a header") << QByteArray("numero;valor\n") << QList<QStringList>{}
                                        << QStringLiteral(
                                               "aluguel.csv:1: nenhum recibo: o arquivo só tem a linha de cabeçalho\n");
@@ -423,6 +438,36 @@ private slots:
 
     // A number the book already carries on a receipt that is not voided is
     // refused; a voided one may be issued again. Nothing is recorded on error.
+    // Numbers the batch gives stay within the 18 digits the book reads as
+    // numbers: one beyond them the next batch would give again, and past
+    // the 64 bits it turned negative.
+    void givenNumbersStayWithinEighteenDigits_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("up to the largest") << QByteArray("numero;valor\n999999999999999998;1\n;2\n")
+                                           << QStringList{"999999999999999998", "999999999999999999"} << QString();
+        QTest::newRow("past the largest")
+            << QByteArray("numero;valor\n999999999999999999;1\n;2\n;3\n") << QStringList()
+            << QStringLiteral("a.csv:3:numero: número vazio: o número seguinte a 999999999999999999 teria mais de 18 "
+                              "algarismos; dê o número desta linha\n");
+        QTest::newRow("a longer number is a text") << QByteArray("numero;valor\n9223372036854775807;1\n;2\n")
+                                                   << QStringList{"9223372036854775807", "1"} << QString();
+    }
+
+    void givenNumbersStayWithinEighteenDigits()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, error);
+        Write(QStringLiteral("a.csv"), csv);
+        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf"));
+        QCOMPARE(outcome.err, error);
+        QCOMPARE(outcome.exitCode, error.isEmpty() ? 0 : 1);
+        QCOMPARE(NumbersInBook(), numbers);
+    }
+
     void numbersInTheBookAreNotIssuedTwice()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n42;10;Fulano de Tal\n43;10;Beltrano\n");
@@ -498,6 +543,137 @@ private slots:
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
     }
 
+    // A book with damaged pages takes no batch: what it holds is left as it
+    // is, for the copy that mends it, and nothing is printed.
+    void aDamagedBookTakesNoBatch()
+    {
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 1; row <= 3000; ++row)
+            csv += QByteArray::number(row) + ";10;Fulano " + QByteArray::number(row) + "\n";
+        Write(QStringLiteral("a.csv"), csv);
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        {
+            QFile book(Path(QStringLiteral("livro.sqlite")));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.size() > 450000);
+            QVERIFY(book.seek(400000));
+            book.write(QByteArray(3000, '\x5a'));
+        }
+        const QByteArray before = Contents(QStringLiteral("livro.sqlite"));
+        Write(QStringLiteral("b.csv"), "numero;valor\n;10\n");
+
+        const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") +
+                                        Path(QStringLiteral("livro.sqlite")) +
+                                        QStringLiteral(": o arquivo está danificado; restaure a última cópia de "
+                                                       "segurança")) &&
+                     outcome.err.endsWith(QStringLiteral("; nada foi impresso\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), before);
+    }
+
+    // An output named as the spreadsheet or as the book, or an export named
+    // as the book, would put a file in its place: refused, and both left whole.
+    void anOutputInPlaceOfTheInputOrTheBookIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("PDF over the spreadsheet")
+            << QStringList{"--batch", "b.csv", "--output", "b.csv", "--register", "livro.sqlite"}
+            << "recibo: b.csv: é a própria planilha de entrada; nada foi gravado nem registrado\n";
+        QTest::newRow("PDF over the book")
+            << QStringList{"--batch", "b.csv", "--output", "livro.sqlite", "--register", "livro.sqlite"}
+            << "recibo: livro.sqlite: é o próprio livro de recibos; nada foi gravado nem registrado\n";
+        QTest::newRow("PDF over the book through a link")
+            << QStringList{"--batch", "b.csv", "--output", "atalho.sqlite", "--register", "livro.sqlite"}
+            << "recibo: atalho.sqlite: é o próprio livro de recibos; nada foi gravado nem registrado\n";
+        QTest::newRow("export over the book")
+            << QStringList{"--export", "livro.sqlite", "--register", "livro.sqlite"}
+            << "recibo: livro.sqlite: o arquivo não pôde ser gravado (é o próprio livro de recibos)\n";
+    }
+
+    void anOutputInPlaceOfTheInputOrTheBookIsRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        QVERIFY(QFile::link(QStringLiteral("livro.sqlite"), Path(QStringLiteral("atalho.sqlite"))));
+        Write(QStringLiteral("b.csv"), "numero;valor\n2;20\n");
+        const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
+        const QByteArray csv = Contents(QStringLiteral("b.csv"));
+
+        const Outcome outcome = Recibo(arguments);
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("b.csv")), csv);
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+    }
+
+    // A batch ended by a signal while its slices are drawn (Ctrl+C, a
+    // shutdown) leaves no partial file and no process drawing behind, the
+    // earlier PDF as it was and nothing recorded.
+    void aBatchEndedByASignalLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("terminated") << int(SIGTERM);
+        QTest::newRow("interrupted") << int(SIGINT);
+        QTest::newRow("hung up") << int(SIGHUP);
+    }
+
+    void aBatchEndedByASignalLeavesNothingBehind()
+    {
+        QFETCH(int, signal);
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 40000; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        QProcess batch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
+        batch.setProcessEnvironment(environment);
+        batch.setWorkingDirectory(dir_.path());
+        const QString input = Path(QStringLiteral("lote.csv"));
+        batch.start(QStringLiteral(RECIBO_PROGRAM),
+                    {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
+                     QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QVERIFY(batch.waitForStarted());
+        // Slices being drawn: their files beside the output have pages in them.
+        const auto drawing = [&] {
+            for (const QFileInfo& entry : QDir(dir_.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                if (entry.fileName().startsWith(QStringLiteral("..a.pdf.")) && entry.size() > 0)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(drawing() || batch.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(batch.state(), QProcess::Running);
+        QCOMPARE(kill(pid_t(batch.processId()), signal), 0);
+        QVERIFY(batch.waitForFinished(30000));
+        QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
+
+        // No process of the batch goes on drawing.
+        const auto running = [&] {
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(input.toUtf8()))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 60000);
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+        QCOMPARE(NumbersInBook(), QStringList());
+    }
+
     // A PDF that cannot be put in its place leaves no record.
     void aFailedOutputRecordsNothing()
     {
@@ -552,6 +728,71 @@ private slots:
         QCOMPARE(NumbersInBook(), QStringList());
     }
 
+    // A book on a disk with no room left: the inserts fit in memory, and the
+    // disk is found full only when the book commits, once the PDF is in
+    // place. The PDF that was there before is put back (or the new one taken
+    // away), so that no receipt is left issued but unrecorded.
+    void aBookOnAFullDiskKeepsTheEarlierPdf_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("a PDF was there") << true;
+        QTest::newRow("no PDF was there") << false;
+    }
+
+    void aBookOnAFullDiskKeepsTheEarlierPdf()
+    {
+        QFETCH(bool, earlier);
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n2;20\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "antes.pdf"} + book).exitCode, 0);
+        const QByteArray before = Contents(QStringLiteral("antes.pdf"));
+        const QString output = earlier ? QStringLiteral("antes.pdf") : QStringLiteral("novo.pdf");
+
+        // Another program keeps the book open, so that its journal files stay
+        // on the disk while it fills up.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(Path(QStringLiteral("cheio/livro.sqlite")));
+        const auto closeReader = qScopeGuard([&] {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        });
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("SELECT COUNT(*) FROM receipts")));
+        {
+            QFile filler(Path(QStringLiteral("cheio/enche")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 200; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("b.csv"), csv);
+        const Outcome outcome = Recibo(QStringList{"--batch", "b.csv", "--output", output} + book);
+        QCOMPARE(outcome.exitCode, 3);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
+                     outcome.err.endsWith(QStringLiteral("(o disco está cheio); nada foi gravado nem registrado\n")),
+                 qPrintable(outcome.err));
+        QCOMPARE(Contents(QStringLiteral("antes.pdf")), before);
+        QStringList files{"a.csv", "antes.pdf", "b.csv"};
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+        QVERIFY(QFile::remove(Path(QStringLiteral("cheio/enche"))));
+        ReceiptStore store(Path(QStringLiteral("cheio/livro.sqlite")));
+        QCOMPARE(store.Summarize({}).count, 2);
+    }
+
     void exportsTheWholeBook()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;1500;Ana\n2;10;\"Silva; José\"\n");
@@ -565,12 +806,103 @@ private slots:
         QVERIFY2(csv.contains(QStringLiteral(";1;1.500,00;")) && csv.contains(QStringLiteral(";\"Silva; José\";")),
                  qPrintable(csv));
 
+        // The system's words in the message are Portuguese too.
+        const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),
+                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(nowhere.exitCode, 3);
+        QCOMPARE(nowhere.err, QStringLiteral("recibo: nao-existe/recibos.csv: o arquivo não pôde ser gravado (Não "
+                                             "existe o arquivo ou pasta)\n"));
+
+        // A book that is not there is not made by exporting it.
+        const Outcome mistyped = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
+                                         QStringLiteral("--register"), QStringLiteral("livor.sqlite")});
+        QCOMPARE(mistyped.exitCode, 3);
+        QCOMPARE(mistyped.err, QStringLiteral("recibo: Livro de recibos ") + Path(QStringLiteral("livor.sqlite")) +
+                                   QStringLiteral(": o arquivo não existe; nada foi exportado\n"));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("livor.sqlite"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("outro.csv"))));
+
         Write(QStringLiteral("livro.sqlite"), "not a book");
         const Outcome broken = Recibo({QStringLiteral("--export"), QStringLiteral("outro.csv"),
                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
         QCOMPARE(broken.exitCode, 3);
         QVERIFY(!QFile::exists(Path(QStringLiteral("outro.csv"))));
         QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("not a book"));
+    }
+
+    // A book on a disk with no room left at all cannot even be opened: the
+    // message says the disk is full, not that the book is unreadable, and
+    // the book is left as it was.
+    void aBookOnAFullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("batch") << QStringList{"--batch", "b.csv", "--output", "b.pdf"}
+                               << "(o disco está cheio); nada foi impresso\n";
+        QTest::newRow("export") << QStringList{"--export", "recibos.csv"} << "(o disco está cheio)\n";
+    }
+
+    void aBookOnAFullDiskIsToldAsSuch()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, tail);
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=256k"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "a.pdf"} + book).exitCode, 0);
+        {
+            QFile filler(full + QStringLiteral("/enche"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        const QByteArray before = Contents(QStringLiteral("cheio/livro.sqlite"));
+        Write(QStringLiteral("b.csv"), "numero;valor\n;20\n");
+
+        const Outcome outcome = Recibo(arguments + book);
+        QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
+                     outcome.err.endsWith(tail),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("cheio/livro.sqlite")), before);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("recibos.csv"))));
+    }
+
+    // An export into a disk that fills up says so, and the file exported
+    // there before stays as it was, with nothing beside it.
+    void anExportOnAFullDiskSaysWhy()
+    {
+        const QString full = Path(QStringLiteral("cheio"));
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 1; row <= 1000; ++row)
+            csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("a.csv"), csv);
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        Write(QStringLiteral("cheio/recibos.csv"), "exported before\n");
+
+        const Outcome outcome = Recibo({QStringLiteral("--export"), QStringLiteral("cheio/recibos.csv"),
+                                        QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QCOMPARE(outcome.exitCode, 3);
+        QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/recibos.csv: o arquivo não pôde ser gravado (Não há mais "
+                                             "espaço no dispositivo)\n"));
+        QCOMPARE(Contents(QStringLiteral("cheio/recibos.csv")), QByteArray("exported before\n"));
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{"recibos.csv"});
     }
 
     // --register without --batch: the window keeps its receipts in that book,
@@ -590,6 +922,20 @@ private slots:
         QVERIFY(window.waitForFinished(30000));
         ReceiptStore store(Path(QStringLiteral("janela.sqlite")));
         QVERIFY(!store.ReadOnly());
+    }
+
+    // The window with no display to open on says so in one line, in
+    // Portuguese as every other message of the program.
+    void theWindowWithoutADisplaySaysSo()
+    {
+        Write(QStringLiteral("a.recibo"), "{}");
+        for (const QStringList& arguments : {QStringList{}, QStringList{"a.recibo"}}) {
+            const Outcome outcome = Recibo(arguments);
+            QCOMPARE(outcome.exitCode, 1);
+            QCOMPARE(outcome.err,
+                     QStringLiteral("recibo: nenhuma tela encontrada (DISPLAY não está definida); abra o "
+                                    "programa numa sessão gráfica, ou sem tela com: xvfb-run -a recibo\n"));
+        }
     }
 
     // Wrong command lines: exit status 2, a message and the hint, nothing done.
@@ -674,6 +1020,96 @@ private slots:
         QCOMPARE(unreadable.exitCode, 1);
         QVERIFY2(unreadable.err.startsWith(QStringLiteral("recibo: nenhum.csv: não foi possível ler: ")),
                  qPrintable(unreadable.err));
+    }
+
+    // An output named through a link goes where the link points, and the
+    // link stays; a pipe in the output's place is no file to replace.
+    void anOutputThroughALinkOrNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << QStringLiteral("link");
+        QTest::newRow("link to no file yet") << QStringLiteral("dangling");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+    }
+
+    void anOutputThroughALinkOrNoPlainFile()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("meses")));
+        if (kind == QStringLiteral("link"))
+            Write(QStringLiteral("meses/dezembro.pdf"), "%PDF-1.4 an earlier month\n");
+        if (kind == QStringLiteral("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(Path(QStringLiteral("saida.pdf"))).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("meses/dezembro.pdf"), Path(QStringLiteral("saida.pdf"))));
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+
+        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("saida.pdf"));
+        const QFileInfo output(Path(QStringLiteral("saida.pdf")));
+        if (kind == QStringLiteral("pipe")) {
+            QCOMPARE(outcome.err, QStringLiteral("recibo: saida.pdf: não é um arquivo comum; nada foi gravado nem "
+                                                 "registrado\n"));
+            QCOMPARE(outcome.exitCode, 3);
+            QVERIFY(!output.isFile() && output.exists());
+            QCOMPARE(NumbersInBook(), QStringList());
+            QVERIFY(QFile::remove(output.filePath()));
+        } else {
+            QCOMPARE(outcome.err, QString());
+            QCOMPARE(outcome.exitCode, 0);
+            QVERIFY(output.isSymLink());
+            QCOMPARE(ReadPdf(Path(QStringLiteral("meses/dezembro.pdf"))).pages, 1);
+            QCOMPARE(QDir(Path(QStringLiteral("meses"))).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"dezembro.pdf"});
+            QCOMPARE(NumbersInBook(), QStringList{"1"});
+        }
+    }
+
+    // A PDF written again keeps the permissions it had; a new one gets those
+    // the user's new files get.
+    void aReplacedPdfKeepsItsPermissions()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("privado.pdf"), "%PDF-1.4 an earlier month\n");
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(Path(QStringLiteral("privado.pdf")), owner));
+        QCOMPARE(Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                         QStringLiteral("privado.pdf"), QStringLiteral("--no-register")})
+                     .exitCode,
+                 0);
+        QCOMPARE(ReadPdf(Path(QStringLiteral("privado.pdf"))).pages, 1);
+        QCOMPARE(QFile::permissions(Path(QStringLiteral("privado.pdf"))) & ~(QFile::ReadUser | QFile::WriteUser),
+                 owner);
+    }
+
+    // No print service to ask: the message says so, rather than that the
+    // printer named is not there.
+    void noPrintServiceIsTold_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("said");
+        const QString none =
+            QStringLiteral("(não há nenhuma impressora: o serviço de impressão, o CUPS, está parado ou "
+                           "não tem impressoras)");
+        QTest::newRow("a printer named") << "Recibos"
+                                         << "recibo: impressora \"Recibos\" não encontrada " + none + "\n";
+        QTest::newRow("the default printer")
+            << ""
+            << "recibo: não há impressora padrão " + none + "; diga qual com --printer NOME\n";
+    }
+
+    void noPrintServiceIsTold()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, said);
+        const QByteArray before = qgetenv("CUPS_SERVER");
+        const bool wasSet = qEnvironmentVariableIsSet("CUPS_SERVER");
+        qputenv("CUPS_SERVER", QFile::encodeName(Path(QStringLiteral("no-cups.sock"))));
+        const auto restore = qScopeGuard([&] { wasSet ? qputenv("CUPS_SERVER", before) : qunsetenv("CUPS_SERVER"); });
+        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                                        printer, QStringLiteral("--no-register")});
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, 3);
     }
 
     // One job on a real spooler: a scheduler of the test's own whose queue

@@ -105,6 +105,37 @@ private slots:
         QCOMPARE(Csv::Decode(bytes), text);
     }
 
+    // Lines of UTF-8 beside lines of another encoding are found, with the
+    // first line of each; a file in one encoding throughout is not mixed.
+    void mixedEncodingsFound_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("utf8Line");
+        QTest::addColumn<int>("otherLine");
+        QTest::newRow("UTF-8 then Windows-1252") << QByteArray("a\nJo\xC3\xA3o\nConcei\xE7\xE3o\n") << 2 << 3;
+        QTest::newRow("Windows-1252 then UTF-8") << QByteArray("S\xE3o\n\nS\xC3\xA3o\n") << 3 << 1;
+        QTest::newRow("UTF-8 only, three and four bytes") << QByteArray("\xE2\x82\xAC \xF0\x9F\x98\x80\n") << 0 << 0;
+        QTest::newRow("Windows-1252 only, signs after letters")
+            << QByteArray("S\xE3o \x80 \x93x\x94 \xBA\xAA\n") << 0 << 0;
+        QTest::newRow("overlong and surrogate forms are no UTF-8")
+            << QByteArray("\xC0\xAF \xE0\x80\xAF \xED\xA0\x80 \xE3o") << 0 << 0;
+        QTest::newRow("a sequence cut at the end") << QByteArray("S\xC3\xA3o\n\xC3") << 1 << 2;
+        QTest::newRow("plain ASCII") << QByteArray("numero;valor\n1;10\n") << 0 << 0;
+    }
+
+    void mixedEncodingsFound()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, utf8Line);
+        QFETCH(int, otherLine);
+        const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes);
+        QCOMPARE(mixed.has_value(), utf8Line != 0);
+        if (mixed) {
+            QCOMPARE(mixed->utf8Line, utf8Line);
+            QCOMPARE(mixed->otherLine, otherLine);
+        }
+    }
+
     void namesFoldedForMatching()
     {
         QCOMPARE(Csv::FoldedName(QStringLiteral(" Endereço Emitente ")), QStringLiteral("endereco_emitente"));

@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const RecordAndDie = "--record-and-die";
@@ -509,6 +511,68 @@ private slots:
         QVERIFY(!QFileInfo::exists(csv));
     }
 
+    // A pipe in the export's place stays a pipe: nothing is put there.
+    void exportIntoAPipeIsRefused()
+    {
+        ReceiptStore store(Book());
+        store.Record(Sample());
+        const QString csv = dir_.filePath(QStringLiteral("x.csv"));
+        QCOMPARE(mkfifo(QFile::encodeName(csv).constData(), 0600), 0);
+        const auto removePipe = qScopeGuard([&] { QFile::remove(csv); });
+        try {
+            store.ExportCsv(csv);
+            QFAIL("no error");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(csv) &&
+                         error.Message().contains(QStringLiteral("não é um arquivo comum")),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY(!QFileInfo(csv).isFile());
+        QVERIFY(QFileInfo::exists(csv));
+    }
+
+    // What SQLite says of a book that cannot be used is told in the user's
+    // words, naming the book.
+    void failuresAreToldInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "os recibos não puderam ser lidos (o arquivo está danificado)";
+        QTest::newRow("read-only file") << "read-only"
+                                        << "o livro não pode ser gravado agora (o arquivo ou a sua pasta não permite "
+                                           "gravação)";
+    }
+
+    void failuresAreToldInTheUsersWords()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        {
+            ReceiptStore store(Book());
+            std::vector<Receipt> many(2000, Sample());
+            store.RecordAll(many, nullptr);
+        }
+        if (kind == QStringLiteral("damaged")) {
+            QFile file(Book());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(20 * 4096));
+            file.write(QByteArray(40 * 4096, '\x5a'));
+        } else {
+            QVERIFY(QFile::setPermissions(Book(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const QByteArray before = Bytes(Book());
+        try {
+            ReceiptStore store(Book());
+            store.EnsureWritable();
+            store.List({}, {}, 0, 5000);
+            QFAIL("no error");
+        } catch (const EBookError& error) {
+            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Book() + QStringLiteral(": ") + said);
+        }
+        QCOMPARE(Bytes(Book()), before);
+    }
+
     void whatIsNoBookIsLeftAsItWas_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -548,10 +612,41 @@ private slots:
         QCOMPARE(Bytes(Book()), before);
     }
 
-    void aFolderIsNoBook()
+    // What is no file of its own is refused with what it is instead, and
+    // left alone: a pipe is not even opened, which would wait for a writer.
+    void whatIsNoFileIsNoBook_data()
     {
-        QVERIFY(QDir().mkpath(Book()));
-        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Book()});
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("folder") << "folder"
+                                << "é uma pasta, não um arquivo";
+        QTest::newRow("pipe") << "pipe"
+                              << "não é um arquivo comum";
+        QTest::newRow("device") << "device"
+                                << "não é um arquivo comum";
+    }
+
+    void whatIsNoFileIsNoBook()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QString path = Book();
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QStringLiteral("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            path = QStringLiteral("/dev/null");
+        try {
+            ReceiptStore store(path);
+            QFAIL("opened");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(path) && error.Message().contains(said), qPrintable(error.Message()));
+        }
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+                 kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
+        if (kind == QStringLiteral("pipe"))
+            QVERIFY(QFile::remove(path));
     }
 
     void aNewerBookOpensReadOnly()
