@@ -141,6 +141,19 @@ int main(int argc, char** argv)
                 search.push_back(Search(model, QString::fromUtf8(text)));
     }
 
+    // Not a goal: a click on the number's column, either way.
+    std::vector<double> byNumber;
+    {
+        ReceiptModel model(store);
+        for (int round = 0; round < 3; ++round)
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QElapsedTimer clock;
+                clock.start();
+                model.sort(ReceiptModel::NumberColumn, order);
+                byNumber.push_back(Ms(clock));
+            }
+    }
+
     // The window's reading of a big book once it is up: completion lists
     // and the next number.
     std::vector<double> window;
@@ -170,6 +183,7 @@ int main(int argc, char** argv)
     std::printf("book_record_ms %.4f\n", Median(record));
     std::printf("book_list_ms %.4f\n", Median(list));
     std::printf("book_search_ms %.4f\n", Median(search));
+    std::printf("book_sort_number_ms %.4f\n", Median(byNumber));
     std::printf("book_search_max_ms %.4f\n", *std::max_element(search.begin(), search.end()));
     std::printf("book_window_open_ms %.4f\n", Median(window));
     return 0;

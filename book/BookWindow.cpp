@@ -81,8 +81,10 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSortingEnabled(true);
+    // The indicator first: enabling sorting sorts at once by the column it
+    // shows, which would read the book in the number's order for nothing.
     table_->horizontalHeader()->setSortIndicator(ReceiptModel::IssuedColumn, Qt::DescendingOrder);
+    table_->setSortingEnabled(true);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);

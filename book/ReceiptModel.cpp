@@ -131,7 +131,12 @@ void ReceiptModel::sort(int column, Qt::SortOrder order)
                                                             ReceiptOrder::Value,  ReceiptOrder::Status};
     if (column < 0 || column >= ColumnCount)
         return;
-    order_ = {Keys[column], order == Qt::DescendingOrder};
+    const ReceiptOrder asked{Keys[column], order == Qt::DescendingOrder};
+    // The view asks again for the order it already shows when sorting is
+    // turned on; the rows are read once.
+    if (asked.key == order_.key && asked.descending == order_.descending)
+        return;
+    order_ = asked;
     Reload();
 }
 

@@ -58,6 +58,18 @@ QString SelectedColumns()
     return Columns.join(QStringLiteral(", "));
 }
 
+// The order of receipt numbers: numbers of digits only first, in their
+// numeric order (2 before 10, leading zeros aside), however many digits; any
+// other number after them, in the order of its text. The book keeps an index
+// of exactly these terms, so that a list sorted by number reads its rows in
+// order instead of sorting the whole book for every batch of them.
+#define RECIBO_DIGITS_ONLY "(number <> '' AND number NOT GLOB '*[^0-9]*')"
+#define RECIBO_NUMBER_ORDER_1 "CASE WHEN " RECIBO_DIGITS_ONLY " THEN 0 ELSE 1 END"
+#define RECIBO_NUMBER_ORDER_2 "CASE WHEN " RECIBO_DIGITS_ONLY " THEN LENGTH(LTRIM(number, '0')) ELSE 0 END"
+#define RECIBO_NUMBER_ORDER_3 "CASE WHEN " RECIBO_DIGITS_ONLY " THEN LTRIM(number, '0') ELSE '' END"
+constexpr std::array<const char*, 4> NumberOrder{RECIBO_NUMBER_ORDER_1, RECIBO_NUMBER_ORDER_2, RECIBO_NUMBER_ORDER_3,
+                                                 "number"};
+
 // The schema, step by step: step n takes a book of version n to n + 1.
 using Migration = std::array<const char*, 4>;
 const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
@@ -81,7 +93,13 @@ const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
      " void_reason TEXT)",
      "CREATE INDEX receipts_number ON receipts (number)", "CREATE INDEX receipts_payer ON receipts (payer)",
      "CREATE INDEX receipts_issued_at ON receipts (issued_at)"},
+    {"CREATE INDEX receipts_number_order ON receipts (" RECIBO_NUMBER_ORDER_1 ", " RECIBO_NUMBER_ORDER_2
+     ", " RECIBO_NUMBER_ORDER_3 ", number)"},
 }};
+#undef RECIBO_NUMBER_ORDER_3
+#undef RECIBO_NUMBER_ORDER_2
+#undef RECIBO_NUMBER_ORDER_1
+#undef RECIBO_DIGITS_ONLY
 
 QString OrderColumn(ReceiptOrder::Key key)
 {
@@ -102,14 +120,10 @@ QStringList OrderTerms(ReceiptOrder::Key key)
 {
     if (key != ReceiptOrder::Number)
         return {OrderColumn(key)};
-    // Numbers of digits only in their numeric order (2 before 10, leading
-    // zeros aside), however many digits; any other number after them, in the
-    // order of its text.
-    const QString digitsOnly = QStringLiteral("(number <> '' AND number NOT GLOB '*[^0-9]*')");
-    return {QStringLiteral("CASE WHEN %1 THEN 0 ELSE 1 END").arg(digitsOnly),
-            QStringLiteral("CASE WHEN %1 THEN LENGTH(LTRIM(number, '0')) ELSE 0 END").arg(digitsOnly),
-            QStringLiteral("CASE WHEN %1 THEN LTRIM(number, '0') ELSE '' END").arg(digitsOnly),
-            QStringLiteral("number")};
+    QStringList terms;
+    for (const char* term : NumberOrder)
+        terms << QString::fromLatin1(term);
+    return terms;
 }
 
 // A search text found literally: LIKE's wildcards and its escape are escaped.

@@ -120,7 +120,7 @@ public:
     std::optional<StoredReceipt> Find(qint64 id);
 
     // The newest schema this program knows, kept in PRAGMA user_version.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     // The columns of the table, in their order: the CSV header.
     static QStringList ColumnNames();

@@ -135,9 +135,38 @@ private slots:
         QStringList indexed;
         for (const QVariant& name : outside.Column(QStringLiteral(
                  "SELECT il.name FROM pragma_index_list('receipts') AS l, pragma_index_info(l.name) AS il "
-                 "ORDER BY il.name")))
+                 "WHERE l.name <> 'receipts_number_order' ORDER BY il.name")))
             indexed << name.toString();
         QCOMPARE(indexed, (QStringList{"issued_at", "number", "payer"}));
+        // And the index of the number's order, which the list sorts by.
+        QCOMPARE(outside.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = "
+                                               "'receipts_number_order'")),
+                 QVariantList{QStringLiteral("receipts_number_order")});
+    }
+
+    // A book of the first version gets the index of the number's order when
+    // opened, and keeps every receipt.
+    void aFirstVersionBookIsBroughtUpToDate()
+    {
+        const QString path = Book();
+        {
+            ReceiptStore store(path);
+            for (const char* number : {"10", "2", "A-1"})
+                store.Record(Sample(QString::fromLatin1(number)));
+        }
+        {
+            Outside outside(path);
+            QVERIFY(outside.Exec(QStringLiteral("DROP INDEX receipts_number_order")));
+            QVERIFY(outside.Exec(QStringLiteral("PRAGMA user_version = 1")));
+        }
+        ReceiptStore store(path);
+        QVERIFY(!store.ReadOnly());
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "10", "A-1"}));
+        Outside outside(path);
+        QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                               "'receipts_number_order'")),
+                 QVariantList{1});
     }
 
     void anEmptyFileBecomesABook()
