@@ -6,6 +6,7 @@
 #include "tests/report/PdfText.h"
 
 #include "tests/report/cups/CupsScheduler.h"
+#include "tests/support/SmallDisk.h"
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -704,12 +705,7 @@ private slots:
         QFETCH(QString, threads);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        RECIBO_SMALL_DISK(disk, full, "64k");
         Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
         QByteArray csv = "numero;valor;referente\n";
         for (int row = 1; row <= 100; ++row)
@@ -744,12 +740,7 @@ private slots:
         QFETCH(bool, earlier);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=1m"), QStringLiteral("tmpfs"), full});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        RECIBO_SMALL_DISK(disk, full, "1m");
         const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
         Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n2;20\n");
         QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "antes.pdf"} + book).exitCode, 0);
@@ -848,12 +839,7 @@ private slots:
         QFETCH(QString, tail);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=256k"), QStringLiteral("tmpfs"), full});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        RECIBO_SMALL_DISK(disk, full, "256k");
         const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
         Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
         QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "a.pdf"} + book).exitCode, 0);
@@ -883,12 +869,7 @@ private slots:
     {
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        RECIBO_SMALL_DISK(disk, full, "64k");
         QByteArray csv = "numero;valor;referente\n";
         for (int row = 1; row <= 1000; ++row)
             csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";

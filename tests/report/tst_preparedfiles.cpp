@@ -6,12 +6,11 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/support/ModalWatcher.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,12 +69,7 @@ private slots:
         QVERIFY(dir_.isValid());
         const QString full = dir_.filePath(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), full});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-            QSKIP("no small file system of our own (mounting a tmpfs needs root)");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {full}); });
+        RECIBO_SMALL_DISK(disk, full, "64k");
         const QString path = full + QStringLiteral("/Recibo 42.recibo");
         Receipt receipt;
         receipt.Number = QStringLiteral("42");

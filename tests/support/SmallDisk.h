@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A file system of its own at `folder`, `size` big ("64k", "1m"), to fill up:
+// a full disk as the program meets it. Unmounted when it goes. Mounting one
+// needs root; a test without it skips.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& folder, const QString& size) : folder_(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
+        mounted_ = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {folder_});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+// In a test function: the small disk, or a skip saying why there is none.
+#define RECIBO_SMALL_DISK(name, folder, size)                                                                          \
+    SmallDisk name((folder), QStringLiteral(size));                                                                    \
+    if (!name.Mounted())                                                                                               \
+    QSKIP("no small file system of our own (mounting a tmpfs needs root)")
