@@ -3,22 +3,19 @@
 // the error box the value field opens), on a real TForm1. Prints the median
 // over the runs of each event, then the worst of those medians, in ms.
 #include "bench/AfterPaint.h"
+#include "bench/BareFields.h"
 #include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFontDatabase>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,26 +99,12 @@ const std::vector<Step> Steps{
 // slowest step in ms.
 void RunFloor(const QString& big, int runs)
 {
-    QFont font(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")) ? QStringLiteral("Liberation Sans")
-                                                                           : QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
-    font.setPixelSize(11);
     std::map<std::string, std::vector<double>> times;
     for (int run = 0; run < runs; ++run) {
-        QWidget window;
-        window.setFont(font);
-        window.resize(535, 413);
-        auto* line = new QLineEdit(&window);
-        line->setObjectName(QStringLiteral("QLineEdit"));
-        line->setMaxLength(std::numeric_limits<int>::max());
-        line->setGeometry(16, 363, 497, 21);
-        auto* memo = new QPlainTextEdit(&window);
-        memo->setObjectName(QStringLiteral("QPlainTextEdit"));
-        memo->setGeometry(16, 232, 497, 32);
-        memo->setTabChangesFocus(true);
-        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        window.show();
+        BareFields bare(&TForm1::LabeledEdit9, &TForm1::Memo2);
+        QLineEdit* line = bare.line;
+        QPlainTextEdit* memo = bare.memo;
+        bare.window.show();
         QTest::qWait(20);
         for (QWidget* field : {static_cast<QWidget*>(line), static_cast<QWidget*>(memo)}) {
             QGuiApplication::clipboard()->setText(big);
@@ -166,7 +149,8 @@ int main(int argc, char** argv)
                                static_cast<QWidget*>(form.LabeledEdit9)})
             fields.push_back(field);
         for (QWidget* field : fields) {
-            if (qEnvironmentVariableIsSet("BIGTEXT_ONLY") && field->objectName() != qEnvironmentVariable("BIGTEXT_ONLY"))
+            if (qEnvironmentVariableIsSet("BIGTEXT_ONLY") &&
+                field->objectName() != qEnvironmentVariable("BIGTEXT_ONLY"))
                 continue;
             QGuiApplication::clipboard()->setText(big);
             field->setFocus();

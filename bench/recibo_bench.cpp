@@ -1,6 +1,7 @@
 // Micro-benchmarks: the amount in words against a string-building floor,
 // the value field's exit handler, and the receipt page drawn into a PDF and
 // onto a 300-dpi image.
+#include "bench/BareFields.h"
 #include "entry/Unit1.h"
 #include "extens/Extens.h"
 #include "report/Receipt.h"
@@ -8,9 +9,7 @@
 #include "toolkit/Application.h"
 
 #include <QImage>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -165,23 +164,10 @@ BENCHMARK_CAPTURE(BM_ValueFieldExit, NewValueNoRepaint, {"5999,99", "5999,98"}, 
 // directly (no conversion, no words computed) and painted again the same way.
 void BM_ValueFieldFloor(benchmark::State& state)
 {
-    QFont regular(QStringLiteral("Liberation Sans"));
-    regular.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
-    regular.setPixelSize(11);
-    QFont big = regular;
-    big.setPixelSize(19);
-    big.setBold(true);
-    QWidget window;
-    window.setFont(regular);
-    window.resize(535, 413);
-    auto* value = new QLineEdit(&window);
-    value->setFont(big);
-    value->setGeometry(288, 25, 145, 32);
-    auto* words = new QPlainTextEdit(&window);
-    words->setGeometry(16, 175, 497, 32);
-    words->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    words->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    window.show();
+    BareFields bare(&TForm1::LabeledEdit2, &TForm1::Memo1);
+    QLineEdit* value = bare.line;
+    QPlainTextEdit* words = bare.memo;
+    bare.window.show();
     QCoreApplication::processEvents();
     const QString values[] = {QStringLiteral("5.999,99"), QStringLiteral("5.999,98")};
     const QString texts[] = {
