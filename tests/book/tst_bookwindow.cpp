@@ -11,6 +11,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/ClickPrint.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/Unprivileged.h"
 #include "toolkit/Application.h"
@@ -149,27 +150,7 @@ class BookWindowTest : public QObject
 
     TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
 
-    // Clicks the print button and, once the preview shows, runs `whileOpen`
-    // inside the button's wait; closes a preview still open afterwards.
-    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen)
-    {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (ran || !Preview() || !Preview()->isVisible())
-                return;
-            ran = true;
-            poll.stop();
-            whileOpen(*Preview());
-            if (Preview())
-                Preview()->close();
-        });
-        poll.start();
-        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
-        QVERIFY(ran);
-        QTRY_VERIFY(!Preview());
-    }
+    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 
     // Prints the form's receipt to a PDF file from the preview.
     void ExportPdf(const QString& path)

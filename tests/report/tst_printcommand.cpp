@@ -5,6 +5,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/ClickPrint.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
 #include "toolkit/Application.h"
@@ -53,36 +54,7 @@ class PrintCommandTest : public QObject
 private:
     TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
 
-    // Clicks the print button and, once the preview shows, runs `whileOpen`
-    // inside the button's wait; closes a preview still open afterwards.
-    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen)
-    {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (ran || !Preview() || !Preview()->isVisible())
-                return;
-            ran = true;
-            poll.stop();
-            whileOpen(*Preview());
-            if (Preview())
-                Preview()->close();
-        });
-        poll.start();
-        // A wait that never ends fails the test instead of hanging it.
-        QTimer rescue;
-        rescue.setSingleShot(true);
-        connect(&rescue, &QTimer::timeout, this, [&] {
-            if (Preview())
-                Preview()->close();
-        });
-        rescue.start(20000);
-        QTest::mouseClick(form_->SpeedButton1, Qt::LeftButton);
-        QVERIFY2(rescue.isActive(), "the print button's wait had to be ended from outside");
-        QVERIFY(ran);
-        QTRY_VERIFY(!Preview());
-    }
+    void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 
     TForm1* form_ = nullptr;
     QTemporaryDir dir_;
