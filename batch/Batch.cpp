@@ -664,8 +664,8 @@ private:
         CheckComplete(partial.fileName(), target);
         // A PDF replaced keeps its permissions (receipts carry CPF numbers:
         // one kept private stays private); a new one gets the usual ones.
-        if (struct stat earlier{}; stat(QFile::encodeName(destination).constData(), &earlier) == 0)
-            chmod(QFile::encodeName(partial.fileName()).constData(), earlier.st_mode & 07777);
+        if (struct stat existing{}; stat(QFile::encodeName(destination).constData(), &existing) == 0)
+            chmod(QFile::encodeName(partial.fileName()).constData(), existing.st_mode & 07777);
         else
             GiveUsualPermissions(partial.fileName());
 
