@@ -692,8 +692,8 @@ private:
             if (!other.ReceivedFrom.isEmpty())
                 issued += QStringLiteral(" para ") + other.ReceivedFrom;
             throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
-                            mine.Number + QStringLiteral(" foi emitido em ") + issued +
-                            QStringLiteral(" (Nº ") + other.Number +
+                            mine.Number + QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") +
+                            other.Number +
                             QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
         }
         qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
@@ -764,10 +764,10 @@ private:
                 // Qt does not say why a file stopped growing; a full disk is the usual reason.
                 QStorageInfo storage(info.absolutePath());
                 const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
-                throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
-                              (full ? QStringLiteral(" (disco cheio)")
-                                    : QStringLiteral(": ") + Clause(error.Message())) +
-                              QStringLiteral("; nada foi gravado nem registrado"));
+                throw EFailed(
+                    target + QStringLiteral(": o PDF não pôde ser gravado") +
+                    (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + Clause(error.Message())) +
+                    QStringLiteral("; nada foi gravado nem registrado"));
             }
         };
         draw();
@@ -815,13 +815,13 @@ private:
                 finish();
                 takeHold();
             },
-            [&] { Leftovers::Forget(partial.fileName()); }, PendingOutput{partial.fileName(), destination},
-            nothing);
+            [&] { Leftovers::Forget(partial.fileName()); }, PendingOutput{partial.fileName(), destination}, nothing);
         partial.setAutoRemove(false);
         PauseForTest("committed");
         if (std::rename(partialName.constData(), QFile::encodeName(destination).constData()) != 0)
-            throw EFailed(target + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no "
-                                                  "lugar: ") +
+            throw EFailed(target +
+                          QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no "
+                                         "lugar: ") +
                           QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") +
                           partial.fileName() +
                           QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
@@ -872,8 +872,9 @@ private:
             if (!store_ || failure.Message().endsWith(QStringLiteral("; nada foi registrado")))
                 throw;
             throw EFailed(Clause(failure.Message()) +
-                          (printed ? QStringLiteral("; os recibos foram impressos, mas os recibos não foram registrados")
-                                   : QStringLiteral("; nada foi impresso nem registrado")));
+                          (printed
+                               ? QStringLiteral("; os recibos foram impressos, mas os recibos não foram registrados")
+                               : QStringLiteral("; nada foi impresso nem registrado")));
         }
         return summary_.Line(QStringLiteral("na impressora ") + name, format_);
     }
