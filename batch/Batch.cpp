@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -403,6 +404,12 @@ public:
         if (store_) {
             context.largestInBook = Book([&] { return store_->LargestNumericNumber(); });
             context.issuedInBook = [this](const QString& number) -> std::optional<QString> {
+                // The book's numbers read at once, the first time a row gives
+                // one: a big file is not looked up row by row.
+                if (!activeKeys_)
+                    activeKeys_ = Book([&] { return store_->ActiveNumberKeys(); });
+                if (!activeKeys_->contains(Numbering::Key(number)))
+                    return std::nullopt;
                 const auto stored = Book([&] { return store_->ActiveWithNumber(number); });
                 if (!stored)
                     return std::nullopt;
@@ -430,6 +437,7 @@ public:
         else
             check();
         const BatchFile& file = *checked;
+        activeKeys_.reset();
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
@@ -615,6 +623,7 @@ private:
             for (Receipt receipt; cursor.Next(receipt);)
                 summary_.Add(receipt);
         }
+        StageOnce(file);
 
         // Slices are joined in order as soon as they and those before them
         // are drawn, and removed: at no time are all of them on the disk.
@@ -694,9 +703,8 @@ private:
             QString issued = other.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
             if (!other.ReceivedFrom.isEmpty())
                 issued += QStringLiteral(" para ") + other.ReceivedFrom;
-            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
-                            mine + QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") +
-                            other.Number +
+            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") + mine +
+                            QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") + other.Number +
                             QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
         }
         qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
@@ -724,26 +732,50 @@ private:
             return 0;
         }
         try {
-            return store_->RecordBatch(
-                numbers_,
-                [&]() -> ReceiptStore::ReceiptFeed {
-                    // The summary tells what the book took.
-                    summary_ = {};
-                    auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
-                    return [this, cursor, row = std::size_t(0)](Receipt& receipt) mutable {
-                        if (!cursor->Next(receipt))
-                            return false;
-                        receipt.Number = numbers_[row++];
-                        summary_.Add(receipt);
-                        return true;
-                    };
-                },
+            const qint64 mark = store_->RecordBatch(
+                numbers_, Feed(file),
                 [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
                     Renumber(file, taken, largest, redraw);
                 },
                 issue, pending);
+            // Numbered again, the batch says the numbers the book took.
+            if (!numbers_.empty()) {
+                summary_.first = numbers_.front();
+                summary_.last = numbers_.back();
+            }
+            return mark;
         } catch (const EBookError& error) {
             throw EFailed(Clause(error.Message()) + nothing);
+        }
+    }
+
+    // The batch's receipts for the book, read from the file again; the
+    // summary counts them on the way.
+    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file)
+    {
+        return [this, &file]() -> ReceiptStore::ReceiptFeed {
+            summary_ = {};
+            auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
+            return [this, cursor](Receipt& receipt) {
+                if (!cursor->Next(receipt))
+                    return false;
+                summary_.Add(receipt);
+                return true;
+            };
+        };
+    }
+
+    // The book copies the receipts aside while the pages are drawn, once:
+    // under its lock it then only has to take them in.
+    void StageOnce(const BatchFile& file)
+    {
+        if (!store_ || staged_)
+            return;
+        staged_ = true;
+        try {
+            store_->Stage(numbers_, Feed(file));
+        } catch (const EBookError&) {
+            // Tried again, and told, when recording.
         }
     }
 
@@ -899,6 +931,8 @@ private:
     std::unique_ptr<ReceiptStore> store_;
     std::vector<QString> numbers_; // of each receipt, with the book
     std::vector<Row> rows_;        // of each receipt, with the book
+    bool staged_ = false;
+    std::optional<QSet<QString>> activeKeys_; // while the file is read
     Summary summary_;
 };
 

@@ -562,18 +562,17 @@ private slots:
                                          Sample(QStringLiteral("z"))};
         std::vector<QString> numbers{"1", "02", "3"};
         int calls = 0;
-        store.RecordBatch(
-            numbers, feed(batch),
-            [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
-                ++calls;
-                QCOMPARE(taken.size(), std::size_t(1));
-                QCOMPARE(taken.front().index, std::size_t(1));
-                QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
-                QCOMPARE(largest, 2);
-                for (std::size_t i = 0; i < numbers.size(); ++i)
-                    numbers[i] = QString::number(*largest + 1 + qint64(i));
-            },
-            {});
+        store.RecordBatch(numbers, feed(batch),
+                          [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+                              ++calls;
+                              QCOMPARE(taken.size(), std::size_t(1));
+                              QCOMPARE(taken.front().index, std::size_t(1));
+                              QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
+                              QCOMPARE(largest, 2);
+                              for (std::size_t i = 0; i < numbers.size(); ++i)
+                                  numbers[i] = QString::number(*largest + 1 + qint64(i));
+                          },
+                          {});
         QCOMPARE(calls, 1);
         QCOMPARE(store.Summarize({}).count, before + 3);
         for (const char* number : {"3", "4", "5"})
@@ -581,12 +580,12 @@ private slots:
         QVERIFY(!store.ActiveWithNumber(QStringLiteral("1")));
         // Giving up rolls everything back.
         std::vector<QString> refused{"9", "003"};
-        QVERIFY_THROWS_EXCEPTION(EBookError, store.RecordBatch(
-                                                 refused, feed(batch),
-                                                 [](const std::vector<TakenNumber>&, std::optional<qint64>) {
-                                                     throw EBookError(QStringLiteral("Nº 003 já emitido"));
-                                                 },
-                                                 {}));
+        QVERIFY_THROWS_EXCEPTION(EBookError,
+                                 store.RecordBatch(refused, feed(batch),
+                                                   [](const std::vector<TakenNumber>&, std::optional<qint64>) {
+                                                       throw EBookError(QStringLiteral("Nº 003 já emitido"));
+                                                   },
+                                                   {}));
         QCOMPARE(store.Summarize({}).count, before + 3);
     }
 
