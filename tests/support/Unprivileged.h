@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ public:
         if (setgroups(0, nullptr) != 0 || setegid(Nogroup) != 0 || seteuid(Nobody) != 0)
             Die("acting as nobody");
         // The folder must be reachable by nobody on its way down from /.
-        if (access(folder_.constData(), R_OK | W_OK | X_OK) != 0)
+        if (faccessat(AT_FDCWD, folder_.constData(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
             problem_ = QStringLiteral("nobody may not work in ") + folder +
                        QStringLiteral(" (a temporary folder inside a private one?)");
     }
