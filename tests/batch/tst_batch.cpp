@@ -7,7 +7,10 @@
 
 #include "tests/report/cups/CupsScheduler.h"
 #include "tests/support/SmallDisk.h"
+#include <qpdf/Constants.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDate>
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +27,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -51,6 +56,39 @@ QStringList PageLines(const QString& pdf, int page)
             lines.append(simple);
     }
     return lines;
+}
+
+// What two readers of their own find wrong with a PDF that should hold the
+// pages given: qpdf's check, as `qpdf --check` runs it, and poppler's page
+// count; empty when both take it.
+QString FaultsOf(const QString& pdf, int pages)
+{
+    std::ostringstream said;
+    const std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setOutputStreams(&said, &said);
+    QPDFJob check;
+    check.setLogger(logger);
+    const QByteArray name = QFile::encodeName(pdf);
+    const char* arguments[] = {"qpdf", "--check", name.constData(), nullptr};
+    try {
+        check.initializeFromArgv(arguments);
+        check.run();
+    } catch (const std::exception& error) {
+        return pdf + QStringLiteral(": qpdf --check: ") + QString::fromStdString(error.what());
+    }
+    if (check.getExitCode() != qpdf_exit_success)
+        return pdf + QStringLiteral(": qpdf --check:\n") + QString::fromStdString(said.str());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(60000))
+        return pdf + QStringLiteral(": pdfinfo: ") + info.errorString();
+    const QString told = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch count =
+        QRegularExpression(QStringLiteral("^Pages: *(\\d+)$"), QRegularExpression::MultilineOption).match(told);
+    if (!count.hasMatch() || count.captured(1).toInt() != pages)
+        return pdf + QStringLiteral(": poppler counts not %1 pages:\n").arg(pages) + told +
+               QString::fromUtf8(info.readAllStandardError());
+    return {};
 }
 
 QString Today()
@@ -108,6 +146,14 @@ private:
         outcome.exitCode = process.exitCode();
         outcome.out = QString::fromUtf8(process.readAllStandardOutput());
         outcome.err = QString::fromUtf8(process.readAllStandardError());
+        // Every PDF a batch says it wrote is read back by readers of their own.
+        const QRegularExpressionMatch wrote =
+            QRegularExpression(QStringLiteral("^(\\d+) recibos? em (.+) \\(Nº")).match(outcome.out);
+        if (outcome.exitCode == 0 && wrote.hasMatch())
+            if (const QString faults =
+                    FaultsOf(QDir(dir_.path()).absoluteFilePath(wrote.captured(2)), wrote.captured(1).toInt());
+                !faults.isEmpty())
+                QTest::qFail(qPrintable(faults), __FILE__, __LINE__);
         return outcome;
     }
 
@@ -659,11 +705,13 @@ private slots:
         QVERIFY(batch.waitForFinished(30000));
         QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
 
-        // No process of the batch goes on drawing.
+        // No process of the batch goes on drawing: neither the batch, which
+        // names the spreadsheet, nor those drawing its slices, which name
+        // their files beside the output.
         const auto running = [&] {
             for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
                 QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(input.toUtf8()))
+                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(dir_.path().toUtf8()))
                     return true;
             }
             return false;
