@@ -337,6 +337,9 @@ public:
         sorted.push_back(xref_);
         std::sort(sorted.begin(), sorted.end());
         ends_ = std::move(sorted);
+        for (int object = 1; object < Size(); ++object)
+            if (InUse(object))
+                Parser(path_, bytes_, offsets_[object], bytes_.size()).Header(object);
 
         const Object catalog = Read(root_);
         if (!OnlyKeys(catalog.value, {"Type", "Pages"}) || !catalog.value.Find("Type")->IsName("Catalog"))
@@ -505,6 +508,8 @@ private:
                 Fail("an object of a later generation");
             offsets_[object] = std::size_t(*offset);
         }
+        if (at < startxref && IsDigit(all[at]))
+            Fail("a cross-reference table in several sections");
         Parser trailer(path_, all, at, startxref);
         if (!trailer.Keyword("trailer"))
             Fail("a damaged cross-reference table");
