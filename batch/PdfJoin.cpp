@@ -1,6 +1,7 @@
 #include "batch/PdfJoin.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -12,15 +13,26 @@ namespace Batch {
 
 namespace {
 
+// The classes of characters in the PDF grammar, looked up once per byte.
+enum CharClass : unsigned char { Regular, White, Delimiter };
+
+constexpr std::array<CharClass, 256> Classes = [] {
+    std::array<CharClass, 256> classes{};
+    for (const unsigned char c : std::string_view(" \n\r\t\f\0", 6))
+        classes[c] = White;
+    for (const unsigned char c : std::string_view("()<>[]{}/%"))
+        classes[c] = Delimiter;
+    return classes;
+}();
+
 bool IsWhite(char c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    return Classes[static_cast<unsigned char>(c)] == White;
 }
 
 bool IsDelimiter(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-           c == '%';
+    return Classes[static_cast<unsigned char>(c)] == Delimiter;
 }
 
 bool IsDigit(char c)
@@ -31,10 +43,14 @@ bool IsDigit(char c)
 // Digits only, the whole text.
 std::optional<long long> Unsigned(std::string_view text)
 {
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), IsDigit))
+    if (text.empty() || text.size() > 18)
         return std::nullopt;
     long long value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    for (const char c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
     return value;
 }
 
@@ -107,13 +123,14 @@ struct Reference
 class Parser
 {
 public:
-    // The text from at up to end only.
-    Parser(const std::string& path, std::string_view text, std::size_t at, std::size_t end)
-        : path_(path), text_(text.substr(0, end)), at_(at)
+    // The text from at up to end only. The items of containers nested
+    // deeper than levels are read, not kept.
+    Parser(const std::string& path, std::string_view text, std::size_t at, std::size_t end, int levels = 1)
+        : path_(path), text_(text.substr(0, end)), at_(at), levels_(levels)
     {}
 
     std::size_t At() const { return at_; }
-    const std::vector<Reference>& References() const { return references_; }
+    std::vector<Reference> TakeReferences() { return std::move(references_); }
 
     void SkipWhite()
     {
@@ -191,8 +208,11 @@ public:
                 Value key = Parse(depth + 1);
                 if (!key.Is(Value::Name))
                     Fail("a dictionary key that is no name");
-                dictionary.items.push_back(std::move(key));
-                dictionary.items.push_back(Parse(depth + 1));
+                Value value = Parse(depth + 1);
+                if (depth < levels_) {
+                    dictionary.items.push_back(std::move(key));
+                    dictionary.items.push_back(std::move(value));
+                }
             }
         }
         if (c == '<') {
@@ -208,7 +228,9 @@ public:
                     ++at_;
                     return array;
                 }
-                array.items.push_back(Parse(depth + 1));
+                Value item = Parse(depth + 1);
+                if (depth < levels_)
+                    array.items.push_back(std::move(item));
             }
         }
         if (IsDelimiter(c))
@@ -275,6 +297,7 @@ private:
     const std::string& path_;
     std::string_view text_;
     std::size_t at_;
+    int levels_;
     std::vector<Reference> references_;
 };
 
@@ -351,7 +374,7 @@ public:
 
         // One node of pages, each of its kids a page: what else a tree can
         // carry for its pages (their size, resources, turn) would be lost.
-        const Object pages = Read(pages_);
+        const Object pages = Read(pages_, 2);
         if (!OnlyKeys(pages.value, {"Type", "Kids", "Count", "ProcSet"}) || !pages.value.Find("Type")->IsName("Pages"))
             Fail("a page tree node that pages inherit from");
         const Value* kids = pages.value.Find("Kids");
@@ -387,20 +410,20 @@ public:
 
     // The object, checked: its header names it, it ends before the next
     // object begins, and a stream's data is as long as its /Length says.
-    Object Read(long long number) const
+    Object Read(long long number, int levels = 1) const
     {
         if (number <= 0 || number >= Size() || !InUse(int(number)))
             Fail("a reference to a missing object");
         const std::size_t start = offsets_[number];
         const std::size_t next = *std::upper_bound(ends_.begin(), ends_.end(), start);
-        Parser parser(path_, bytes_, start, next);
+        Parser parser(path_, bytes_, start, next, levels);
         parser.Header(number);
         Object object;
         object.body = parser.At();
         object.value = parser.Parse();
         if (const Value* type = object.value.Find("Type"); type && (type->IsName("ObjStm") || type->IsName("XRef")))
             Fail("an object stream");
-        object.references = parser.References();
+        object.references = parser.TakeReferences();
         // A stream's data is as long as its /Length says, and its end follows.
         std::optional<Parser> afterData;
         if (parser.Keyword("stream")) {
@@ -561,9 +584,17 @@ public:
 
     void Write(std::string_view text)
     {
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-            Fail();
+        buffer_.append(text);
         written_ += text.size();
+        if (buffer_.size() >= BufferSize)
+            Flush();
+    }
+
+    void Write(long long number)
+    {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+        Write(std::string_view(digits, std::size_t(end - digits)));
     }
 
     // The bytes from start to end of the file with each reference in them
@@ -575,7 +606,8 @@ public:
         std::size_t copied = start;
         for (const Reference& reference : references) {
             Write(file.substr(copied, reference.start - copied));
-            Write(std::to_string(map(reference.object)) + " 0 R");
+            Write(map(reference.object));
+            Write(" 0 R");
             copied = reference.end;
         }
         Write(file.substr(copied, end - copied));
@@ -583,6 +615,7 @@ public:
 
     void Close()
     {
+        Flush();
         const bool flushed = std::fflush(file_) == 0;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -591,10 +624,21 @@ public:
     }
 
 private:
+    // Written a large piece at a time: a part is copied in thousands of small pieces.
+    static constexpr std::size_t BufferSize = 1 << 20;
+
+    void Flush()
+    {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            Fail();
+        buffer_.clear();
+    }
+
     [[noreturn]] void Fail() const { throw std::runtime_error(path_ + ": cannot be written"); }
 
     std::string path_;
     std::FILE* file_;
+    std::string buffer_;
     std::size_t written_ = 0;
 };
 
@@ -672,7 +716,8 @@ void PdfJoin::Add(const std::string& path)
             continue;
         const Object& read = *objects[object];
         state.offsets[to] = out.Position();
-        out.Write(std::to_string(to) + " 0 obj");
+        out.Write(to);
+        out.Write(" 0 obj");
         out.WriteRenumbered(part.Bytes(), read.body, read.end, read.references, map);
         out.Write("\n");
     }
@@ -688,17 +733,21 @@ void PdfJoin::Finish()
     std::vector<std::size_t>& offsets = state.offsets;
     offsets[PagesObject] = out.Position();
     out.Write("3 0 obj\n<<\n/Type /Pages\n/Kids \n[\n");
-    for (const int kid : state.kids)
-        out.Write(std::to_string(kid) + " 0 R\n");
+    for (const int kid : state.kids) {
+        out.Write(kid);
+        out.Write(" 0 R\n");
+    }
     out.Write("]\n/Count " + std::to_string(state.kids.size()) +
               "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n");
 
     const std::size_t xref = out.Position();
     out.Write("xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n");
-    char entry[32];
+    char entry[] = "0000000000 00000 n \n";
     for (std::size_t object = 1; object < offsets.size(); ++object) {
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[object]);
-        out.Write(entry);
+        std::size_t offset = offsets[object];
+        for (int digit = 9; digit >= 0; --digit, offset /= 10)
+            entry[digit] = char('0' + offset % 10);
+        out.Write(std::string_view(entry, 20));
     }
     out.Write("trailer\n<<\n/Size " + std::to_string(offsets.size()) + "\n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
               std::to_string(xref) + "\n%%EOF\n");

@@ -27,8 +27,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,11 +84,21 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// A process drawing a slice of the pages, and what it has said.
+// How many rows are converted for a process at a time: a few pages of its
+// drawing, so that every process has rows to draw soon after it starts.
+constexpr int RowsAtATime = 32;
+
+// A process drawing a slice of the pages: the rows still to send it, and
+// what it has said.
 struct Child
 {
     pid_t pid = -1;
-    int pipe = -1;
+    int rows = -1; // where its receipts are written
+    int pipe = -1; // where it tells its pages
+    NextReceipt next;
+    int unsent = 0;     // rows not yet converted for it
+    QByteArray pending; // converted, not yet taken
+    qsizetype taken = 0;
     int pages = 0;
     bool failing = false; // what follows is its message
     QByteArray message;
@@ -105,24 +115,64 @@ struct Child
                 failing = true;
         }
     }
+
+    // Writes what the process can take now, converting rows as it goes,
+    // without waiting; its rows are closed once all are sent.
+    void Feed()
+    {
+        while (rows >= 0) {
+            if (taken == pending.size() && unsent > 0) {
+                pending.clear();
+                taken = 0;
+                QDataStream out(&pending, QIODevice::WriteOnly);
+                out.setVersion(RowsVersion);
+                for (int row = 0; row < RowsAtATime && unsent > 0; ++row, --unsent) {
+                    Receipt receipt;
+                    next(receipt);
+                    out << receipt;
+                }
+            }
+            if (taken == pending.size()) {
+                Stop();
+                return;
+            }
+            const ssize_t now = write(rows, pending.constData() + taken, std::size_t(pending.size() - taken));
+            if (now > 0)
+                taken += now;
+            else if (now < 0 && errno == EAGAIN)
+                return;
+            else if (now == 0 || errno != EINTR)
+                Stop(); // the process has gone: its status says why
+        }
+    }
+
+    void Stop()
+    {
+        close(rows);
+        rows = -1;
+        next = nullptr;
+        pending = QByteArray();
+    }
 };
 
-// Starts this program drawing into output the slice of the rows that
-// begins at offset; false when no process can be had.
-bool Start(Child& child, int rows, off_t offset, int copies, const QString& output)
+// Starts this program drawing into output the count receipts it will be
+// sent from next; false when no process can be had.
+bool Start(Child& child, int copies, const QString& output, int count, NextReceipt next)
 {
-    // A description of the rows' file of its own, so that each process reads from its own place.
-    const int input = open(("/proc/self/fd/" + std::to_string(rows)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
+    int rows[2];
+    int told[2];
+    if (pipe2(rows, O_CLOEXEC) != 0)
         return false;
-    const auto closeInput = qScopeGuard([&] { close(input); });
-    int ends[2];
-    if (lseek(input, offset, SEEK_SET) != offset || pipe2(ends, O_CLOEXEC) != 0)
+    if (pipe2(told, O_CLOEXEC) != 0) {
+        close(rows[0]);
+        close(rows[1]);
         return false;
+    }
+    fcntl(rows[1], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, rows[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, told[1], STDOUT_FILENO);
     QByteArray program = QFile::encodeName(QCoreApplication::arguments().value(0, QStringLiteral("recibo")));
     QByteArray option(DrawSliceOption);
     QByteArray copiesText = QByteArray::number(copies);
@@ -132,57 +182,63 @@ bool Start(Child& child, int rows, off_t offset, int copies, const QString& outp
     // The very program this process runs, even when a newer one has been installed meanwhile.
     const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
+    close(rows[0]);
+    close(told[1]);
     if (failed != 0) {
-        close(ends[0]);
+        close(rows[1]);
+        close(told[0]);
         return false;
     }
     Leftovers::AddChild(pid);
     child.pid = pid;
-    child.pipe = ends[0];
+    child.rows = rows[1];
+    child.pipe = told[0];
+    child.next = std::move(next);
+    child.unsent = count;
+    QDataStream out(&child.pending, QIODevice::WriteOnly);
+    out.setVersion(RowsVersion);
+    out << qint32(count);
     return true;
 }
+
+// While it runs, a process that has ended is told by its status when
+// written to, not by a signal that would end this one.
+class BrokenPipesIgnored
+{
+public:
+    BrokenPipesIgnored()
+    {
+        sigemptyset(&brokenPipe_);
+        sigaddset(&brokenPipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe_, &previous_);
+    }
+    ~BrokenPipesIgnored()
+    {
+        const timespec none{};
+        while (sigtimedwait(&brokenPipe_, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+    BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+private:
+    sigset_t brokenPipe_;
+    sigset_t previous_;
+};
 
 // The slices drawn side by side, each by a process of this program started
 // afresh (a process forked from this one would inherit its threads, its
 // display connection and its open book), then joined in order. Qt's font
 // database takes one lock for every text drawn, and threads drawing side
-// by side spend their time queueing on it. False, with nothing left behind,
-// when a slice is in a form the join does not take.
+// by side spend their time queueing on it. The rows are converted here,
+// once, so that numbers, dates and words are decided by this process alone,
+// a few at a time for each process as it draws. False, with nothing left
+// behind, when no process can be had or a slice is in a form the join does
+// not take.
 bool DrawInSlices(const QString& path, int pages, int copies, int slices, const ReceiptsFrom& receipts,
-                  const std::function<void(const Receipt&)>& each, bool& counted, const std::function<void(int)>& done)
+                  const std::function<void(const Receipt&)>& each, int& told, const std::function<void(int)>& done)
 {
-    // The rows, converted once, here: numbers, dates and words are decided
-    // by this process alone. In memory, so that no file of them is left.
-    const int rows = memfd_create("recibo-rows", MFD_CLOEXEC);
-    if (rows < 0)
-        return false;
-    const auto closeRows = qScopeGuard([&] { close(rows); });
-    std::vector<off_t> offsets;
-    {
-        const NextReceipt next = receipts(0);
-        off_t written = 0;
-        for (int slice = 0; slice < slices; ++slice) {
-            const int begin = int(qint64(pages) * slice / slices);
-            const int end = int(qint64(pages) * (slice + 1) / slices);
-            QByteArray bytes;
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out.setVersion(RowsVersion);
-            out << qint32(end - begin);
-            for (int row = begin; row < end; ++row) {
-                Receipt receipt;
-                next(receipt);
-                each(receipt);
-                out << receipt;
-            }
-            if (!WriteAll(rows, bytes))
-                throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
-            offsets.push_back(written);
-            written += off_t(bytes.size());
-        }
-        counted = true;
-    }
-
     const QFileInfo info(path);
     std::vector<std::unique_ptr<QTemporaryFile>> parts;
     for (int slice = 0; slice < slices; ++slice) {
@@ -200,10 +256,13 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
         throw EPrintError(QString::fromLocal8Bit(error.what()));
     }
 
+    const BrokenPipesIgnored brokenPipesIgnored;
     std::vector<Child> children(slices);
     // A failure here leaves no process drawing for nothing.
     const auto cleanUp = qScopeGuard([&] {
         for (Child& child : children) {
+            if (child.rows >= 0)
+                close(child.rows);
             if (child.pipe < 0)
                 continue;
             close(child.pipe);
@@ -213,18 +272,23 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
             Leftovers::RemoveChild(child.pid);
         }
     });
-    int drawnHere = 0;
     for (int slice = 0; slice < slices; ++slice) {
         const int begin = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
-        Child& child = children[slice];
-        if (Start(child, rows, offsets[slice], copies, parts[slice]->fileName()))
-            continue;
-        // No process to spare: this one draws the slice itself.
-        const auto printer = PdfPrinter(parts[slice]->fileName());
-        DrawPages(*printer, copies, end - begin, receipts(begin), [&](const Receipt&) { ++drawnHere; });
-        child.finished = true;
+        if (!Start(children[slice], copies, parts[slice]->fileName(), end - begin, receipts(begin)))
+            return false;
     }
+
+    // Meanwhile, between the processes' turns, the receipts once more in
+    // order for the caller.
+    const NextReceipt inOrder = receipts(0);
+    const auto tell = [&](int rows) {
+        for (const int last = std::min(told + rows, pages); told < last; ++told) {
+            Receipt receipt;
+            inOrder(receipt);
+            each(receipt);
+        }
+    };
 
     // Slices are joined in order as soon as they and those before them
     // are drawn, and removed: at no time are all of them on the disk.
@@ -240,17 +304,21 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
             }
             parts[joined].reset();
         }
-        int drawn = drawnHere;
-        for (const Child& child : children)
-            drawn += child.pages;
-        done(drawn);
+        int drawn = 0;
         std::vector<pollfd> listening;
-        for (const Child& child : children)
+        for (Child& child : children) {
+            drawn += child.pages;
+            child.Feed();
             if (child.pipe >= 0)
                 listening.push_back({child.pipe, POLLIN, 0});
+            if (child.rows >= 0)
+                listening.push_back({child.rows, POLLOUT, 0});
+        }
+        done(drawn);
         if (listening.empty())
             break;
-        if (poll(listening.data(), listening.size(), 100) < 0 && errno != EINTR)
+        tell(RowsAtATime);
+        if (poll(listening.data(), listening.size(), told == pages ? 100 : 0) < 0 && errno != EINTR)
             throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
         for (Child& child : children) {
             const auto polled = std::find_if(listening.begin(), listening.end(),
@@ -278,6 +346,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
             child.finished = true;
         }
     }
+    tell(pages);
     try {
         join->Finish();
     } catch (const std::exception& error) {
@@ -311,13 +380,14 @@ void DrawPages(QPrinter& printer, int copies, int count, const NextReceipt& next
 void DrawPdf(const QString& path, int pages, int copies, int slices, const ReceiptsFrom& receipts,
              const std::function<void(const Receipt&)>& each, const std::function<void(int pages)>& done)
 {
-    bool counted = false;
-    if (slices > 1 && DrawInSlices(path, pages, copies, slices, receipts, each, counted, done))
+    // The receipts already told to each, when the slices could not be joined.
+    int told = 0;
+    if (slices > 1 && DrawInSlices(path, pages, copies, slices, receipts, each, told, done))
         return;
     const auto printer = PdfPrinter(path);
     int drawn = 0;
     DrawPages(*printer, copies, pages, receipts(0), [&](const Receipt& receipt) {
-        if (!counted)
+        if (drawn >= told)
             each(receipt);
         done(++drawn);
     });
@@ -332,6 +402,7 @@ int RunDrawSlice(int argc, char** argv)
     DrawingApplication application(argc, argv);
     const int copies = std::atoi(argv[2]);
     const QString output = QFile::decodeName(argv[3]);
+    // Read as they are drawn: the batch converts them meanwhile.
     QFile input;
     QDataStream rows(&input);
     rows.setVersion(RowsVersion);
