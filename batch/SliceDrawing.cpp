@@ -95,6 +95,10 @@ struct Child
     pid_t pid = -1;
     int rows = -1; // where its receipts are written
     int pipe = -1; // where it tells its pages
+    // Its receipts, from the first-th on: found when first fed, so that
+    // finding the last slices' first rows does not delay the start of all.
+    const ReceiptsFrom* receipts = nullptr;
+    int first = 0;
     NextReceipt next;
     int unsent = 0;     // rows not yet converted for it
     QByteArray pending; // converted, not yet taken
@@ -128,6 +132,8 @@ struct Child
                 out.setVersion(RowsVersion);
                 for (int row = 0; row < RowsAtATime && unsent > 0; ++row, --unsent) {
                     Receipt receipt;
+                    if (!next)
+                        next = (*receipts)(first);
                     next(receipt);
                     out << receipt;
                 }
@@ -156,8 +162,8 @@ struct Child
 };
 
 // Starts this program drawing into output the count receipts it will be
-// sent from next; false when no process can be had.
-bool Start(Child& child, int copies, const QString& output, int count, NextReceipt next)
+// sent from the first-th on; false when no process can be had.
+bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& receipts, int first, int count)
 {
     int rows[2];
     int told[2];
@@ -193,7 +199,8 @@ bool Start(Child& child, int copies, const QString& output, int count, NextRecei
     child.pid = pid;
     child.rows = rows[1];
     child.pipe = told[0];
-    child.next = std::move(next);
+    child.receipts = &receipts;
+    child.first = first;
     child.unsent = count;
     QDataStream out(&child.pending, QIODevice::WriteOnly);
     out.setVersion(RowsVersion);
@@ -275,7 +282,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
     for (int slice = 0; slice < slices; ++slice) {
         const int begin = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
-        if (!Start(children[slice], copies, parts[slice]->fileName(), end - begin, receipts(begin)))
+        if (!Start(children[slice], copies, parts[slice]->fileName(), receipts, begin, end - begin))
             return false;
     }
 
