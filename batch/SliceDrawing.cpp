@@ -179,6 +179,8 @@ bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, rows[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, told[1], STDOUT_FILENO);
+    // Nothing else of this process's: not the book, not another slice's pipes.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     QByteArray program = QFile::encodeName(QCoreApplication::arguments().value(0, QStringLiteral("recibo")));
     QByteArray option(DrawSliceOption);
     QByteArray copiesText = QByteArray::number(copies);

@@ -687,6 +687,55 @@ private slots:
         QCOMPARE(NumbersInBook(), QStringList());
     }
 
+    // The processes drawing the slices are the program started afresh: they
+    // neither open the book nor hold any file of the batch's but their own.
+    void theSlicesDoNotHoldTheBook()
+    {
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 8000; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        QProcess batch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
+        batch.setProcessEnvironment(environment);
+        batch.setWorkingDirectory(dir_.path());
+        batch.start(QStringLiteral(RECIBO_PROGRAM),
+                    {QStringLiteral("--batch"), Path(QStringLiteral("lote.csv")), QStringLiteral("--output"),
+                     QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        // What each process drawing a slice of this batch has open.
+        const auto slices = [&] {
+            QMap<QString, QStringList> open;
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+                if (!commandLine.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray arguments = commandLine.readAll();
+                if (!arguments.contains(dir_.path().toUtf8()) || arguments.contains("--batch"))
+                    continue;
+                const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+                for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
+                    open[pid].append(QFile::symLinkTarget(fds + u'/' + fd));
+            }
+            return open;
+        };
+        QMap<QString, QStringList> seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = slices()).size() >= 2 || batch.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(batch.state() == QProcess::Running, "the batch ended before its slices were seen");
+        for (auto process = seen.cbegin(); process != seen.cend(); ++process)
+            for (const QString& file : process.value())
+                QVERIFY2(!file.contains(QStringLiteral("livro.sqlite")) && !file.endsWith(QStringLiteral("lote.csv")),
+                         qPrintable(process.key() + QStringLiteral(" holds ") + file));
+        QVERIFY2(batch.waitForFinished(120000), qPrintable(batch.errorString()));
+        QCOMPARE(batch.exitCode(), 0);
+        QVERIFY2(batch.readAllStandardOutput().startsWith("8000 recibos em a.pdf (Nº 1 a 8000)"),
+                 qPrintable(batch.readAllStandardError()));
+    }
+
     // A PDF that cannot be put in its place leaves no record.
     void aFailedOutputRecordsNothing()
     {
