@@ -85,11 +85,10 @@ private:
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
-    // Runs recibo in the temporary folder, with no display, Brazilian settings.
-    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {},
-                   const QString& program = QStringLiteral(RECIBO_PROGRAM)) const
+    // The process set to run in the temporary folder, with no display,
+    // Brazilian settings and, when given, the cores for the batch.
+    void Prepare(QProcess& process, const QString& threads = {}) const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!threads.isEmpty())
             environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
@@ -102,6 +101,14 @@ private:
                                                                    QStringLiteral(":print_suppressions=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
+    }
+
+    // Runs recibo in the temporary folder, with no display, Brazilian settings.
+    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {},
+                   const QString& program = QStringLiteral(RECIBO_PROGRAM)) const
+    {
+        QProcess process;
+        Prepare(process, threads);
         process.start(program, arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -650,13 +657,7 @@ private slots:
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
         QProcess batch;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
-        batch.setProcessEnvironment(environment);
-        batch.setWorkingDirectory(dir_.path());
+        Prepare(batch, QStringLiteral("4"));
         const QString input = Path(QStringLiteral("lote.csv"));
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
@@ -702,13 +703,7 @@ private slots:
             csv += ";10;Aluguel de dezembro\n";
         Write(QStringLiteral("lote.csv"), csv);
         QProcess batch;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
-        batch.setProcessEnvironment(environment);
-        batch.setWorkingDirectory(dir_.path());
+        Prepare(batch, QStringLiteral("4"));
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), Path(QStringLiteral("lote.csv")), QStringLiteral("--output"),
                      QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
