@@ -232,27 +232,42 @@ Receipt FilledReceipt(const TQuickRep& report)
     return report.property(FilledProperty).value<Receipt>();
 }
 
-QStringList CutFields(const TQuickRep& report)
+std::vector<NamedField> CutTexts(const TQuickRep& report)
 {
-    // Each filled label and the field, or fields, the window calls it by.
-    static const std::array<std::pair<const char*, const char*>, 9> Fields{{
-        {"lnrecibo", "RECIBO Nº"},
-        {"lvalor", "VALOR"},
-        {"lrecebi", "Recebi (emos) de"},
-        {"lendereco", "Endereço"},
-        {"Limportancia", "A importância de"},
-        {"lreferente", "Referente"},
-        {"lcidade", "Cidade e data"},
-        {"lemitente", "Emitente e CPF/RG"},
-        {"lendereco1", "Endereço do emitente"},
+    // Each filled label, the field, or fields, the window calls it by, and
+    // the field it prints first.
+    struct Printed
+    {
+        const char* label;
+        const char* name;
+        QString Receipt::*field;
+    };
+    static const std::array<Printed, 9> Fields{{
+        {"lnrecibo", "RECIBO Nº", &Receipt::Number},
+        {"lvalor", "VALOR", &Receipt::Value},
+        {"lrecebi", "Recebi (emos) de", &Receipt::ReceivedFrom},
+        {"lendereco", "Endereço", &Receipt::PayerAddress},
+        {"Limportancia", "A importância de", &Receipt::AmountInWords},
+        {"lreferente", "Referente", &Receipt::Reference},
+        {"lcidade", "Cidade e data", &Receipt::City},
+        {"lemitente", "Emitente e CPF/RG", &Receipt::Issuer},
+        {"lendereco1", "Endereço do emitente", &Receipt::IssuerAddress},
     }};
-    QStringList cut;
-    for (const auto& [label, field] : Fields) {
-        const auto* shown = report.findChild<const TQRLabel*>(QString::fromLatin1(label));
+    std::vector<NamedField> cut;
+    for (const Printed& printed : Fields) {
+        const auto* shown = report.findChild<const TQRLabel*>(QString::fromLatin1(printed.label));
         if (shown && !shown->Fits())
-            cut << QString::fromUtf8(field);
+            cut.push_back({QString::fromUtf8(printed.name), printed.field});
     }
     return cut;
+}
+
+QStringList CutFields(const TQuickRep& report)
+{
+    QStringList names;
+    for (const NamedField& cut : CutTexts(report))
+        names << cut.name;
+    return names;
 }
 
 void SetCopiesPerSheet(TQuickRep& report, int copies)
