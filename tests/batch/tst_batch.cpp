@@ -833,6 +833,166 @@ private slots:
         QCOMPARE(store.Summarize({}).count, 2);
     }
 
+    // Every row goes through the window's checks before issuing. What would
+    // print a wrong receipt is an error; a text cut, CPF/CNPJ digits and a
+    // date that is no date are warnings, which stop the batch unless
+    // accepted. Each is told on its line and column; nothing is printed or
+    // recorded unless the batch goes on.
+    void rowsGoThroughTheWindowsChecks_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<bool>("acceptWarnings");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("printed"); // lines of the first page, when printed
+
+        const QString hint = QStringLiteral("recibo: a planilha tem avisos; nada foi impresso nem registrado (para "
+                                            "imprimir assim mesmo, use --accept-warnings)\n");
+        const QByteArray spreadsheet = "numero;valor;recebido_de;importancia;cpf_rg;data\n"
+                                       "1;200,00;Fulano de Tal;Cem Reais.;123.456.789-00;05/12/26\n"
+                                       "2;300,00;;;;\n"
+                                       "Total;500,00;;;;\n";
+        const QString wrong =
+            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" não é o do valor 200,00.\n"
+                           "a.csv:2:cpf_rg: aviso: CPF/RG \"123.456.789-00\": CPF inválido.\n"
+                           "a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
+                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+        QTest::newRow("words of another value, no payer, a total row")
+            << spreadsheet << false << wrong << 1 << QStringList();
+        QTest::newRow("errors are not accepted") << spreadsheet << true << wrong << 1 << QStringList();
+
+        const QByteArray doubtful = "numero;valor;recebido_de;cidade;data;emitente;cpf_rg\n"
+                                    "7;10;Ana;Recife;dia do pagamento;Maria;111.111.111-11\n"
+                                    "8;10;Bia;" +
+                                    QByteArray(60, 'X') +
+                                    ";;Maria;11.222.333/0001-80\n"
+                                    "9;10;Caio;Recife;;" +
+                                    QByteArray(50, 'W') + ";\n";
+        const QString warnings = QStringLiteral(
+            "a.csv:2:data: aviso: \"dia do pagamento\" não é uma data: escreva-a como 05/12/2026, 2026-12-05 ou 05 de "
+            "dezembro de 2026.\n"
+            "a.csv:2:cpf_rg: aviso: CPF/RG \"111.111.111-11\": CPF inválido.\n"
+            "a.csv:3:cidade: aviso: O texto de \"Cidade e data\" não cabe no recibo e seria cortado.\n"
+            "a.csv:3:cpf_rg: aviso: CPF/RG \"11.222.333/0001-80\": CNPJ inválido.\n"
+            "a.csv:4:emitente: aviso: O texto de \"Emitente e CPF/RG\" não cabe no recibo e seria cortado.\n");
+        QTest::newRow("warnings stop the batch") << doubtful << false << warnings + hint << 1 << QStringList();
+        QTest::newRow("warnings accepted") << doubtful << true << warnings << 0
+                                           << QStringList{"Nº 7 RECIBO VALOR R$ 10,00", "Recife, dia do pagamento",
+                                                          "Emitente: Maria CPF/RG: 111.111.111-11"};
+        QTest::newRow("a sound row") << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
+                                                   "1;200,00;Fulano de Tal;Duzentos Reais.;123.456.789-09\n")
+                                     << false << QString() << 0 << QStringList{"A importância de: Duzentos Reais."};
+    }
+
+    void rowsGoThroughTheWindowsChecks()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, acceptWarnings);
+        QFETCH(QString, said);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, printed);
+        Write(QStringLiteral("a.csv"), csv);
+        QStringList arguments{"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book"};
+        if (acceptWarnings)
+            arguments << QStringLiteral("--accept-warnings");
+        const Outcome outcome = Recibo(arguments);
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, exitCode);
+        if (exitCode != 0) {
+            QCOMPARE(outcome.out, QString());
+            QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
+            QVERIFY(!QFile::exists(Path(QStringLiteral("livro.sqlite"))));
+            return;
+        }
+        const QStringList lines = PageLines(Path(QStringLiteral("a.pdf")), 1);
+        for (const QString& line : printed)
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
+        QCOMPARE(NumbersInBook().size(), ReadPdf(Path(QStringLiteral("a.pdf"))).pages);
+    }
+
+    // A book named that is not there is most often a name mistyped: it is
+    // refused, and begun only when asked for, by a batch that prints. The
+    // default book is made on first use, by a batch that prints.
+    void aBookIsNeverStartedByAccident()
+    {
+        Write(QStringLiteral("bom.csv"), "numero;valor;recebido_de\n;10;Ana\n;20;Bia\n");
+        Write(QStringLiteral("ruim.csv"), "numero;valor;recebido_de\n;10;\n");
+        const QStringList pdf{QStringLiteral("--output"), QStringLiteral("a.pdf")};
+        const QString book = Path(QStringLiteral("livor.sqlite"));
+
+        const Outcome mistyped = Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite"} + pdf);
+        QCOMPARE(mistyped.err, QStringLiteral("recibo: O livro ") + book +
+                                   QStringLiteral(" não existe; para começar um livro novo nesse arquivo use "
+                                                  "--new-book\n"));
+        QCOMPARE(mistyped.exitCode, 3);
+        const Outcome failing =
+            Recibo(QStringList{"--batch", "ruim.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(failing.exitCode, 1);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"bom.csv", "ruim.csv"}));
+
+        const Outcome begun =
+            Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(begun.err, QString());
+        QCOMPARE(begun.exitCode, 0);
+        QCOMPARE(begun.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
+        const QByteArray contents = Contents(QStringLiteral("livor.sqlite"));
+        const Outcome again =
+            Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(again.err, QStringLiteral("recibo: O livro ") + book +
+                                QStringLiteral(" já existe; para acrescentar os recibos a ele, tire --new-book\n"));
+        QCOMPARE(again.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("livor.sqlite")), contents);
+        const Outcome next = Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite"} + pdf);
+        QCOMPARE(next.out, QStringLiteral("2 recibos em a.pdf (Nº 3 a 4), total R$ 30,00\n"));
+
+        // The default book, in a data folder of the test's own.
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        const bool dataSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("dados"))));
+        const auto restore =
+            qScopeGuard([&] { dataSet ? qputenv("XDG_DATA_HOME", data) : qunsetenv("XDG_DATA_HOME"); });
+        QCOMPARE(Recibo(QStringList{"--batch", "ruim.csv"} + pdf).exitCode, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("dados"))));
+        const Outcome first = Recibo(QStringList{"--batch", "bom.csv"} + pdf);
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
+        QVERIFY(QFileInfo(Path(QStringLiteral("dados/recibo/recibos.sqlite"))).isFile());
+    }
+
+    // An export is a batch's input: its own columns are read past, and it
+    // prints the receipts it holds as they were printed.
+    void anExportIsReadBackByTheBatch()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de;endereco;referente;cidade;data;emitente;cpf_rg\n"
+                                       "101;1.500,00;João da Silva;Rua das Flores, 45;\"Aluguel de dezembro\n"
+                                       "apartamento 12\";São Paulo;05/12/2026;Maria Souza;123.456.789-09\n"
+                                       ";2350;\"Lima; Ana\";Rua B, 7;Aluguel de dezembro;São Paulo;;Maria Souza;\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        QCOMPARE(Recibo({QStringLiteral("--export"), QStringLiteral("recibos.csv"), QStringLiteral("--register"),
+                         QStringLiteral("livro.sqlite")})
+                     .exitCode,
+                 0);
+        const Outcome again =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("recibos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("b.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out, QStringLiteral("2 recibos em b.pdf (Nº 101 a 102), total R$ 3.850,00\n"));
+        for (int page = 1; page <= 2; ++page)
+            QCOMPARE(PageLines(Path(QStringLiteral("b.pdf")), page), PageLines(Path(QStringLiteral("a.pdf")), page));
+
+        // A column it does not know is still an error.
+        QByteArray exported = Contents(QStringLiteral("recibos.csv"));
+        exported.replace("valor_centavos", "observacao");
+        Write(QStringLiteral("recibos.csv"), exported);
+        const Outcome unknown =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("recibos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("c.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.startsWith(QStringLiteral("recibos.csv:1:observacao: coluna desconhecida")),
+                 qPrintable(unknown.err));
+    }
+
     void exportsTheWholeBook()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;1500;Ana\n2;10;\"Silva; José\"\n");
@@ -1006,6 +1166,15 @@ private slots:
             << QStringList{"a.recibo", "b.recibo"} << QStringLiteral("só um ARQUIVO.recibo de cada vez");
         QTest::newRow("export with batch") << QStringList{"--export", "r.csv", "--batch", "a.csv"}
                                            << QStringLiteral("--batch e --export não vão juntos");
+        QTest::newRow("new book without a book named")
+            << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--new-book"}
+            << QStringLiteral("--new-book precisa de --register ARQUIVO");
+        QTest::newRow("export with new book")
+            << QStringList{"--export", "r.csv", "--register", "b.sqlite", "--new-book"}
+            << QStringLiteral("--export só aceita --register");
+        QTest::newRow("warnings accepted without batch")
+            << QStringList{"--accept-warnings"}
+            << QStringLiteral("--output, --printer, --copies, --no-register e --accept-warnings só valem com --batch");
     }
 
     void usageErrors()
@@ -1024,9 +1193,9 @@ private slots:
     {
         const Outcome help = Recibo({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        for (const char* option :
-             {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>", "--copies <1|2>",
-              "--register <ARQUIVO>", "--no-register", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
+        for (const char* option : {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>",
+                                   "--copies <1|2>", "--register <ARQUIVO>", "--new-book", "--no-register",
+                                   "--accept-warnings", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
             QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
         const Outcome version = Recibo({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
