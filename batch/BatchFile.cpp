@@ -76,9 +76,12 @@ bool Negative(const QString& value)
 
 QStringList ColumnNames()
 {
-    QStringList names;
-    for (const ReceiptColumn& column : ReceiptColumns)
-        names << QString::fromLatin1(column.name);
+    static const QStringList names = [] {
+        QStringList names;
+        for (const ReceiptColumn& column : ReceiptColumns)
+            names << QString::fromLatin1(column.name);
+        return names;
+    }();
     return names;
 }
 

@@ -358,8 +358,8 @@ int Digits(QStringView field, int minDigits, int maxDigits)
 
 DateRead ReadDate(const QString& text, const QLocale& locale)
 {
-    // Read by hand rather than by a shared regular expression: a batch reads
-    // its rows in several threads.
+    // Read by hand rather than by a regular expression: a batch reads a date
+    // a row.
     const QString simple = text.simplified();
     int year = -1, month = -1, day = -1;
     if (const QList<QStringView> brazilian = QStringView(simple).split(u'/'); brazilian.size() == 3) {
@@ -375,8 +375,17 @@ DateRead ReadDate(const QString& text, const QLocale& locale)
     } else if (const QList<QStringView> words = QStringView(simple).split(QStringLiteral(" de ")); words.size() == 3) {
         day = Digits(words[0], 1, 2);
         year = Digits(words[2], 4, 4);
+        // The locale's names, asked once a thread: a batch reads a date a row.
+        thread_local QLocale named;
+        thread_local QStringList months;
+        if (months.isEmpty() || named != locale) {
+            named = locale;
+            months.clear();
+            for (int m = 1; m <= 12; ++m)
+                months << locale.monthName(m, QLocale::LongFormat);
+        }
         for (int m = 1; m <= 12 && month < 0; ++m)
-            if (words[1].compare(locale.monthName(m, QLocale::LongFormat), Qt::CaseInsensitive) == 0)
+            if (words[1].compare(months[m - 1], Qt::CaseInsensitive) == 0)
                 month = m;
     }
     if (year < 0 || month < 0 || day < 0)

@@ -242,7 +242,7 @@ std::vector<NamedField> CutTexts(const TQuickRep& report)
         const char* name;
         QString Receipt::*field;
     };
-    static const std::array<Printed, 9> Fields{{
+    static constexpr std::array<Printed, 9> Fields{{
         {"lnrecibo", "RECIBO Nº", &Receipt::Number},
         {"lvalor", "VALOR", &Receipt::Value},
         {"lrecebi", "Recebi (emos) de", &Receipt::ReceivedFrom},
@@ -253,12 +253,18 @@ std::vector<NamedField> CutTexts(const TQuickRep& report)
         {"lemitente", "Emitente e CPF/RG", &Receipt::Issuer},
         {"lendereco1", "Endereço do emitente", &Receipt::IssuerAddress},
     }};
-    std::vector<NamedField> cut;
-    for (const Printed& printed : Fields) {
-        const auto* shown = report.findChild<const TQRLabel*>(QString::fromLatin1(printed.label));
-        if (shown && !shown->Fits())
-            cut.push_back({QString::fromUtf8(printed.name), printed.field});
+    // The labels looked up in one pass: a batch asks for every row.
+    std::array<const TQRLabel*, Fields.size()> shown{};
+    for (const TQRLabel* label : report.findChildren<const TQRLabel*>()) {
+        const QString name = label->objectName();
+        for (std::size_t field = 0; field < Fields.size(); ++field)
+            if (name == QLatin1StringView(Fields[field].label))
+                shown[field] = label;
     }
+    std::vector<NamedField> cut;
+    for (std::size_t field = 0; field < Fields.size(); ++field)
+        if (shown[field] && !shown[field]->Fits())
+            cut.push_back({QString::fromUtf8(Fields[field].name), Fields[field].field});
     return cut;
 }
 
