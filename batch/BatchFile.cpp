@@ -66,10 +66,16 @@ QString BareValue(const QString& value)
     return bare;
 }
 
+// A sign before the value, or before its currency sign ("-R$ 5,00"), and
+// a number after it: a dash alone is how some spreadsheets write zero.
 bool Negative(const QString& value)
 {
-    const QString bare = BareValue(value);
-    return value.trimmed().startsWith(u'-') || bare.startsWith(u'-') || bare.startsWith(QChar(0x2212));
+    QString bare = value.trimmed();
+    if (!bare.startsWith(u'-'))
+        bare = BareValue(value);
+    if (!bare.startsWith(u'-') && !bare.startsWith(QChar(0x2212)))
+        return false;
+    return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -270,15 +276,15 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
     if (fieldOf_[Valor] >= 0) {
         const std::optional<double> amount = Conversions::TryStrToFloat(BareValue(value), context_.format);
         const std::optional<std::string> words = amount ? Extens::SpellAmount(*amount) : std::nullopt;
-        const QString forms = QStringLiteral("use ") + Conversions::FormatNumber(1500, context_.format) +
-                              QStringLiteral(" ou 1500") + context_.format.decimalSeparator + QStringLiteral("00");
         if (value.trimmed().isEmpty()) {
             fail(Valor, QStringLiteral("valor vazio"));
         } else if (Negative(value)) {
             fail(Valor, Quoted(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
                                                        "sinal"));
         } else if (!amount) {
-            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: ") + forms);
+            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: use ") +
+                            Conversions::FormatNumber(1500, context_.format) + QStringLiteral(" ou 1500") +
+                            context_.format.decimalSeparator + QStringLiteral("00"));
         } else if (!words) {
             fail(Valor, Quoted(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
                                                        "ou igual a zero e menor que 999.999,99"));

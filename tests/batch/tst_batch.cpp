@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("out of range, negative and empty values")
             << QByteArray("numero;valor;recebido_de\n1;1000000;Ana\n2;-5;Ana\n3;;Ana\n4;R$ -2.350,00;Ana\n"
                           "5;-R$ 2.350,00;Ana\n6;\xE2\x88\x92"
-                          "5;Ana\n7;2.350;Ana\n")
+                          "5;Ana\n7;2.350;Ana\n8;R$ -;Ana\n")
             << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:valor: \"1000000\" está fora do intervalo permitido: o valor deve ser "
                               "maior ou igual a zero e menor que 999.999,99\n"
@@ -236,7 +236,8 @@ private slots:
                               "recebido, sem sinal\n"
                               "aluguel.csv:7:valor: \"\u22125\" é um valor negativo: o recibo leva o valor recebido, "
                               "sem sinal\n"
-                              "aluguel.csv:8:valor: \"2.350\" não é um valor válido: use 1.500,00 ou 1500,00\n");
+                              "aluguel.csv:8:valor: \"2.350\" não é um valor válido: use 1.500,00 ou 1500,00\n"
+                              "aluguel.csv:9:valor: \"R$ -\" não é um valor válido: use 1.500,00 ou 1500,00\n");
         QTest::newRow("unknown column")
             << QByteArray("numero;valor;refrente\n1;10;x\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:1:refrente: coluna desconhecida; as colunas são: numero, valor, "
