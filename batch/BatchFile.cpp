@@ -7,7 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-
 #include <vector>
 
 namespace Batch {
@@ -227,7 +226,8 @@ void BatchFile::CheckRow(int line, Receipt receipt, std::vector<InputError>& fou
     const std::size_t converted = found.size();
     for (const IssueChecks::Finding& finding :
          IssueChecks::Check(receipt, cut, context_.format, IssueChecks::Scope{.dates = true})) {
-        const QString column = QString::fromLatin1(ReceiptColumns[std::size_t(ColumnOf(finding.field))].name);
+        const int at = ColumnOf(finding.field);
+        const QString column = at < 0 ? QString() : QString::fromLatin1(ReceiptColumns[std::size_t(at)].name);
         // A column whose text did not convert is told once.
         if (std::any_of(found.begin(), found.begin() + qsizetype(converted),
                         [&](const InputError& error) { return error.column == column; }))
