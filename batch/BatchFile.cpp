@@ -2,6 +2,7 @@
 
 #include "checks/IssueChecks.h"
 #include "extens/Extens.h"
+#include "numbering/Numbering.h"
 #include "record/Columns.h"
 
 #include <QHash>
@@ -32,23 +33,7 @@ QString Quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// The largest number the book reads as a number (up to 18 digits), and so
-// the largest a batch may give: one beyond it, the next batch would not see
-// it, and would give it again.
-constexpr qint64 LargestNumber = 999'999'999'999'999'999;
-
-// Digits only, as a number; none for any other text or one beyond LargestNumber.
-std::optional<qint64> NumericNumber(const QString& number)
-{
-    if (number.isEmpty())
-        return std::nullopt;
-    for (const QChar c : number)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = number.toLongLong(&ok);
-    return ok && value <= LargestNumber ? std::optional(value) : std::nullopt;
-}
+using Numbering::LargestNumber;
 
 // The number an empty number stands for while its row is checked: the
 // numbers are known once the whole file is read, and checked then.
@@ -131,7 +116,7 @@ BatchFile::BatchFile(QString text, RowContext context)
         // are read, but not checked as receipts.
         const bool checkRows = errors_.empty();
 
-        QHash<QString, int> numbers; // given number to the line it is first on
+        QHash<QString, int> numbers; // given number's key to the line it is first on
         std::optional<qint64> largest;
         std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
@@ -149,21 +134,24 @@ BatchFile::BatchFile(QString text, RowContext context)
                     numbered.push_back(row.line);
                 continue;
             }
-            if (const auto value = NumericNumber(number))
+            if (const auto value = Numbering::Value(number))
                 largest = std::max(largest.value_or(0), *value);
-            if (const auto first = numbers.constFind(number); first != numbers.constEnd()) {
+            // "42" and "042" are one number to the book.
+            const QString key = Numbering::Key(number);
+            if (const auto first = numbers.constFind(key); first != numbers.constEnd()) {
                 Add({row.line, names[Numero],
                      QStringLiteral("Nº ") + number + QStringLiteral(" repetido (já na linha ") +
                          QString::number(*first) + u')'});
                 continue;
             }
-            numbers.insert(number, row.line);
+            numbers.insert(key, row.line);
             if (context_.issuedInBook) {
                 if (const auto issued = context_.issuedInBook(number))
                     Add({row.line, names[Numero],
                          QStringLiteral("o recibo Nº ") + number + QStringLiteral(" já foi emitido ") + *issued});
             }
         }
+        largestGiven_ = largest;
         largestNumber_ = std::max(largest.value_or(0), context_.largestInBook.value_or(0));
         if (const qint64 room = LargestNumber - largestNumber_; qint64(numbered.size()) > room)
             Add({numbered[std::size_t(room)], names[Numero],
@@ -331,7 +319,10 @@ bool BatchFile::Cursor::Next(Receipt& receipt)
     Csv::Record record;
     if (!reader_.Next(record))
         return false;
+    const qint64 before = next_;
     receipt = file_.Convert(record, &next_, {});
+    line_ = record.line;
+    numbered_ = next_ != before;
     return true;
 }
 

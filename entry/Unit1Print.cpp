@@ -45,10 +45,13 @@ bool TForm1::AllowIssue()
     }
     if (!same)
         return true;
-    return Dialogs::Ask(QStringLiteral("O recibo Nº %1 já foi emitido em %2 para %3. Emitir outro com o mesmo número?")
-                            .arg(receipt.Number,
-                                 same->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")),
-                                 same->receipt.ReceivedFrom));
+    // The book takes a number once among the receipts that are not voided.
+    Dialogs::ShowError(QStringLiteral("O recibo Nº %1 já foi emitido em %2 para %3. Dê outro número ou cancele aquele "
+                                      "recibo em \"Recibos emitidos\".")
+                           .arg(receipt.Number,
+                                same->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")),
+                                same->receipt.ReceivedFrom));
+    return false;
 }
 
 bool TForm1::IsReprint(const Receipt& receipt)

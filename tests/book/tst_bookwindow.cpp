@@ -27,15 +27,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,6 +201,110 @@ private slots:
         QDir(QFileInfo(book_).absolutePath()).removeRecursively();
     }
 
+    // Whether this process holds a lock on the book, as SQLite does for as
+    // long as a connection is open, and whether a journal of it was deleted
+    // under the process (another program took the book for unused).
+    bool HoldsTheBook() const
+    {
+        struct stat book
+        {
+        };
+        if (stat(QFile::encodeName(book_).constData(), &book) != 0)
+            return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5 && fields[1] == "POSIX" && fields[4] == pid &&
+                fields[5].split(':').value(2).toULongLong() == quint64(book.st_ino))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList DeletedJournals() const
+    {
+        QStringList deleted;
+        QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = fd.symLinkTarget();
+            if (target.contains(QStringLiteral("recibos.sqlite-")) && target.endsWith(QStringLiteral("(deleted)")))
+                deleted << target;
+        }
+        return deleted;
+    }
+
+    // The window keeps its hold on the book while batches, other windows and
+    // sqlite3 use it beside it: what it issues meanwhile stays in the book,
+    // and so does everything the others record.
+    void theWindowKeepsItsHoldWhileOthersUseTheBook()
+    {
+        ReceiptStore& book = form_->Book();
+        QThreadPool::globalInstance()->waitForDone(); // the completion lists read meanwhile
+        QVERIFY(HoldsTheBook());
+        QFile csv(dir_.filePath(QStringLiteral("lote.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("numero;valor;recebido_de\n;10;Lote\n;10;Lote\n;10;Lote\n");
+        csv.close();
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(dir_.path());
+            process.start(program, arguments);
+            QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     process.readAllStandardError().constData());
+        };
+        int issued = 0;
+        for (int round = 0; round < 3; ++round) {
+            run(QStringLiteral(RECIBO_PROGRAM),
+                {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
+                 QStringLiteral("lote.pdf"), QStringLiteral("--register"), book_});
+            run(QStringLiteral("sqlite3"), {book_, QStringLiteral(".backup copia.sqlite")});
+            {
+                // Another window of this program, opened and closed.
+                TForm1 other;
+                other.SetBookPath(book_);
+                other.Book();
+                QThreadPool::globalInstance()->waitForDone();
+            }
+            QVERIFY(HoldsTheBook());
+            QCOMPARE(DeletedJournals(), QStringList());
+            for (int i = 0; i < 2; ++i) {
+                const IssueResult result =
+                    book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")), [] {});
+                QVERIFY(result.id > 0);
+                ++issued;
+            }
+        }
+        QCOMPARE(DeletedJournals(), QStringList());
+        delete form_;
+        form_ = nullptr;
+
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(3 * 3 + issued));
+        QStringList numbers;
+        for (const StoredReceipt& row : rows)
+            numbers << row.receipt.Number;
+        QCOMPARE(numbers.size(), QSet<QString>(numbers.begin(), numbers.end()).size());
+        QCOMPARE(numbers.first(), QStringLiteral("1"));
+        QCOMPARE(numbers.last(), QString::number(rows.size()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(book_);
+        QVERIFY(db.open());
+        QSqlQuery check(db);
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        check = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
     void theBookOpensAfterTheFirstPaint()
     {
         TForm1 form;
@@ -276,15 +384,16 @@ private slots:
         // The list shows what the book now holds.
         QCOMPARE(list->Model()->rowCount(), 1);
 
-        // Changed, it is a new receipt with the same number: asked, then recorded.
+        // Changed, it would be a second receipt with the same number: refused.
         form_->LabeledEdit3->SetText(QStringLiteral("Beltrano Filho"));
-        ExportPdf(dir_.filePath(QStringLiteral("novo.pdf")));
-        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Emitir outro com o mesmo número?")));
+        const QString changed = dir_.filePath(QStringLiteral("novo.pdf"));
+        ExportPdf(changed);
+        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Dê outro número")));
+        QVERIFY(!QFileInfo::exists(changed));
         rows = Rows();
-        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].reprints, 2);
-        QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
-        QCOMPARE(list->Model()->rowCount(), 2);
+        QCOMPARE(list->Model()->rowCount(), 1);
     }
 
     // A receipt voided after it was printed, in the list or by another copy
@@ -336,16 +445,8 @@ private slots:
         QCOMPARE(Rows()[1].reprints, 1);
     }
 
-    void aNumberAlreadyIssuedIsAskedAbout_data()
+    void aNumberAlreadyIssuedIsRefused()
     {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("Sim issues another") << true;
-        QTest::newRow("Não issues nothing") << false;
-    }
-
-    void aNumberAlreadyIssuedIsAskedAbout()
-    {
-        QFETCH(bool, yes);
         {
             ReceiptStore store(book_);
             Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
@@ -356,21 +457,18 @@ private slots:
         }
         FillSound(*form_);
         form_->LabeledEdit3->SetText(QStringLiteral("Outro Pagador"));
-        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        Answerer boxes;
         const QString pdf = dir_.filePath(QStringLiteral("dup.pdf"));
         QFile::remove(pdf);
         ExportPdf(pdf);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const Answerer::Box& box = boxes.Boxes().front();
-        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Emitir "
-                                          "outro com o mesmo número?"));
+        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Dê outro "
+                                          "número ou cancele aquele recibo em \"Recibos emitidos\"."));
         QCOMPARE(box.title, Dialogs::Title());
-        QCOMPARE(box.objectName, QStringLiteral("QuestionBox"));
         QCOMPARE(box.format, Qt::PlainText);
-        QCOMPARE(box.yes, QStringLiteral("Sim"));
-        QCOMPARE(box.no, QStringLiteral("Não"));
-        QCOMPARE(QFileInfo::exists(pdf), yes);
-        QCOMPARE(Rows().size(), std::size_t(yes ? 3 : 2));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(Rows().size(), std::size_t(2));
     }
 
     void aWrongAmountIsAskedAboutBeforeIssuing()
