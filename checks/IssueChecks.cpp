@@ -30,8 +30,6 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     }
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         wrong(&Receipt::ReceivedFrom, QStringLiteral("O campo \"Recebi (emos) de\" está vazio."));
-    for (const NamedField& field : cut)
-        doubtful(field.field, QStringLiteral("O texto de \"%1\" não cabe no recibo e seria cortado.").arg(field.name));
     if (scope.dates) {
         if (receipt.Date.trimmed().isEmpty())
             doubtful(&Receipt::Date, QStringLiteral("A data está vazia."));
@@ -40,6 +38,8 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
                                                     "ou 05 de dezembro de 2026.")
                                          .arg(receipt.Date));
     }
+    for (const NamedField& field : cut)
+        doubtful(field.field, QStringLiteral("O texto de \"%1\" não cabe no recibo e seria cortado.").arg(field.name));
     if (const QString problem = TaxId::Problem(TaxId::Verify(receipt.IssuerId)); !problem.isEmpty())
         doubtful(&Receipt::IssuerId, QStringLiteral("CPF/RG \"%1\": %2.").arg(receipt.IssuerId, problem));
     return findings;
