@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -420,6 +421,12 @@ public:
         if (store_) {
             context.largestInBook = Book([&] { return store_->LargestNumericNumber(); });
             context.issuedInBook = [this](const QString& number) -> std::optional<QString> {
+                // The book's numbers read at once, the first time a row gives
+                // one: a big file is not looked up row by row.
+                if (!activeKeys_)
+                    activeKeys_ = Book([&] { return store_->ActiveNumberKeys(); });
+                if (!activeKeys_->contains(Numbering::Key(number)))
+                    return std::nullopt;
                 const auto stored = Book([&] { return store_->ActiveWithNumber(number); });
                 if (!stored)
                     return std::nullopt;
@@ -439,7 +446,15 @@ public:
         }
         QString text = Csv::Decode(bytes);
         bytes = QByteArray(); // a big file is held once, as text
-        const BatchFile file(std::move(text), context);
+        // Every row's number looked up in the book under one read lock.
+        std::optional<BatchFile> checked;
+        const auto check = [&] { checked.emplace(std::move(text), context); };
+        if (store_)
+            Book([&] { store_->ReadTogether(check); });
+        else
+            check();
+        const BatchFile& file = *checked;
+        activeKeys_.reset();
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
@@ -461,10 +476,11 @@ public:
             store_ = OpenBook(bookPath);
 
         if (store_) {
-            // The book takes the whole batch at once.
+            // The numbers are the book's to check and to change; the rest of
+            // each receipt is read again from the file when needed.
             BatchFile::Cursor cursor = file.Receipts();
             for (Receipt receipt; cursor.Next(receipt);) {
-                receipts_.push_back(receipt);
+                numbers_.push_back(receipt.Number);
                 rows_.push_back({cursor.Line(), cursor.Numbered()});
             }
         }
@@ -487,16 +503,13 @@ private:
     {
         std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
         SetCopiesPerSheet(*report, options_.copies);
-        std::optional<BatchFile::Cursor> cursor;
-        if (!store_)
-            cursor.emplace(file.Receipts(begin));
+        BatchFile::Cursor cursor = file.Receipts(begin);
         Summary summary;
         report->PrintPages(printer, end - begin, [&](int page) {
             Receipt receipt;
-            if (cursor)
-                cursor->Next(receipt);
-            else
-                receipt = receipts_[begin + page];
+            cursor.Next(receipt);
+            if (store_)
+                receipt.Number = numbers_[std::size_t(begin + page)];
             FillReceipt(*report, receipt);
             summary.Add(receipt);
             pageDone();
@@ -629,15 +642,14 @@ private:
         PauseForTest("drawing");
 
         // The line of the summary meanwhile, from the rows themselves.
+        // With the book, the rows recorded make it.
         summary_ = {};
-        if (store_) {
-            for (const Receipt& receipt : receipts_)
-                summary_.Add(receipt);
-        } else {
+        if (!store_) {
             BatchFile::Cursor cursor = file.Receipts();
             for (Receipt receipt; cursor.Next(receipt);)
                 summary_.Add(receipt);
         }
+        StageOnce(file);
 
         // Slices are joined in order as soon as they and those before them
         // are drawn, and removed: at no time are all of them on the disk.
@@ -712,14 +724,13 @@ private:
         for (const TakenNumber& number : taken) {
             if (rows_[number.index].numbered)
                 continue;
-            const Receipt& mine = receipts_[number.index];
+            const QString& mine = numbers_[number.index];
             const Receipt& other = number.takenBy.receipt;
             QString issued = other.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
             if (!other.ReceivedFrom.isEmpty())
                 issued += QStringLiteral(" para ") + other.ReceivedFrom;
-            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
-                            mine.Number + QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") +
-                            other.Number +
+            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") + mine +
+                            QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") + other.Number +
                             QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
         }
         qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
@@ -729,9 +740,9 @@ private:
         if (count > Numbering::LargestNumber - next + 1)
             throw EFailed(QStringLiteral("os números seguintes a ") + QString::number(next - 1) +
                           QStringLiteral(" passariam de 18 algarismos; nada foi gravado nem registrado"));
-        for (std::size_t i = 0; i < receipts_.size(); ++i)
+        for (std::size_t i = 0; i < numbers_.size(); ++i)
             if (rows_[i].numbered)
-                receipts_[i].Number = QString::number(next++);
+                numbers_[i] = QString::number(next++);
         if (redraw)
             redraw();
     }
@@ -747,14 +758,50 @@ private:
             return 0;
         }
         try {
-            return store_->RecordBatch(
-                receipts_,
+            const qint64 mark = store_->RecordBatch(
+                numbers_, Feed(file),
                 [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
                     Renumber(file, taken, largest, redraw);
                 },
                 issue, pending);
+            // Numbered again, the batch says the numbers the book took.
+            if (!numbers_.empty()) {
+                summary_.first = numbers_.front();
+                summary_.last = numbers_.back();
+            }
+            return mark;
         } catch (const EBookError& error) {
             throw EFailed(Clause(error.Message()) + nothing);
+        }
+    }
+
+    // The batch's receipts for the book, read from the file again; the
+    // summary counts them on the way.
+    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file)
+    {
+        return [this, &file]() -> ReceiptStore::ReceiptFeed {
+            summary_ = {};
+            auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
+            return [this, cursor](Receipt& receipt) {
+                if (!cursor->Next(receipt))
+                    return false;
+                summary_.Add(receipt);
+                return true;
+            };
+        };
+    }
+
+    // The book copies the receipts aside while the pages are drawn, once:
+    // under its lock it then only has to take them in.
+    void StageOnce(const BatchFile& file)
+    {
+        if (!store_ || staged_)
+            return;
+        staged_ = true;
+        try {
+            store_->Stage(numbers_, Feed(file));
+        } catch (const EBookError&) {
+            // Tried again, and told, when recording.
         }
     }
 
@@ -909,8 +956,10 @@ private:
     const QString program_;
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
     std::unique_ptr<ReceiptStore> store_;
-    std::vector<Receipt> receipts_;
-    std::vector<Row> rows_; // of each receipt
+    std::vector<QString> numbers_; // of each receipt, with the book
+    std::vector<Row> rows_;        // of each receipt, with the book
+    bool staged_ = false;
+    std::optional<QSet<QString>> activeKeys_; // while the file is read
     Summary summary_;
 };
 

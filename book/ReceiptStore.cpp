@@ -132,11 +132,12 @@ const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
      "CREATE INDEX receipts_issued_at ON receipts (issued_at)"},
     {"CREATE INDEX receipts_number_order ON receipts (" RECIBO_NUMBER_ORDER_1 ", " RECIBO_NUMBER_ORDER_2
      ", " RECIBO_NUMBER_ORDER_3 ", number)"},
-    // The number as compared (NULL for a blank one) and the folded texts a
-    // search looks in, both kept by the store (the rows there are filled
-    // in by the step itself); the files a batch puts in place once recorded.
+    // The number as compared (NULL for a blank one), which numbers are
+    // looked up by from now on, and the folded texts a search looks in, both
+    // kept by the store (the rows there are filled in by the step itself);
+    // the files a batch puts in place once recorded.
     {"ALTER TABLE receipts ADD COLUMN number_key TEXT", "ALTER TABLE receipts ADD COLUMN search_text TEXT",
-     "CREATE INDEX receipts_number_key ON receipts (number_key)",
+     "DROP INDEX receipts_number",
      "CREATE TABLE pending_outputs (id INTEGER PRIMARY KEY, partial TEXT NOT NULL, target TEXT NOT NULL)"},
 }};
 
@@ -231,6 +232,15 @@ struct ReceiptStore::Private
     bool readOnly = false;
     QString readOnlyReason;
     bool checked = false;
+    mutable std::optional<QSqlQuery> activeByKey;
+    // The numbers of the batch in temp.staged_receipts, when there is one.
+    std::optional<std::vector<QString>> staged;
+
+    void Unstage()
+    {
+        staged.reset();
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"));
+    }
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
     QString Reason(const QSqlError& error) const
@@ -386,15 +396,21 @@ struct ReceiptStore::Private
         return found;
     }
 
-    QSqlQuery PrepareInsert() const
+    // Into the book, or into a batch's staging table with the row's id too.
+    QSqlQuery PrepareInsert(const QString& table = QStringLiteral("receipts"), bool withId = false) const
     {
-        return Prepare(QStringLiteral("INSERT INTO receipts (number, value_text, value_centavos, amount_words, payer, "
-                                      "payer_address, reference, city, date_text, issuer, issuer_id, issuer_address, "
-                                      "issued_at, reprints, number_key, search_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                                      "?, ?, ?, ?, ?, 0, ?, ?)"));
+        return Prepare(QStringLiteral("INSERT INTO ") + table +
+                       QStringLiteral(" (number, value_text, value_centavos, amount_words, payer, payer_address, "
+                                      "reference, city, date_text, issuer, issuer_id, issuer_address, issued_at, "
+                                      "reprints, number_key, search_text") +
+                       (withId ? QStringLiteral(", id") : QString()) +
+                       QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?") +
+                       (withId ? QStringLiteral(", ?") : QString()) + u')');
     }
 
-    void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
+    // Inserts the receipt; a number that clashes is told by false when
+    // clashes are expected, else thrown.
+    bool Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now, bool reportClash = false) const
     {
         insert.bindValue(0, NotNull(r.Number));
         insert.bindValue(1, NotNull(r.Value));
@@ -412,13 +428,16 @@ struct ReceiptStore::Private
         const QString key = Numbering::Key(r.Number);
         insert.bindValue(13, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
         insert.bindValue(14, SearchText(r));
-        if (!insert.exec()) {
-            // The index found the number taken after all: say by whom.
-            const QSqlError error = insert.lastError();
-            if (const auto taken = ActiveWithKey(key))
-                throw NumberTaken(r.Number, *taken);
-            throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
-        }
+        if (insert.exec())
+            return true;
+        const QSqlError error = insert.lastError();
+        constexpr int Constraint = 19; // SQLITE_CONSTRAINT
+        if (reportClash && (error.nativeErrorCode().toInt() & 0xff) == Constraint)
+            return false;
+        // The index found the number taken after all: say by whom.
+        if (const auto taken = ActiveWithKey(key))
+            throw NumberTaken(r.Number, *taken);
+        throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
     }
 
     // The receipt that is not voided and carries the number key, the latest if several.
@@ -426,12 +445,19 @@ struct ReceiptStore::Private
     {
         if (key.isNull())
             return std::nullopt;
-        std::vector<StoredReceipt> found = Select(
-            QStringLiteral(" WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, id DESC LIMIT 1"),
-            {key});
-        if (found.empty())
-            return std::nullopt;
-        return found.front();
+        // Asked once for every row of a batch: prepared once.
+        if (!activeByKey)
+            activeByKey = Prepare(QStringLiteral("SELECT ") + SelectedColumns() +
+                                  QStringLiteral(" FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY "
+                                                 "issued_at DESC, id DESC LIMIT 1"));
+        QSqlQuery& query = *activeByKey;
+        query.bindValue(0, key);
+        Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+        std::optional<StoredReceipt> found;
+        if (query.next())
+            found = FromRecord(query);
+        query.finish();
+        return found;
     }
 
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const
@@ -484,12 +510,22 @@ struct ReceiptStore::Private
         return found;
     }
 
-    // The index once no number is repeated; inside a write transaction.
+    // The index once no number is repeated; until then one that allows the
+    // pairs, so that numbers are still looked up at once. Inside a write
+    // transaction.
     void AddActiveNumberIndexIfFree()
     {
-        if (HasActiveNumberIndex() || !Duplicates().empty())
+        if (HasActiveNumberIndex())
             return;
-        Exec(CreateActiveNumberIndex, QStringLiteral("o livro não pôde ser preparado"));
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        if (!Duplicates().empty()) {
+            Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_active_number_repeated ON receipts (number_key) "
+                                "WHERE voided_at IS NULL"),
+                 what);
+            return;
+        }
+        Exec(CreateActiveNumberIndex, what);
+        Exec(QStringLiteral("DROP INDEX IF EXISTS receipts_active_number_repeated"), what);
     }
 
     void Open(const QString& options)
@@ -505,6 +541,7 @@ struct ReceiptStore::Private
 
     void CloseConnection()
     {
+        activeByKey.reset();
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
@@ -779,58 +816,136 @@ IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<v
 
 void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit)
 {
-    std::vector<Receipt> batch = receipts;
+    std::vector<QString> numbers;
+    numbers.reserve(receipts.size());
+    for (const Receipt& receipt : receipts)
+        numbers.push_back(receipt.Number);
     RecordBatch(
-        batch,
+        numbers,
+        [&] {
+            return [&, next = std::size_t(0)](Receipt& receipt) mutable {
+                if (next == receipts.size())
+                    return false;
+                receipt = receipts[next++];
+                return true;
+            };
+        },
         [&](const std::vector<TakenNumber>& taken, std::optional<qint64>) {
-            throw d->NumberTaken(batch[taken.front().index].Number, taken.front().takenBy);
+            throw d->NumberTaken(numbers[taken.front().index], taken.front().takenBy);
         },
         beforeCommit);
 }
 
-qint64 ReceiptStore::RecordBatch(std::vector<Receipt>& receipts, const Renumber& renumber,
-                                 const std::function<void()>& beforeCommit, const std::optional<PendingOutput>& pending)
+void ReceiptStore::Stage(const std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed)
 {
+    d->RequireWritable();
+    const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
+    d->Exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"), what);
+    // The book's columns, its key the row of the batch.
+    QStringList columns = Columns.mid(1);
+    columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+    d->Exec(QStringLiteral("CREATE TEMPORARY TABLE staged_receipts (id INTEGER PRIMARY KEY, ") +
+                columns.join(QStringLiteral(", ")) + u')',
+            what);
+    // Only this connection's temporary database is written: the book's lock is not taken.
+    d->Exec(QStringLiteral("BEGIN"), what);
+    try {
+        QSqlQuery insert = d->PrepareInsert(QStringLiteral("temp.staged_receipts"), true);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const ReceiptFeed next = feed();
+        qint64 row = 0;
+        for (Receipt receipt; std::size_t(row) < numbers.size() && next(receipt); ++row) {
+            receipt.Number = numbers[std::size_t(row)];
+            insert.bindValue(15, row);
+            d->Insert(insert, receipt, now);
+        }
+        d->Exec(QStringLiteral("COMMIT"), what);
+    } catch (...) {
+        QSqlQuery(d->db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    d->staged = numbers;
+}
+
+qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed,
+                                 const Renumber& renumber, const std::function<void()>& beforeCommit,
+                                 const std::optional<PendingOutput>& pending)
+{
+    if (!d->staged || d->staged->size() != numbers.size())
+        Stage(numbers, feed);
+    // The rows staged with numbers other than these get these.
+    const auto restage = [&] {
+        QSqlQuery update = d->Prepare(
+            QStringLiteral("UPDATE temp.staged_receipts SET number = ?, number_key = ?, search_text = ? WHERE id = ?"));
+        QSqlQuery read = d->Prepare(QStringLiteral("SELECT payer, reference FROM temp.staged_receipts WHERE id = ?"));
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if ((*d->staged)[i] == numbers[i])
+                continue;
+            read.bindValue(0, qint64(i));
+            d->Exec(read, QStringLiteral("os recibos não puderam ser lidos"));
+            Receipt r;
+            r.Number = numbers[i];
+            if (read.next()) {
+                r.ReceivedFrom = read.value(0).toString();
+                r.Reference = read.value(1).toString();
+            }
+            read.finish();
+            const QString key = Numbering::Key(r.Number);
+            update.bindValue(0, r.Number);
+            update.bindValue(1, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+            update.bindValue(2, SearchText(r));
+            update.bindValue(3, qint64(i));
+            d->Exec(update, QStringLiteral("os recibos não puderam ser gravados"));
+            (*d->staged)[i] = numbers[i];
+        }
+    };
     qint64 mark = 0;
     const QString what = QStringLiteral("os recibos não puderam ser gravados");
-    d->Write(what, [&] {
-        // Under the lock, until every number is free.
-        QSqlQuery active = d->Prepare(QStringLiteral(
-            "SELECT id FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, "
-            "id DESC LIMIT 1"));
-        for (;;) {
-            std::vector<TakenNumber> taken;
-            for (std::size_t i = 0; i < receipts.size(); ++i) {
-                const QString key = Numbering::Key(receipts[i].Number);
-                if (key.isNull())
-                    continue;
-                active.bindValue(0, key);
-                d->Exec(active, QStringLiteral("os números não puderam ser lidos"));
-                if (active.next()) {
-                    const qint64 id = active.value(0).toLongLong();
-                    active.finish();
+    try {
+        d->Write(what, [&] {
+            // The staged rows whose numbers receipts that are not voided
+            // carry, read under the lock in one statement.
+            QSqlQuery clash = d->Prepare(QStringLiteral(
+                "SELECT s.id, MAX(r.id) FROM temp.staged_receipts AS s JOIN main.receipts AS r ON r.number_key = "
+                "s.number_key AND r.voided_at IS NULL GROUP BY s.id ORDER BY s.id"));
+            for (;;) {
+                d->Exec(clash, QStringLiteral("os números não puderam ser lidos"));
+                std::vector<std::pair<qint64, qint64>> found;
+                while (clash.next())
+                    found.emplace_back(clash.value(0).toLongLong(), clash.value(1).toLongLong());
+                clash.finish();
+                if (found.empty())
+                    break;
+                std::vector<TakenNumber> taken;
+                for (const auto& [row, id] : found)
                     if (auto stored = Find(id))
-                        taken.push_back({i, *stored});
-                }
+                        taken.push_back({std::size_t(row), *stored});
+                renumber(taken, LargestNumericNumber());
+                restage();
             }
-            if (taken.empty())
-                break;
-            renumber(taken, LargestNumericNumber());
-        }
-        QSqlQuery insert = d->PrepareInsert();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const Receipt& receipt : receipts)
-            d->Insert(insert, receipt, now);
-        if (pending) {
-            QSqlQuery mark_ = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
-            mark_.addBindValue(pending->partial);
-            mark_.addBindValue(pending->target);
-            d->Exec(mark_, what);
-            mark = mark_.lastInsertId().toLongLong();
-        }
-        if (beforeCommit)
-            beforeCommit();
-    });
+            // Numbers the batch repeats itself ("42" and "042") the index refuses here.
+            QStringList columns = Columns.mid(1);
+            columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+            const QString list = columns.join(QStringLiteral(", "));
+            d->Exec(QStringLiteral("INSERT INTO main.receipts (") + list + QStringLiteral(") SELECT ") + list +
+                        QStringLiteral(" FROM temp.staged_receipts ORDER BY id"),
+                    what);
+            if (pending) {
+                QSqlQuery note =
+                    d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
+                note.addBindValue(pending->partial);
+                note.addBindValue(pending->target);
+                d->Exec(note, what);
+                mark = note.lastInsertId().toLongLong();
+            }
+            if (beforeCommit)
+                beforeCommit();
+        });
+    } catch (...) {
+        d->Unstage();
+        throw;
+    }
+    d->Unstage();
     return mark;
 }
 
@@ -924,6 +1039,30 @@ void ReceiptStore::Void(qint64 id, const QString& reason)
 std::optional<StoredReceipt> ReceiptStore::ActiveWithNumber(const QString& number)
 {
     return d->ActiveWithKey(Numbering::Key(number));
+}
+
+void ReceiptStore::ReadTogether(const std::function<void()>& body)
+{
+    if (!d->db.transaction())
+        throw d->Error(QStringLiteral("o livro não pôde ser lido"), d->db.lastError());
+    try {
+        body();
+    } catch (...) {
+        d->db.rollback();
+        throw;
+    }
+    d->db.commit();
+}
+
+QSet<QString> ReceiptStore::ActiveNumberKeys()
+{
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE voided_at IS NULL AND number_key IS NOT NULL"));
+    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    QSet<QString> keys;
+    while (query.next())
+        keys.insert(query.value(0).toString());
+    return keys;
 }
 
 QString ReceiptStore::ProposeNextNumber()
