@@ -128,7 +128,8 @@ BatchFile::BatchFile(QString text, RowContext context)
                 CheckRow(row.line, receipt, found);
             for (InputError& error : found)
                 Add(std::move(error));
-            const QString number = fieldOf_[Numero] < 0 ? QString() : row.fields.value(fieldOf_[Numero]);
+            const QString number =
+                fieldOf_[Numero] < 0 ? QString() : FromSpreadsheet(row.fields.value(fieldOf_[Numero]));
             if (number.isEmpty()) {
                 if (context_.numbering)
                     numbered.push_back(row.line);
@@ -233,7 +234,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
             report({record.line, names[column], message});
     };
     const auto text = [&](int column) {
-        return fieldOf_[column] < 0 ? QString() : record.fields.value(fieldOf_[column]);
+        return fieldOf_[column] < 0 ? QString() : FromSpreadsheet(record.fields.value(fieldOf_[column]));
     };
 
     if (report) {

@@ -77,7 +77,7 @@ QString BookField(const StoredReceipt& row, BookColumn column)
     case BookColumn::IssuedAt: return LocalTimeText(row.receipt.IssuedAt);
     case BookColumn::Reprints: return QString::number(row.reprints);
     case BookColumn::VoidedAt: return row.voidedAt.isValid() ? LocalTimeText(row.voidedAt) : QString();
-    case BookColumn::VoidReason: return row.voidReason;
+    case BookColumn::VoidReason: return ForSpreadsheet(row.voidReason);
     case BookColumn::ValueCentavos:
         return row.receipt.ValueCentavos ? QString::number(*row.receipt.ValueCentavos) : QString();
     }
@@ -1212,7 +1212,7 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
             const Receipt& r = row.receipt;
             QStringList fields;
             for (const ReceiptColumn& column : ReceiptColumns)
-                fields << r.*column.field;
+                fields << ForSpreadsheet(r.*column.field);
             for (const auto& [column, name] : BookColumns)
                 fields << BookField(row, column);
             QStringList quoted;

@@ -48,3 +48,21 @@ inline constexpr std::array<std::pair<BookColumn, const char*>, 5> BookColumns{{
     {BookColumn::VoidReason, "motivo_cancelamento"},
     {BookColumn::ValueCentavos, "valor_centavos"},
 }};
+
+// A text a spreadsheet would take for a formula ("=HIPERLINK(...)", "@SOMA"):
+// the export writes it behind an apostrophe, as spreadsheets mark a text,
+// and the batch reads it without.
+inline bool TakenForAFormula(QStringView text)
+{
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
+inline QString ForSpreadsheet(const QString& text)
+{
+    return TakenForAFormula(text) ? u'\'' + text : text;
+}
+
+inline QString FromSpreadsheet(const QString& text)
+{
+    return text.startsWith(u'\'') && TakenForAFormula(QStringView(text).mid(1)) ? text.mid(1) : text;
+}

@@ -1249,6 +1249,25 @@ private slots:
         for (int page = 1; page <= 2; ++page)
             QCOMPARE(PageLines(Path(QStringLiteral("b.pdf")), page), PageLines(Path(QStringLiteral("a.pdf")), page));
 
+        // A text a spreadsheet would take for a formula is exported behind an
+        // apostrophe, and printed again as it was.
+        Write(QStringLiteral("f.csv"), "numero;valor;recebido_de;referente\n7;10;=1+1;@SOMA(A1)\n");
+        QCOMPARE(Batch(QStringLiteral("f.csv"), QStringLiteral("f.pdf")).exitCode, 0);
+        QCOMPARE(Recibo({QStringLiteral("--export"), QStringLiteral("formulas.csv"), QStringLiteral("--register"),
+                         QStringLiteral("livro.sqlite")})
+                     .exitCode,
+                 0);
+        const QString formulas = QString::fromUtf8(Contents(QStringLiteral("formulas.csv")));
+        QVERIFY2(formulas.contains(QStringLiteral("\r\n7;10,00;'=1+1;;Dez Reais.;'@SOMA(A1);")), qPrintable(formulas));
+        QCOMPARE(Recibo({QStringLiteral("--batch"), QStringLiteral("formulas.csv"), QStringLiteral("--output"),
+                         QStringLiteral("g.pdf"), QStringLiteral("--no-register")})
+                     .exitCode,
+                 0);
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(
+                PageLines(Path(QStringLiteral("g.pdf")), page),
+                PageLines(Path(page < 3 ? QStringLiteral("a.pdf") : QStringLiteral("f.pdf")), page < 3 ? page : 1));
+
         // A column it does not know is still an error.
         QByteArray exported = Contents(QStringLiteral("recibos.csv"));
         exported.replace("valor_centavos", "observacao");
