@@ -109,7 +109,7 @@ public:
         const int files = std::min(files_.load(), Slots);
         for (int slot = 0; slot < files; ++slot)
             if (const char* known = file_[slot].load(); known && name == known)
-                file_[slot].store(nullptr);
+                forgotten_[slot].store(true);
     }
 
     static void AddChild(pid_t pid)
@@ -139,7 +139,7 @@ private:
                 kill(pid, SIGKILL);
         const int files = std::min(files_.load(), Slots);
         for (int slot = 0; slot < files; ++slot)
-            if (const char* path = file_[slot].load())
+            if (const char* path = file_[slot].load(); path && !forgotten_[slot].load())
                 unlink(path);
         std::signal(signal, SIG_DFL);
         raise(signal);
@@ -148,6 +148,7 @@ private:
     static constexpr int Slots = 4096;
     static inline std::atomic<int> files_{0};
     static inline std::array<std::atomic<const char*>, Slots> file_{};
+    static inline std::array<std::atomic<bool>, Slots> forgotten_{};
     static inline std::array<std::atomic<pid_t>, Slots> child_{};
 };
 
