@@ -152,6 +152,10 @@ private slots:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        // Under the sanitizers, what standard error says stays the program's own.
+        if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
+            environment.insert(QStringLiteral("LSAN_OPTIONS"), environment.value(QStringLiteral("LSAN_OPTIONS")) +
+                                                                   QStringLiteral(":print_suppressions=0"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("dados")));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(RECIBO_PROGRAM)).absolutePath() + u':' +
                                                        environment.value(QStringLiteral("PATH")));
