@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -183,17 +185,15 @@ TQuickRep* CreateReceiptReport(QObject* owner)
 void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
     report.setProperty(FilledProperty, QVariant::fromValue(fields));
-    SetCaption(report, "lnrecibo", QStringLiteral("Nº ") + Shown(fields.Number));
-    SetCaption(report, "lvalor", QStringLiteral("VALOR R$ ") + Shown(fields.Value));
-    SetCaption(report, "lrecebi", QStringLiteral("Recebi (emos) de: ") + Shown(fields.ReceivedFrom));
-    SetCaption(report, "lendereco", QStringLiteral("Endereço: ") + Shown(fields.PayerAddress));
-    SetCaption(report, "Limportancia", QStringLiteral("A importância de: ") + Shown(fields.AmountInWords));
-    SetCaption(report, "lreferente", QStringLiteral("Referente ") + Shown(fields.Reference));
-    SetCaption(report, "lcidade", Shown(fields.City) + QStringLiteral(", ") + Shown(fields.Date));
-    SetCaption(report, "lemitente",
-               QStringLiteral("Emitente: ") + Shown(fields.Issuer) + QStringLiteral(" CPF/RG: ") +
-                   Shown(fields.IssuerId));
-    SetCaption(report, "lendereco1", QStringLiteral("Endereço: ") + Shown(fields.IssuerAddress));
+    // Each field after its words, the fields a label shares one after the
+    // other: the table keeps them in the order they print.
+    for (std::size_t field = 0; field < ReceiptFields.size();) {
+        const char* label = ReceiptFields[field].label;
+        QString caption;
+        for (; field < ReceiptFields.size() && std::string_view(ReceiptFields[field].label) == label; ++field)
+            caption += QString::fromUtf8(ReceiptFields[field].lead) + Shown(fields.*ReceiptFields[field].member);
+        SetCaption(report, label, caption);
+    }
     SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
     // "Recibo 42 - Fulano de Tal": the print job's name and the name a
     // saved file is offered under; a part left empty is left out.
@@ -234,27 +234,22 @@ Receipt FilledReceipt(const TQuickRep& report)
 
 std::vector<NamedField> CutTexts(const TQuickRep& report)
 {
-    // Each filled label, the field, or fields, the window calls it by, and
-    // the field it prints first.
+    // Each filled label, what a message calls it, and the field it prints first.
     struct Printed
     {
         const char* label;
         const char* name;
         QString Receipt::*field;
     };
-    static constexpr std::array<Printed, 9> Fields{{
-        {"lnrecibo", "RECIBO Nº", &Receipt::Number},
-        {"lvalor", "VALOR", &Receipt::Value},
-        {"lrecebi", "Recebi (emos) de", &Receipt::ReceivedFrom},
-        {"lendereco", "Endereço", &Receipt::PayerAddress},
-        {"Limportancia", "A importância de", &Receipt::AmountInWords},
-        {"lreferente", "Referente", &Receipt::Reference},
-        {"lcidade", "Cidade e data", &Receipt::City},
-        {"lemitente", "Emitente e CPF/RG", &Receipt::Issuer},
-        {"lendereco1", "Endereço do emitente", &Receipt::IssuerAddress},
-    }};
+    static const std::vector<Printed> Fields = [] {
+        std::vector<Printed> printed;
+        for (const ReceiptField& field : ReceiptFields)
+            if (printed.empty() || std::string_view(printed.back().label) != field.label)
+                printed.push_back({field.label, field.labelName, field.member});
+        return printed;
+    }();
     // The labels looked up in one pass: a batch asks for every row.
-    std::array<const TQRLabel*, Fields.size()> shown{};
+    std::vector<const TQRLabel*> shown(Fields.size());
     for (const TQRLabel* label : report.findChildren<const TQRLabel*>()) {
         const QString name = label->objectName();
         for (std::size_t field = 0; field < Fields.size(); ++field)
