@@ -28,8 +28,11 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     }
     TApplication application(argc, argv);
     TForm1 form;
-    if (options.book)
+    if (options.book) {
         form.SetBookPath(*options.book);
+        if (!form.ConfirmNewBook())
+            return 0;
+    }
     form.show();
     if (!options.receiptFile.isEmpty()) {
         // The prepared receipt in the preview, once the window is up; a file

@@ -94,6 +94,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     table_->setColumnWidth(ReceiptModel::ReferenceColumn, 220);
     table_->setColumnWidth(ReceiptModel::ValueColumn, 100);
     table_->installEventFilter(this);
+    search_->installEventFilter(this);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("SummaryLabel"));
@@ -228,14 +229,33 @@ void BookWindow::ExportListed()
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == table_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenSelected();
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    if (watched == table_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        OpenSelected();
+        return true;
+    }
+    // Down from the search goes on into what it found, as in a search box
+    // with a list of results.
+    if (watched == search_ && key == Qt::Key_Down && press->modifiers() == Qt::NoModifier && model_->rowCount() > 0) {
+        table_->setFocus(Qt::TabFocusReason);
+        if (!table_->currentIndex().isValid())
+            table_->selectRow(0);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void BookWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the list, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)

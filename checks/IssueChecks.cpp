@@ -22,6 +22,8 @@ QStringList Findings(const Receipt& receipt, const QStringList& cutFields, const
     }
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         findings << QStringLiteral("O campo \"Recebi (emos) de\" está vazio.");
+    if (receipt.Date.trimmed().isEmpty())
+        findings << QStringLiteral("A data está vazia.");
     for (const QString& field : cutFields)
         findings << QStringLiteral("O texto de \"%1\" não cabe no recibo e seria cortado.").arg(field);
     if (const QString problem = TaxId::Problem(TaxId::Verify(receipt.IssuerId)); !problem.isEmpty())

@@ -7,7 +7,7 @@
 
 // What would be wrong with a receipt if it were issued as it stands: a
 // value that does not convert or whose words are not those in the amount
-// box, an empty number, value or payer, texts the page would cut, wrong
+// box, an empty number, value, payer or date, texts the page would cut, wrong
 // CPF/CNPJ check digits. Changes nothing.
 namespace IssueChecks {
 
