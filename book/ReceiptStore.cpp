@@ -1,10 +1,15 @@
 #include "book/ReceiptStore.h"
 
+#include "folding/Folding.h"
+#include "numbering/Numbering.h"
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +21,12 @@
 #include <QVariant>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +106,38 @@ const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
      "CREATE INDEX receipts_issued_at ON receipts (issued_at)"},
     {"CREATE INDEX receipts_number_order ON receipts (" RECIBO_NUMBER_ORDER_1 ", " RECIBO_NUMBER_ORDER_2
      ", " RECIBO_NUMBER_ORDER_3 ", number)"},
+    // The number as compared (NULL for a blank one) and the folded texts a
+    // search looks in, both kept by the store (the rows there are filled
+    // in by the step itself); the files a batch puts in place once recorded.
+    {"ALTER TABLE receipts ADD COLUMN number_key TEXT", "ALTER TABLE receipts ADD COLUMN search_text TEXT",
+     "CREATE INDEX receipts_number_key ON receipts (number_key)",
+     "CREATE TABLE pending_outputs (id INTEGER PRIMARY KEY, partial TEXT NOT NULL, target TEXT NOT NULL)"},
 }};
+
+// No two receipts that are not voided carry one number. A book that holds
+// such pairs from an older version gets it once they are resolved.
+const QString ActiveNumberIndex = QStringLiteral("receipts_active_number");
+const QString CreateActiveNumberIndex =
+    QStringLiteral("CREATE UNIQUE INDEX receipts_active_number ON receipts (number_key) WHERE voided_at IS NULL");
+
+// What a search looks in: number, payer and reference folded, apart.
+QString SearchText(const Receipt& r)
+{
+    return Folding::Fold(r.Number + u'\x1f' + r.ReceivedFrom + u'\x1f' + r.Reference);
+}
+
+// The books this process has open, by file: a file that one of them holds
+// is never opened outside SQLite, since closing any descriptor of it drops
+// every lock the process holds on it, and SQLite's with them.
+QMutex openBooksMutex;
+QHash<QString, int> openBooks;
+
+QString BookKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
 #undef RECIBO_NUMBER_ORDER_3
 #undef RECIBO_NUMBER_ORDER_2
 #undef RECIBO_NUMBER_ORDER_1
@@ -158,9 +200,11 @@ struct ReceiptStore::Private
 {
     QString path;
     QString connection;
+    QString bookKey;
     QSqlDatabase db;
     bool readOnly = false;
     QString readOnlyReason;
+    bool checked = false;
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
     QString Reason(const QSqlError& error) const
@@ -231,11 +275,16 @@ struct ReceiptStore::Private
     }
 
     // Runs body inside one transaction; anything thrown rolls it back.
+    // Taken at once: whatever the transaction reads to decide (a number
+    // free) stays true until it commits.
     template <typename Body> void Write(const QString& what, Body&& body)
     {
         RequireWritable();
-        if (!db.transaction())
-            throw Error(what, db.lastError());
+        {
+            QSqlQuery begin(db);
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                throw Error(what, begin.lastError());
+        }
         try {
             body();
         } catch (...) {
@@ -257,10 +306,8 @@ struct ReceiptStore::Private
     {
         QStringList conditions;
         if (!filter.text.isEmpty()) {
-            conditions << QStringLiteral("(number LIKE ? ESCAPE '\\' OR payer LIKE ? ESCAPE '\\' OR reference LIKE ? "
-                                         "ESCAPE '\\')");
-            const QString pattern = LikePattern(filter.text);
-            values << pattern << pattern << pattern;
+            conditions << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
+            values << LikePattern(Folding::Fold(filter.text));
         }
         if (filter.from) {
             conditions << QStringLiteral("issued_at >= ?");
@@ -317,7 +364,8 @@ struct ReceiptStore::Private
     {
         return Prepare(QStringLiteral("INSERT INTO receipts (number, value_text, value_centavos, amount_words, payer, "
                                       "payer_address, reference, city, date_text, issuer, issuer_id, issuer_address, "
-                                      "issued_at, reprints) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"));
+                                      "issued_at, reprints, number_key, search_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                                      "?, ?, ?, ?, ?, 0, ?, ?)"));
     }
 
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
@@ -335,7 +383,87 @@ struct ReceiptStore::Private
         insert.bindValue(10, NotNull(r.IssuerId));
         insert.bindValue(11, NotNull(r.IssuerAddress));
         insert.bindValue(12, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
-        Exec(insert, QStringLiteral("o recibo não pôde ser gravado"));
+        const QString key = Numbering::Key(r.Number);
+        insert.bindValue(13, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+        insert.bindValue(14, SearchText(r));
+        if (!insert.exec()) {
+            // The index found the number taken after all: say by whom.
+            const QSqlError error = insert.lastError();
+            if (const auto taken = ActiveWithKey(key))
+                throw NumberTaken(r.Number, *taken);
+            throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
+        }
+    }
+
+    // The receipt that is not voided and carries the number key, the latest if several.
+    std::optional<StoredReceipt> ActiveWithKey(const QString& key) const
+    {
+        if (key.isNull())
+            return std::nullopt;
+        std::vector<StoredReceipt> found = Select(
+            QStringLiteral(" WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, id DESC LIMIT 1"),
+            {key});
+        if (found.empty())
+            return std::nullopt;
+        return found.front();
+    }
+
+    EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const
+    {
+        QString message = QStringLiteral("o recibo não pôde ser gravado: o Nº %1 já é o do recibo emitido em %2")
+                              .arg(number, taken.receipt.IssuedAt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
+        if (!taken.receipt.ReceivedFrom.isEmpty())
+            message += QStringLiteral(" para ") + taken.receipt.ReceivedFrom;
+        return Error(message);
+    }
+
+    // The step to version 3 fills the new columns of the rows already there.
+    void FillDerivedColumns()
+    {
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        QSqlQuery rows = Prepare(QStringLiteral("SELECT id, number, payer, reference FROM receipts"));
+        Exec(rows, what);
+        QSqlQuery update = Prepare(QStringLiteral("UPDATE receipts SET number_key = ?, search_text = ? WHERE id = ?"));
+        while (rows.next()) {
+            Receipt r;
+            r.Number = rows.value(1).toString();
+            r.ReceivedFrom = rows.value(2).toString();
+            r.Reference = rows.value(3).toString();
+            const QString key = Numbering::Key(r.Number);
+            update.bindValue(0, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+            update.bindValue(1, SearchText(r));
+            update.bindValue(2, rows.value(0));
+            Exec(update, what);
+        }
+    }
+
+    bool HasActiveNumberIndex() const
+    {
+        QSqlQuery query =
+            Prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        query.addBindValue(ActiveNumberIndex);
+        Exec(query, QStringLiteral("o livro não pôde ser lido"));
+        return query.next() && query.value(0).toInt() > 0;
+    }
+
+    std::vector<DuplicateNumber> Duplicates() const
+    {
+        QSqlQuery query = Prepare(QStringLiteral(
+            "SELECT MIN(number), COUNT(*) FROM receipts WHERE voided_at IS NULL AND number_key IS NOT NULL "
+            "GROUP BY number_key HAVING COUNT(*) > 1 ORDER BY MIN(number)"));
+        Exec(query, QStringLiteral("os números repetidos não puderam ser lidos"));
+        std::vector<DuplicateNumber> found;
+        while (query.next())
+            found.push_back({query.value(0).toString(), query.value(1).toInt()});
+        return found;
+    }
+
+    // The index once no number is repeated; inside a write transaction.
+    void AddActiveNumberIndexIfFree()
+    {
+        if (HasActiveNumberIndex() || !Duplicates().empty())
+            return;
+        Exec(CreateActiveNumberIndex, QStringLiteral("o livro não pôde ser preparado"));
     }
 
     void Open(const QString& options)
@@ -349,12 +477,24 @@ struct ReceiptStore::Private
             throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
     }
 
-    void Close()
+    void CloseConnection()
     {
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection);
+    }
+
+    void Close()
+    {
+        // SQLite's files first: then the file may be looked at again.
+        CloseConnection();
+        if (!bookKey.isEmpty()) {
+            const QMutexLocker lock(&openBooksMutex);
+            if (--openBooks[bookKey] <= 0)
+                openBooks.remove(bookKey);
+            bookKey.clear();
+        }
     }
 
     int UserVersion() const
@@ -401,6 +541,8 @@ struct ReceiptStore::Private
                 for (const char* statement : Migrations[static_cast<std::size_t>(version)])
                     if (statement)
                         Exec(QString::fromLatin1(statement), what);
+                if (version == 2)
+                    FillDerivedColumns();
                 Exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), what);
                 Exec(QStringLiteral("COMMIT"), what);
             } catch (...) {
@@ -442,7 +584,11 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
     d->connection = QStringLiteral("recibo-book-%1").arg(connections.fetchAndAddRelaxed(1));
     try {
         const QFileInfo info(d->path);
-        if (info.exists()) {
+        // Checked and counted at once, so that no other store of this
+        // process opens the file between the look and the count.
+        QMutexLocker lock(&openBooksMutex);
+        const bool openHere = openBooks.value(BookKey(d->path)) > 0;
+        if (info.exists() && !openHere) {
             // Only a SQLite file is handed to SQLite: anything else is left
             // untouched, byte for byte.
             if (info.isDir())
@@ -456,10 +602,15 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
             const QByteArray header = file.read(16);
             if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
                 throw d->Error(QStringLiteral("o arquivo não é um livro de recibos (não é um banco de dados SQLite)"));
-        } else if (!QDir().mkpath(info.absolutePath())) {
+        } else if (!info.exists() && !QDir().mkpath(info.absolutePath())) {
             throw d->Error(
                 QStringLiteral("a pasta %1 não pôde ser criada").arg(QDir::toNativeSeparators(info.absolutePath())));
+        } else if (info.exists() && !info.isFile()) {
+            throw d->Error(QStringLiteral("não é um arquivo comum"));
         }
+        d->bookKey = BookKey(d->path);
+        ++openBooks[d->bookKey];
+        lock.unlock();
 
         const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         d->Open(busy);
@@ -479,7 +630,7 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
         d->db.commit();
         if (version > SchemaVersion) {
             // A newer program's book: read what this one knows, change nothing.
-            d->Close();
+            d->CloseConnection();
             d->Open(busy + QStringLiteral(";QSQLITE_OPEN_READONLY"));
             d->readOnly = true;
             d->readOnlyReason =
@@ -510,6 +661,9 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
         journal.finish();
         d->Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
         d->Migrate();
+        if (!d->HasActiveNumberIndex())
+            d->Write(QStringLiteral("o livro não pôde ser preparado"), [&] { d->AddActiveNumberIndexIfFree(); });
+        SettlePending();
     } catch (...) {
         d->Close();
         delete d;
@@ -556,6 +710,9 @@ void ReceiptStore::EnsureWritable()
 
 void ReceiptStore::CheckIntact()
 {
+    // Once is enough: what this store writes afterwards SQLite keeps whole.
+    if (d->checked)
+        return;
     const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
     QSqlQuery check(d->db);
     check.setForwardOnly(true);
@@ -567,30 +724,148 @@ void ReceiptStore::CheckIntact()
         found.remove(QStringLiteral("*** in database main ***"));
         throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
     }
+    d->checked = true;
 }
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
 {
-    qint64 id = 0;
+    const IssueResult result = IssueOne(receipt);
+    if (result.takenBy)
+        throw d->NumberTaken(receipt.Number, *result.takenBy);
+    return result.id;
+}
+
+IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld)
+{
+    IssueResult result;
     const QString what = QStringLiteral("o recibo não pôde ser gravado");
     d->Write(what, [&] {
+        if (auto taken = d->ActiveWithKey(Numbering::Key(receipt.Number))) {
+            result.takenBy = std::move(taken);
+            result.nextFree = Numbering::Next(LargestNumericNumber());
+            return;
+        }
         QSqlQuery insert = d->PrepareInsert();
         d->Insert(insert, receipt, QDateTime::currentDateTimeUtc());
-        id = insert.lastInsertId().toLongLong();
+        result.id = insert.lastInsertId().toLongLong();
+        if (whileHeld)
+            whileHeld();
     });
-    return id;
+    return result;
 }
 
 void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit)
 {
+    std::vector<Receipt> batch = receipts;
+    RecordBatch(
+        batch,
+        [&](const std::vector<TakenNumber>& taken, std::optional<qint64>) {
+            throw d->NumberTaken(batch[taken.front().index].Number, taken.front().takenBy);
+        },
+        beforeCommit);
+}
+
+qint64 ReceiptStore::RecordBatch(std::vector<Receipt>& receipts, const Renumber& renumber,
+                                 const std::function<void()>& beforeCommit, const std::optional<PendingOutput>& pending)
+{
+    qint64 mark = 0;
     const QString what = QStringLiteral("os recibos não puderam ser gravados");
     d->Write(what, [&] {
+        // Under the lock, until every number is free.
+        QSqlQuery active = d->Prepare(QStringLiteral(
+            "SELECT id FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, "
+            "id DESC LIMIT 1"));
+        for (;;) {
+            std::vector<TakenNumber> taken;
+            for (std::size_t i = 0; i < receipts.size(); ++i) {
+                const QString key = Numbering::Key(receipts[i].Number);
+                if (key.isNull())
+                    continue;
+                active.bindValue(0, key);
+                d->Exec(active, QStringLiteral("os números não puderam ser lidos"));
+                if (active.next()) {
+                    const qint64 id = active.value(0).toLongLong();
+                    active.finish();
+                    if (auto stored = Find(id))
+                        taken.push_back({i, *stored});
+                }
+            }
+            if (taken.empty())
+                break;
+            renumber(taken, LargestNumericNumber());
+        }
         QSqlQuery insert = d->PrepareInsert();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const Receipt& receipt : receipts)
             d->Insert(insert, receipt, now);
+        if (pending) {
+            QSqlQuery mark_ = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
+            mark_.addBindValue(pending->partial);
+            mark_.addBindValue(pending->target);
+            d->Exec(mark_, what);
+            mark = mark_.lastInsertId().toLongLong();
+        }
         if (beforeCommit)
             beforeCommit();
+    });
+    return mark;
+}
+
+void ReceiptStore::Settled(qint64 mark)
+{
+    d->Write(QStringLiteral("o livro não pôde ser gravado"), [&] {
+        QSqlQuery forget = d->Prepare(QStringLiteral("DELETE FROM pending_outputs WHERE id = ?"));
+        forget.addBindValue(mark);
+        d->Exec(forget, QStringLiteral("o livro não pôde ser gravado"));
+    });
+}
+
+void ReceiptStore::SettlePending()
+{
+    if (d->readOnly)
+        return;
+    const QString what = QStringLiteral("o livro não pôde terminar a gravação anterior");
+    const auto any = [&] {
+        QSqlQuery count = d->Prepare(QStringLiteral("SELECT COUNT(*) FROM pending_outputs"));
+        d->Exec(count, what);
+        return count.next() && count.value(0).toLongLong() > 0;
+    };
+    if (!any())
+        return;
+    d->Write(what, [&] {
+        QSqlQuery rows = d->Prepare(QStringLiteral("SELECT id, partial, target FROM pending_outputs"));
+        d->Exec(rows, what);
+        std::vector<qint64> settled;
+        while (rows.next()) {
+            const QString partial = rows.value(1).toString();
+            const QString target = rows.value(2).toString();
+            const QFileInfo partialInfo(partial);
+            const QFileInfo targetInfo(target);
+            // Only the batch's own kind of file beside its target is moved:
+            // never a name the book alone would choose.
+            const bool beside = partialInfo.absolutePath() == targetInfo.absolutePath() &&
+                                partialInfo.fileName().startsWith(u'.' + targetInfo.fileName() + u'.');
+            const QByteArray partialName = QFile::encodeName(partial);
+            const int fd = open(partialName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0) {
+                // The program that wrote it holds it until it is in place:
+                // still running, it does the rest itself.
+                if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                    close(fd);
+                    continue;
+                }
+                if (beside)
+                    std::rename(partialName.constData(), QFile::encodeName(target).constData());
+                close(fd);
+            }
+            settled.push_back(rows.value(0).toLongLong());
+        }
+        rows.finish();
+        QSqlQuery forget = d->Prepare(QStringLiteral("DELETE FROM pending_outputs WHERE id = ?"));
+        for (const qint64 id : settled) {
+            forget.bindValue(0, id);
+            d->Exec(forget, what);
+        }
     });
 }
 
@@ -618,16 +893,24 @@ void ReceiptStore::Void(qint64 id, const QString& reason)
         d->Exec(update, what);
         if (update.numRowsAffected() != 1)
             throw d->Error(QStringLiteral("o recibo %1 não está no livro ou já foi cancelado").arg(id));
+        // Voiding the last of a pair frees the book to forbid them.
+        d->AddActiveNumberIndexIfFree();
     });
 }
 
 std::optional<StoredReceipt> ReceiptStore::ActiveWithNumber(const QString& number)
 {
-    std::vector<StoredReceipt> found = d->Select(
-        QStringLiteral(" WHERE number = ? AND voided_at IS NULL ORDER BY issued_at DESC, id DESC LIMIT 1"), {number});
-    if (found.empty())
-        return std::nullopt;
-    return found.front();
+    return d->ActiveWithKey(Numbering::Key(number));
+}
+
+QString ReceiptStore::ProposeNextNumber()
+{
+    return Numbering::Next(LargestNumericNumber());
+}
+
+std::vector<DuplicateNumber> ReceiptStore::Duplicates()
+{
+    return d->Duplicates();
 }
 
 std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
@@ -640,31 +923,20 @@ std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
 
 std::optional<qint64> ReceiptStore::LargestNumericNumber()
 {
-    // Numbers that begin with a digit, longest first: once they get shorter
-    // than the digits of the largest found so far, none can be larger. Which
-    // ones are digits only is decided here rather than in SQL, whose ways of
-    // saying so differ from one database to another.
-    QSqlQuery query = d->Prepare(QStringLiteral(
-        "SELECT number FROM receipts WHERE number >= '0' AND number < ':' ORDER BY LENGTH(number) DESC, number DESC"));
+    // Keys that begin with a digit, longest first (a key has no leading
+    // zeros): once they get shorter than the largest found so far, none can
+    // be larger. Which ones are digits only is decided here rather than in
+    // SQL, whose ways of saying so differ from one database to another.
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE number_key >= '0' AND number_key < ':' ORDER BY "
+                       "LENGTH(number_key) DESC, number_key DESC"));
     d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
     std::optional<qint64> largest;
     while (query.next()) {
-        const QString number = query.value(0).toString();
-        if (largest && number.size() < QString::number(*largest).size())
+        const QString key = query.value(0).toString();
+        if (largest && key.size() < QString::number(*largest).size())
             break;
-        constexpr qsizetype MaxDigits = 18; // within qint64
-        bool digits = !number.isEmpty();
-        for (const QChar c : number)
-            digits = digits && c >= u'0' && c <= u'9';
-        if (!digits)
-            continue;
-        qsizetype first = 0;
-        while (first + 1 < number.size() && number[first] == u'0')
-            ++first;
-        if (number.size() - first > MaxDigits)
-            continue;
-        const qint64 value = number.mid(first).toLongLong();
-        if (!largest || value > *largest)
+        if (const std::optional<qint64> value = Numbering::Value(key); value && (!largest || *value > *largest))
             largest = value;
     }
     return largest;

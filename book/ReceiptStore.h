@@ -22,7 +22,7 @@ public:
 // Which receipts a list or an export takes; empty members take all.
 struct ReceiptFilter
 {
-    QString text;              // found literally in number, payer or reference
+    QString text;              // found in number, payer or reference, accents and case aside
     std::optional<QDate> from; // local date issued, inclusive
     std::optional<QDate> to;   // local date issued, inclusive
 };
@@ -54,6 +54,39 @@ struct StoredReceipt
     QString voidReason;
 };
 
+// A number more than one receipt that is not voided carries: only books
+// written by older versions hold them.
+struct DuplicateNumber
+{
+    QString number;
+    int count = 0;
+};
+
+// What issuing one receipt came to: its id, or the receipt that holds its
+// number already and the number that is free instead.
+struct IssueResult
+{
+    qint64 id = 0; // 0 when nothing was written
+    std::optional<StoredReceipt> takenBy;
+    QString nextFree;
+};
+
+// A receipt of a batch whose number another receipt that is not voided holds.
+struct TakenNumber
+{
+    std::size_t index = 0; // in the batch
+    StoredReceipt takenBy;
+};
+
+// A file put in place once the book has recorded what it holds: the book
+// keeps both names until then, so that whoever opens it next finishes the
+// job of a program killed in between.
+struct PendingOutput
+{
+    QString partial; // complete and on the disk, beside the target
+    QString target;
+};
+
 // The receipt book: one SQLite file through Qt SQL. No window code: every
 // failure is an EBookError. Every write is one transaction.
 class ReceiptStore
@@ -81,15 +114,47 @@ public:
 
     // Throws when SQLite finds the file damaged: what is added to a damaged
     // book may be lost with it, and the numbers it holds cannot be trusted.
-    // Reads the whole file: for a batch of receipts, not a single one.
+    // Reads the whole file the first time, once per store: before a
+    // window's first receipt or a batch.
     void CheckIntact();
 
     // Records one issued receipt (IssuedAt now when unset); returns its id.
+    // Throws when a receipt that is not voided carries its number.
     qint64 Record(const Receipt& receipt);
 
+    // Issues one receipt under the write lock, taken at once: when a receipt
+    // that is not voided carries its number, nothing is written and the
+    // result tells which and the next free number; else the receipt is
+    // inserted, whileHeld runs (the page printed or written), and the
+    // transaction commits. An exception from whileHeld rolls back and is
+    // rethrown; a failed commit throws EBookError.
+    IssueResult IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld = {});
+
     // Records every receipt in one transaction; beforeCommit runs inside it,
-    // and an exception from it rolls everything back and is rethrown.
+    // and an exception from it rolls everything back and is rethrown. Throws
+    // when a number is taken.
     void RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit = {});
+
+    // Called under the write lock with the receipts of a batch whose numbers
+    // are taken and the largest numeric number in the book then: it gives
+    // them other numbers (or throws, which rolls back), and they are checked
+    // again.
+    using Renumber = std::function<void(const std::vector<TakenNumber>& taken, std::optional<qint64> largest)>;
+
+    // Records a batch in one write transaction taken at once: numbers are
+    // checked and the rows inserted under the lock. With a pending output,
+    // the book keeps it in the same transaction; the caller puts the file in
+    // place after the commit and then calls Settled. Returns the pending
+    // output's mark (0 without one).
+    qint64 RecordBatch(std::vector<Receipt>& receipts, const Renumber& renumber,
+                       const std::function<void()>& beforeCommit, const std::optional<PendingOutput>& pending = {});
+
+    // The pending output is in place: the book forgets it.
+    void Settled(qint64 mark);
+
+    // Puts in place what a program killed after recording left beside its
+    // target, and forgets what is in place already. Done on opening.
+    void SettlePending();
 
     // One more reprint of a recorded receipt.
     void CountReprint(qint64 id);
@@ -102,6 +167,15 @@ public:
 
     // The largest number made of digits only, if any.
     std::optional<qint64> LargestNumericNumber();
+
+    // The next number after the largest: a proposal, read now; another
+    // program may take it before it is issued.
+    QString ProposeNextNumber();
+
+    // Numbers that more than one receipt that is not voided carries, in
+    // number order. While there are any, the book cannot keep the index
+    // that forbids them; it adds it once the last pair is resolved.
+    std::vector<DuplicateNumber> Duplicates();
 
     // Texts used before in a column, most recent first, each once, from the
     // latest 10 000 receipts.
@@ -122,7 +196,7 @@ public:
     std::optional<StoredReceipt> Find(qint64 id);
 
     // The newest schema this program knows, kept in PRAGMA user_version.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     // The columns of the table, in their order: the CSV header.
     static QStringList ColumnNames();

@@ -1,5 +1,7 @@
 #include "csv/Csv.h"
 
+#include "folding/Folding.h"
+
 #include <QStringDecoder>
 
 #include <array>
@@ -106,12 +108,8 @@ QChar DetectSeparator(QStringView text)
 
 QString FoldedName(const QString& name)
 {
-    QString folded;
-    for (const QChar c : name.trimmed().normalized(QString::NormalizationForm_D)) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        folded += c == u' ' || c == u'-' ? QChar(u'_') : c.toCaseFolded();
-    }
+    QString folded = Folding::Fold(name.trimmed());
+    folded.replace(u' ', u'_').replace(u'-', u'_');
     return folded;
 }
 

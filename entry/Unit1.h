@@ -144,13 +144,6 @@ private:
     // Issues the page for the preview: printed while it is recorded in the
     // book, or counted as a reprint; a number taken meanwhile is asked about.
     bool IssueReceipt(const std::function<void()>& print);
-    struct Issuing
-    {
-        qint64 id = 0;
-        std::optional<StoredReceipt> takenBy;
-        QString nextFree;
-    };
-    Issuing IssueInBook(ReceiptStore& book, const Receipt& receipt, const std::function<void()>& print);
 
     QString bookPath_;
     std::unique_ptr<ReceiptStore> book_;
@@ -161,8 +154,6 @@ private:
     // The voided receipt last opened from the list: issued again with its
     // number, it is asked about.
     std::optional<StoredReceipt> openedVoided_;
-    // The book passed its quick check, which comes before its first write.
-    bool bookChecked_ = false;
     QPointer<BookWindow> bookWindow_;
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;

@@ -6,6 +6,7 @@
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
+#include "numbering/Numbering.h"
 #include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"
@@ -150,16 +151,20 @@ void TForm1::OpenBookAfterFirstPaint()
     QTimer::singleShot(0, this, [this] {
         QTimer::singleShot(0, this, [this] {
             CreateCompleters();
-            if (book_)
-                return;
+            const bool opened = bool(book_);
+            std::vector<DuplicateNumber> duplicates;
             try {
                 Book();
+                duplicates = book_->Duplicates();
             } catch (const EBookError&) {
                 // Said when a receipt is recorded or the list is asked for.
                 return;
             }
-            if (book_->ReadOnly())
+            if (!opened && book_->ReadOnly())
                 Dialogs::ShowMessage(book_->ReadOnlyReason());
+            // Told once; the list marks them until they are resolved.
+            if (!duplicates.empty())
+                Dialogs::ShowMessage(DuplicatesText(duplicates));
         });
     });
 }
@@ -171,7 +176,6 @@ void TForm1::SetBookPath(const QString& path)
     book_.reset();
     fromBook_.reset();
     openedVoided_.reset();
-    bookChecked_ = false;
 }
 
 bool TForm1::ConfirmNewBook()
@@ -185,7 +189,8 @@ bool TForm1::ConfirmNewBook()
 
 bool TForm1::SameNumber(const QString& a, const QString& b)
 {
-    return a.trimmed() == b.trimmed();
+    const QString key = Numbering::Key(a);
+    return !key.isNull() && key == Numbering::Key(b);
 }
 
 QString TForm1::BookPath() const
@@ -205,8 +210,7 @@ ReceiptStore& TForm1::Book()
 QString TForm1::NextNumber()
 {
     try {
-        const std::optional<qint64> largest = Book().LargestNumericNumber();
-        return QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+        return Book().ProposeNextNumber();
     } catch (const EBookError&) {
         return {};
     }
@@ -230,8 +234,7 @@ void TForm1::RefreshFromBook()
             ReceiptStore reader(path);
             for (const CompletedField& field : CompletedFields)
                 digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
-            const std::optional<qint64> largest = reader.LargestNumericNumber();
-            digest.next = QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+            digest.next = reader.ProposeNextNumber();
         } catch (const EBookError&) {
             // No completion from a book that cannot be read.
             return;

@@ -108,15 +108,15 @@ bool TForm1::AllowIssue()
         return true;
     }
     // Numbers read from a damaged book cannot be trusted, and what is added
-    // to it may be lost with it: checked once, before the first write.
-    if (!bookChecked_ && !book->ReadOnly()) {
+    // to it may be lost with it: checked before the first write (the book
+    // reads itself through once).
+    if (!book->ReadOnly()) {
         try {
             book->CheckIntact();
         } catch (const EBookError& error) {
             Dialogs::ShowError(error.Message() + QStringLiteral(".\n\nO recibo não foi emitido."));
             return false;
         }
-        bookChecked_ = true;
     }
 
     if (receipt.Number.trimmed().isEmpty())
@@ -195,7 +195,7 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
             book->CountReprint(fromBook_->id);
         } else {
             for (;;) {
-                const Issuing issued = IssueInBook(*book, receipt, printing);
+                const IssueResult issued = book->IssueOne(receipt, printing);
                 if (!issued.takenBy) {
                     fromBook_ = book->Find(issued.id);
                     openedVoided_.reset();
@@ -223,19 +223,4 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
     if (bookWindow_)
         bookWindow_->Reload();
     return true;
-}
-
-TForm1::Issuing TForm1::IssueInBook(ReceiptStore& book, const Receipt& receipt, const std::function<void()>& print)
-{
-    Issuing issued;
-    if (!receipt.Number.trimmed().isEmpty()) {
-        if (std::optional<StoredReceipt> same = book.ActiveWithNumber(receipt.Number)) {
-            issued.takenBy = std::move(same);
-            issued.nextFree = NextNumber();
-            return issued;
-        }
-    }
-    print();
-    issued.id = book.Record(receipt);
-    return issued;
 }

@@ -276,15 +276,16 @@ private slots:
         // The list shows what the book now holds.
         QCOMPARE(list->Model()->rowCount(), 1);
 
-        // Changed, it is a new receipt with the same number: asked, then recorded.
+        // Changed, it would be a second receipt with the same number: refused.
         form_->LabeledEdit3->SetText(QStringLiteral("Beltrano Filho"));
-        ExportPdf(dir_.filePath(QStringLiteral("novo.pdf")));
-        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Emitir outro com o mesmo número?")));
+        const QString changed = dir_.filePath(QStringLiteral("novo.pdf"));
+        ExportPdf(changed);
+        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Dê outro número")));
+        QVERIFY(!QFileInfo::exists(changed));
         rows = Rows();
-        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].reprints, 2);
-        QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
-        QCOMPARE(list->Model()->rowCount(), 2);
+        QCOMPARE(list->Model()->rowCount(), 1);
     }
 
     // A receipt voided after it was printed, in the list or by another copy
@@ -336,16 +337,8 @@ private slots:
         QCOMPARE(Rows()[1].reprints, 1);
     }
 
-    void aNumberAlreadyIssuedIsAskedAbout_data()
+    void aNumberAlreadyIssuedIsRefused()
     {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("Sim issues another") << true;
-        QTest::newRow("Não issues nothing") << false;
-    }
-
-    void aNumberAlreadyIssuedIsAskedAbout()
-    {
-        QFETCH(bool, yes);
         {
             ReceiptStore store(book_);
             Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
@@ -356,21 +349,18 @@ private slots:
         }
         FillSound(*form_);
         form_->LabeledEdit3->SetText(QStringLiteral("Outro Pagador"));
-        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        Answerer boxes;
         const QString pdf = dir_.filePath(QStringLiteral("dup.pdf"));
         QFile::remove(pdf);
         ExportPdf(pdf);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const Answerer::Box& box = boxes.Boxes().front();
-        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Emitir "
-                                          "outro com o mesmo número?"));
+        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Dê outro "
+                                          "número ou cancele aquele recibo em \"Recibos emitidos\"."));
         QCOMPARE(box.title, Dialogs::Title());
-        QCOMPARE(box.objectName, QStringLiteral("QuestionBox"));
         QCOMPARE(box.format, Qt::PlainText);
-        QCOMPARE(box.yes, QStringLiteral("Sim"));
-        QCOMPARE(box.no, QStringLiteral("Não"));
-        QCOMPARE(QFileInfo::exists(pdf), yes);
-        QCOMPARE(Rows().size(), std::size_t(yes ? 3 : 2));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(Rows().size(), std::size_t(2));
     }
 
     void aWrongAmountIsAskedAboutBeforeIssuing()

@@ -81,6 +81,43 @@ private:
     QString name_;
 };
 
+// A book as an older version of the program left it: its schema step by
+// step up to version, with one receipt of each number, none voided.
+void OldBook(const QString& path, int version, const std::vector<const char*>& numbers)
+{
+    const QString name = QStringLiteral("old-book");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE receipts (id INTEGER PRIMARY KEY, number TEXT NOT NULL, value_text TEXT NOT NULL, "
+            "value_centavos INTEGER, amount_words TEXT NOT NULL, payer TEXT NOT NULL, payer_address TEXT NOT NULL, "
+            "reference TEXT NOT NULL, city TEXT NOT NULL, date_text TEXT NOT NULL, issuer TEXT NOT NULL, "
+            "issuer_id TEXT NOT NULL, issuer_address TEXT NOT NULL, issued_at TEXT NOT NULL, reprints INTEGER NOT "
+            "NULL DEFAULT 0, voided_at TEXT, void_reason TEXT)")));
+        QVERIFY(query.exec(QStringLiteral("CREATE INDEX receipts_number ON receipts (number)")));
+        if (version >= 2)
+            QVERIFY(query.exec(QStringLiteral(
+                "CREATE INDEX receipts_number_order ON receipts ((CASE WHEN (number <> '' AND number NOT GLOB "
+                "'*[^0-9]*') THEN 0 ELSE 1 END), number)")));
+        int day = 1;
+        for (const char* number : numbers) {
+            QVERIFY(query.prepare(QStringLiteral(
+                "INSERT INTO receipts (number, value_text, value_centavos, amount_words, payer, payer_address, "
+                "reference, city, date_text, issuer, issuer_id, issuer_address, issued_at) VALUES (?, '10,00', 1000, "
+                "'Dez Reais.', ?, '', 'Aluguel', 'São Paulo', '1 de dezembro de 2026', 'Maria', '', '', ?)")));
+            query.addBindValue(QString::fromLatin1(number));
+            query.addBindValue(QStringLiteral("João da Conceição %1").arg(day));
+            query.addBindValue(QStringLiteral("2026-12-%1T12:00:00.000Z").arg(day++, 2, 10, QChar(u'0')));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 QStringList Numbers(const std::vector<StoredReceipt>& rows)
 {
     QStringList numbers;
@@ -128,16 +165,21 @@ private slots:
         QStringList columns;
         for (const QVariant& name : outside.Column(QStringLiteral("SELECT name FROM pragma_table_info('receipts')")))
             columns << name.toString();
-        QCOMPARE(columns, (QStringList{"id", "number", "value_text", "value_centavos", "amount_words", "payer",
-                                       "payer_address", "reference", "city", "date_text", "issuer", "issuer_id",
-                                       "issuer_address", "issued_at", "reprints", "voided_at", "void_reason"}));
-        QCOMPARE(ReceiptStore::ColumnNames(), columns);
+        QCOMPARE(columns,
+                 (QStringList{"id", "number", "value_text", "value_centavos", "amount_words", "payer", "payer_address",
+                              "reference", "city", "date_text", "issuer", "issuer_id", "issuer_address", "issued_at",
+                              "reprints", "voided_at", "void_reason", "number_key", "search_text"}));
+        // The last two the store keeps for itself: not exported.
+        QCOMPARE(ReceiptStore::ColumnNames(), columns.mid(0, columns.size() - 2));
         QStringList indexed;
         for (const QVariant& name : outside.Column(QStringLiteral(
                  "SELECT il.name FROM pragma_index_list('receipts') AS l, pragma_index_info(l.name) AS il "
                  "WHERE l.name <> 'receipts_number_order' ORDER BY il.name")))
             indexed << name.toString();
-        QCOMPARE(indexed, (QStringList{"issued_at", "number", "payer"}));
+        QCOMPARE(indexed, (QStringList{"issued_at", "number", "number_key", "number_key", "payer"}));
+        QCOMPARE(outside.Column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'receipts_active_number'")),
+                 QVariantList{QStringLiteral("CREATE UNIQUE INDEX receipts_active_number ON receipts (number_key) "
+                                             "WHERE voided_at IS NULL")});
         // And the index of the number's order, which the list sorts by.
         QCOMPARE(outside.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = "
                                                "'receipts_number_order'")),
@@ -149,16 +191,7 @@ private slots:
     void aFirstVersionBookIsBroughtUpToDate()
     {
         const QString path = Book();
-        {
-            ReceiptStore store(path);
-            for (const char* number : {"10", "2", "A-1"})
-                store.Record(Sample(QString::fromLatin1(number)));
-        }
-        {
-            Outside outside(path);
-            QVERIFY(outside.Exec(QStringLiteral("DROP INDEX receipts_number_order")));
-            QVERIFY(outside.Exec(QStringLiteral("PRAGMA user_version = 1")));
-        }
+        OldBook(path, 1, {"10", "2", "A-1"});
         ReceiptStore store(path);
         QVERIFY(!store.ReadOnly());
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "10", "A-1"}));
@@ -247,6 +280,11 @@ private slots:
         QTest::newRow("number") << "7/2026" << QStringList{"7/2026"};
         QTest::newRow("reference") << "condomínio" << QStringList{"2"};
         QTest::newRow("nothing") << "zzz" << QStringList{};
+        QTest::newRow("accents aside") << "condominio" << QStringList{"2"};
+        QTest::newRow("payer without accents") << "joao" << QStringList{"8"};
+        QTest::newRow("cedilla and tilde") << "conceicao" << QStringList{"8"};
+        QTest::newRow("reference without accents") << "sao paulo" << QStringList{"8"};
+        QTest::newRow("accents and capitals searched") << "JOÃO DA CONCEIÇÃO" << QStringList{"8"};
     }
 
     void searchFindsTextsLiterally()
@@ -255,14 +293,16 @@ private slots:
         QFETCH(QStringList, found);
         ReceiptStore store(Book());
         const QStringList payers{"Fulano", "FULANO", "Loja 50% off", "'); DROP TABLE receipts;--",
-                                 "a_b",    "c\\d",   "Beltrano"};
+                                 "a_b",    "c\\d",   "Beltrano",     "João da Conceição"};
         for (int i = 0; i < payers.size(); ++i) {
             Receipt r = Sample(i == 6 ? QStringLiteral("7/2026") : QString::number(i + 1), payers[i]);
-            r.Reference = i == 1 ? QStringLiteral("Taxa de condomínio") : QStringLiteral("Aluguel");
+            r.Reference = i == 1   ? QStringLiteral("Taxa de condomínio")
+                          : i == 7 ? QStringLiteral("Aluguel em São Paulo")
+                                   : QStringLiteral("Aluguel");
             r.IssuedAt = QDateTime(QDate(2026, 1, 1 + i), QTime(12, 0), Qt::UTC);
             store.Record(r);
             if (search == "a_b")
-                store.Record(Sample(QStringLiteral("x"), QStringLiteral("axb")));
+                store.Record(Sample(QStringLiteral("x%1").arg(i), QStringLiteral("axb")));
         }
         const std::vector<StoredReceipt> rows = store.List({search, {}, {}}, {}, 0, 100);
         QCOMPARE(Numbers(rows), found);
@@ -407,20 +447,180 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EBookError, store.CountReprint(id + 100));
 
         // A later receipt with the same number is the one found.
+        // The number of a voided receipt is free again, once.
         const qint64 second = store.Record(Sample());
-        const qint64 third = store.Record(Sample());
-        QCOMPARE(store.ActiveWithNumber(QStringLiteral("42"))->id, third);
-        QVERIFY(second != third);
+        QCOMPARE(store.ActiveWithNumber(QStringLiteral("42"))->id, second);
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.Record(Sample()));
         QVERIFY(!store.ActiveWithNumber(QStringLiteral("43")));
+        QCOMPARE(store.Summarize({}).count, 2);
+    }
+
+    // One number however it is written: the book takes it once among the
+    // receipts that are not voided, and says who has it and what is free.
+    void aNumberIsIssuedOnceHoweverWritten_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same text") << "42"
+                                   << "42" << true;
+        QTest::newRow("leading zeros") << "42"
+                                       << "042" << true;
+        QTest::newRow("spaces around") << "0042"
+                                       << " 42 " << true;
+        QTest::newRow("zero") << "0"
+                              << "000" << true;
+        QTest::newRow("text trimmed") << "A-1"
+                                      << " A-1" << true;
+        QTest::newRow("text as typed inside") << "A-1"
+                                              << "A-01" << false;
+        QTest::newRow("text case as typed") << "A-1"
+                                            << "a-1" << false;
+        QTest::newRow("another number") << "42"
+                                        << "420" << false;
+        QTest::newRow("blank numbers clash with none") << ""
+                                                       << " " << false;
+    }
+
+    void aNumberIsIssuedOnceHoweverWritten()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, taken);
+        ReceiptStore store(Book());
+        store.Record(Sample(QStringLiteral("41")));
+        const IssueResult issued = store.IssueOne(Sample(first));
+        QVERIFY(issued.id > 0);
+        QVERIFY(!issued.takenBy);
+        bool held = false;
+        const IssueResult again = store.IssueOne(Sample(second), [&] { held = true; });
+        QCOMPARE(bool(again.takenBy), taken);
+        QCOMPARE(held, !taken);
+        QCOMPARE(store.Summarize({}).count, taken ? 2 : 3);
+        if (taken) {
+            QCOMPARE(again.id, 0);
+            QCOMPARE(again.takenBy->id, issued.id);
+            QCOMPARE(again.takenBy->receipt.Number, first);
+            QCOMPARE(again.nextFree, QString::number(std::max<qint64>(41, first.trimmed().toLongLong()) + 1));
+            QVERIFY_THROWS_EXCEPTION(EBookError, store.Record(Sample(second)));
+            // Voided, the number is free again.
+            store.Void(issued.id, QStringLiteral("errado"));
+            QVERIFY(store.IssueOne(Sample(second)).id > 0);
+        }
+        QVERIFY(store.Duplicates().empty());
+    }
+
+    // What runs while the lock is held decides: a failure there records nothing.
+    void whatFailsWhileHeldRecordsNothing()
+    {
+        ReceiptStore store(Book());
+        QVERIFY_THROWS_EXCEPTION(
+            EBookError, store.IssueOne(Sample(), [] { throw EBookError(QStringLiteral("a impressora parou")); }));
+        QCOMPARE(store.Summarize({}).count, 0);
+        // Another program sees the lock taken while the page is printed.
+        store.IssueOne(Sample(), [&] {
+            Outside outside(Book());
+            QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+            QVERIFY(!outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+        });
+        QCOMPARE(store.Summarize({}).count, 1);
+    }
+
+    // A batch whose numbers another program took meanwhile is given new ones
+    // under the lock, and checked again before anything is written.
+    void aBatchIsRenumberedUnderTheLock()
+    {
+        ReceiptStore store(Book());
+        store.Record(Sample(QStringLiteral("2")));
+        std::vector<Receipt> batch{Sample(QStringLiteral("1")), Sample(QStringLiteral("2")),
+                                   Sample(QStringLiteral("3"))};
+        int calls = 0;
+        store.RecordBatch(batch,
+                          [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+                              ++calls;
+                              QCOMPARE(taken.size(), std::size_t(1));
+                              QCOMPARE(taken.front().index, std::size_t(1));
+                              QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
+                              QCOMPARE(largest, 2);
+                              for (std::size_t i = 0; i < batch.size(); ++i)
+                                  batch[i].Number = QString::number(*largest + 1 + qint64(i));
+                          },
+                          {});
+        QCOMPARE(calls, 1);
+        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "3", "4", "5"}));
+        // Giving up rolls everything back.
+        std::vector<Receipt> refused{Sample(QStringLiteral("9")), Sample(QStringLiteral("003"))};
+        QVERIFY_THROWS_EXCEPTION(EBookError,
+                                 store.RecordBatch(refused,
+                                                   [](const std::vector<TakenNumber>&, std::optional<qint64>) {
+                                                       throw EBookError(QStringLiteral("Nº 003 já emitido"));
+                                                   },
+                                                   {}));
+        QCOMPARE(store.Summarize({}).count, 4);
+    }
+
+    // A book an older version wrote may hold one number twice: it opens and
+    // lists as it is, says which numbers, and gets the index that forbids
+    // them only once the user has voided one of each pair.
+    void anOldBookWithRepeatedNumbersIsReportedNotAltered()
+    {
+        OldBook(Book(), 2, {"1", "01", "2", "3", "3 ", "3", "A"});
+        const QStringList numbers{"1", "01", "2", "3", "3 ", "3", "A"};
+        const auto active = [&] {
+            Outside outside(Book());
+            return outside.Column(QStringLiteral("SELECT number FROM receipts WHERE voided_at IS NULL ORDER BY id"));
+        };
+        const auto hasIndex = [&] {
+            Outside outside(Book());
+            return outside
+                       .Column(
+                           QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'receipts_active_number'"))
+                       .value(0)
+                       .toInt() == 1;
+        };
+        std::vector<StoredReceipt> rows;
+        {
+            ReceiptStore store(Book());
+            QVERIFY(!store.ReadOnly());
+            rows = store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100);
+            QCOMPARE(Numbers(rows), numbers);
+            const std::vector<DuplicateNumber> duplicates = store.Duplicates();
+            QCOMPARE(duplicates.size(), std::size_t(2));
+            QCOMPARE(duplicates[0].number, QStringLiteral("01"));
+            QCOMPARE(duplicates[0].count, 2);
+            QCOMPARE(duplicates[1].number, QStringLiteral("3"));
+            QCOMPARE(duplicates[1].count, 3);
+            // Searched as any other, accents aside.
+            QCOMPARE(store.Summarize({QStringLiteral("joao da conceicao"), {}, {}}).count, 7);
+            // No new pair meanwhile.
+            QVERIFY(store.IssueOne(Sample(QStringLiteral("001"))).takenBy);
+            QVERIFY(store.IssueOne(Sample(QStringLiteral("4"))).id > 0);
+        }
+        QVERIFY(!hasIndex());
+        QCOMPARE(active().mid(0, 7), (QVariantList{"1", "01", "2", "3", "3 ", "3", "A"}));
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
+
+        ReceiptStore store(Book());
+        store.Void(rows[1].id, QStringLiteral("repetido"));
+        store.Void(rows[4].id, QStringLiteral("repetido"));
+        QVERIFY(!hasIndex());
+        QCOMPARE(store.Duplicates().size(), std::size_t(1));
+        store.Void(rows[5].id, QStringLiteral("repetido"));
+        QVERIFY(store.Duplicates().empty());
+        QVERIFY(hasIndex());
+        QCOMPARE(active(), (QVariantList{"1", "2", "3", "A", "4"}));
+        QCOMPARE(outside.Column(QStringLiteral("PRAGMA integrity_check")), QVariantList{QStringLiteral("ok")});
     }
 
     void largestNumericNumber()
     {
         ReceiptStore store(Book());
         QVERIFY(!store.LargestNumericNumber());
-        for (const char* number : {"A-700", "12a", "", " 90", "0042", "7", "12/2026", "99999999999999999999999", "-5"})
+        for (const char* number : {"A-700", "12a", "", " 42 ", "0043", "7", "12/2026", "99999999999999999999999", "-5"})
             store.Record(Sample(QString::fromLatin1(number)));
-        QCOMPARE(store.LargestNumericNumber(), 42);
+        QCOMPARE(store.LargestNumericNumber(), 43);
+        QCOMPARE(store.ProposeNextNumber(), QStringLiteral("44"));
         // Leading zeros make a number longer, not larger.
         store.Record(Sample(QStringLiteral("00000000000000000000000000000000005")));
         store.Record(Sample(QStringLiteral("000099")));
@@ -579,7 +779,9 @@ private slots:
         QFETCH(QString, said);
         {
             ReceiptStore store(Book());
-            std::vector<Receipt> many(2000, Sample());
+            std::vector<Receipt> many;
+            for (int i = 0; i < 2000; ++i)
+                many.push_back(Sample(QString::number(i + 1)));
             store.RecordAll(many, nullptr);
         }
         if (kind == QStringLiteral("damaged")) {

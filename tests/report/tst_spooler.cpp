@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -84,6 +85,9 @@ private:
 
     CupsScheduler scheduler_;
     TForm1* form_ = nullptr;
+    // A book of each test's own: each prints Nº 123.
+    QTemporaryDir books_;
+    int book_ = 0;
 
 private slots:
     void initTestCase()
@@ -99,6 +103,7 @@ private slots:
     void init()
     {
         form_ = new TForm1();
+        form_->SetBookPath(books_.filePath(QStringLiteral("recibos-%1.sqlite").arg(++book_)));
         form_->LabeledEdit1->SetText(QStringLiteral("123"));
         form_->LabeledEdit2->SetText(QStringLiteral("5.999,99"));
         form_->LabeledEdit3->SetText(QStringLiteral("João da Silva"));
