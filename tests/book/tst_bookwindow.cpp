@@ -4,6 +4,7 @@
 
 #include "book/BookWindow.h"
 #include "book/ReceiptModel.h"
+#include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
@@ -27,7 +28,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -125,6 +129,9 @@ void FillSound(TForm1& form, const QString& number = QStringLiteral("42"))
     form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
 }
 
+// The number's box on the receipt's page, in band pixels.
+const QRectF NumberBox(9, 10, 180, 23);
+
 Receipt Stored(const QString& number, const QString& payer, const QString& address = QString())
 {
     Receipt r;
@@ -135,6 +142,7 @@ Receipt Stored(const QString& number, const QString& payer, const QString& addre
     r.PayerAddress = address;
     r.AmountInWords = QStringLiteral("Cem Reais.");
     r.City = QStringLiteral("Recife");
+    r.Date = QStringLiteral("1 de dezembro de 2026");
     return r;
 }
 
@@ -152,14 +160,20 @@ class BookWindowTest : public QObject
 
     void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 
-    // Prints the form's receipt to a PDF file from the preview.
-    void ExportPdf(const QString& path)
+    // Prints the form's receipt to a PDF file from the preview; returns the
+    // file name the dialog offered, empty when the questions before it were
+    // answered Não and no dialog came.
+    QString ExportPdf(const QString& path)
     {
+        QString offered;
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                offered = QFileInfo(shown.selectedFiles().value(0)).fileName();
+                ChooseFileAndAccept(shown, path);
+            });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
-            QVERIFY(dialog.Ran());
         });
+        return offered;
     }
 
     std::vector<StoredReceipt> Rows()
@@ -231,6 +245,71 @@ private slots:
         QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("43"));
     }
 
+    // The grey number of an empty field is the one issued: the field takes
+    // it once the preview opens, and the page and the book carry it.
+    void anEmptyNumberTakesTheProposal()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("9"), QStringLiteral("X")));
+        }
+        FillSound(*form_, QString());
+        QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("10"));
+        Answerer boxes;
+        QString shown;
+        ClickPrint([&](TQRPreview&) { shown = form_->LabeledEdit1->Text(); });
+        QCOMPARE(shown, QStringLiteral("10"));
+        const QString pdf = dir_.filePath(QStringLiteral("proposto.pdf"));
+        QCOMPARE(ExportPdf(pdf), QStringLiteral("Recibo 10 - Fulano de Tal.pdf"));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 10")});
+        QCOMPARE(Rows().back().receipt.Number, QStringLiteral("10"));
+    }
+
+    // The questions come before the file name and the print dialog: after a
+    // Não there is no dialog to cancel; after Sim the dialog follows.
+    void theQuestionsComeBeforeTheFileNameAndThePrintDialog_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("save, Não") << "ExportPdf" << false;
+        QTest::newRow("save, Sim") << "ExportPdf" << true;
+        QTest::newRow("print, Não") << "PrintReport" << false;
+        QTest::newRow("print, Sim") << "PrintReport" << true;
+    }
+
+    void theQuestionsComeBeforeTheFileNameAndThePrintDialog()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, yes);
+        FillSound(*form_);
+        form_->LabeledEdit6->SetText(QString());
+        QStringList seen;
+        QTimer watch;
+        QPointer<QWidget> last;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last)
+                return;
+            last = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << box->text();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else {
+                seen << modal->metaObject()->className();
+                // A dialog reached: cancelled, nothing issued.
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        watch.start(5);
+        ClickPrint([&](TQRPreview& preview) { preview.findChild<QAction*>(action)->trigger(); });
+        QStringList expected{IssueChecks::Question({QStringLiteral("A data está vazia.")})};
+        if (yes)
+            expected << (action == QStringLiteral("ExportPdf") ? "QFileDialog" : "QPrintDialog");
+        QCOMPARE(seen, expected);
+        QVERIFY(Rows().empty());
+    }
+
     void thePreviewAloneRecordsNothing()
     {
         FillSound(*form_);
@@ -266,7 +345,9 @@ private slots:
         QCOMPARE(form_->Memo1->Text(), QStringLiteral("Cem Reais."));
 
         Answerer boxes;
-        ExportPdf(dir_.filePath(QStringLiteral("2via.pdf")));
+        // A name of its own, not the original's to be overwritten.
+        QCOMPARE(ExportPdf(dir_.filePath(QStringLiteral("2via.pdf"))),
+                 QStringLiteral("Recibo 7 - Beltrano (2ª via).pdf"));
         ExportPdf(dir_.filePath(QStringLiteral("3via.pdf")));
         // No duplicate-number question for a second copy.
         QCOMPARE(boxes.Texts(), QStringList());
@@ -276,21 +357,25 @@ private slots:
         // The list shows what the book now holds.
         QCOMPARE(list->Model()->rowCount(), 1);
 
-        // Changed, it would be a second receipt with the same number: refused.
+        // Changed, it would be a second receipt with the same number: the
+        // next free number is offered, and taken (Sim).
         form_->LabeledEdit3->SetText(QStringLiteral("Beltrano Filho"));
         const QString changed = dir_.filePath(QStringLiteral("novo.pdf"));
-        ExportPdf(changed);
-        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Dê outro número")));
-        QVERIFY(!QFileInfo::exists(changed));
+        QCOMPARE(ExportPdf(changed), QStringLiteral("Recibo 8 - Beltrano Filho.pdf"));
+        QVERIFY2(boxes.Texts().last().endsWith(QStringLiteral("Emitir este recibo com o próximo número livre, Nº 8?")),
+                 qPrintable(boxes.Texts().last()));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("8"));
         rows = Rows();
-        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(rows[0].reprints, 2);
-        QCOMPARE(list->Model()->rowCount(), 1);
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("8"));
+        QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
+        QCOMPARE(list->Model()->rowCount(), 2);
     }
 
     // A receipt voided after it was printed, in the list or by another copy
-    // of the program, and printed again unchanged is a new receipt: the
-    // voided one gets no 2ª via.
+    // of the program, and printed again unchanged is a new receipt, asked
+    // about: the voided one gets no 2ª via.
     void aVoidedReceiptPrintedAgainIsANewReceipt_data()
     {
         QTest::addColumn<bool>("inTheList");
@@ -323,7 +408,10 @@ private slots:
         }
 
         ExportPdf(dir_.filePath(tag + QStringLiteral(" de-novo.pdf")));
-        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("O recibo Nº 42 foi cancelado em %1 (pagamento devolvido). Emitir um novo "
+                                            "recibo com o mesmo número?")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))});
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(2));
         QVERIFY(rows[0].voidedAt.isValid());
@@ -337,8 +425,63 @@ private slots:
         QCOMPARE(Rows()[1].reprints, 1);
     }
 
-    void aNumberAlreadyIssuedIsRefused()
+    // A cancelled receipt opened from the list says so, and issuing it
+    // again with its number is asked about: Não issues nothing, Sim a new
+    // receipt with that number.
+    void aCancelledReceiptOpenedFromTheListIsToldAndAskedAbout()
     {
+        {
+            ReceiptStore store(book_);
+            const qint64 id = store.Record(Stored(QStringLiteral("2"), QStringLiteral("Beltrano")));
+            store.Void(id, QStringLiteral("valor errado"));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->Table()->setFocus();
+        list->Table()->selectRow(0);
+        const QString cancelled = QStringLiteral("O recibo Nº 2 foi cancelado em %1 (valor errado).")
+                                      .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        {
+            Answerer boxes;
+            QTest::keyClick(list->Table(), Qt::Key_Return);
+            QCOMPARE(boxes.Texts(), QStringList{cancelled});
+        }
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
+
+        const QString pdf = dir_.filePath(QStringLiteral("cancelado.pdf"));
+        {
+            Answerer boxes(QMessageBox::No);
+            QCOMPARE(ExportPdf(pdf), QString());
+            QCOMPARE(boxes.Texts(),
+                     QStringList{cancelled + QStringLiteral(" Emitir um novo recibo com o mesmo número?")});
+        }
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(Rows().size(), std::size_t(1));
+        {
+            Answerer boxes(QMessageBox::Yes);
+            ExportPdf(pdf);
+            QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        }
+        QVERIFY(QFileInfo::exists(pdf));
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("2"));
+        QVERIFY(!rows[1].voidedAt.isValid());
+    }
+
+    // A number a receipt not voided holds is asked about before the file
+    // name: Sim issues with the next free number, on the page, in the field
+    // and in the book; Não goes back before any file is chosen.
+    void aNumberAlreadyIssuedIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Sim takes the next free number") << true;
+        QTest::newRow("Não goes back") << false;
+    }
+
+    void aNumberAlreadyIssuedIsAskedAbout()
+    {
+        QFETCH(bool, yes);
         {
             ReceiptStore store(book_);
             Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
@@ -346,21 +489,36 @@ private slots:
             Receipt r = Stored(QStringLiteral("42"), QStringLiteral("Fulano de Tal"));
             r.IssuedAt = QDateTime(QDate(2026, 12, 20), QTime(12, 0)).toUTC();
             store.Record(r);
+            store.Record(Stored(QStringLiteral("A-7"), QStringLiteral("Outro")));
         }
-        FillSound(*form_);
+        // Typed with a leading zero, it is the same number.
+        FillSound(*form_, QStringLiteral("042"));
         form_->LabeledEdit3->SetText(QStringLiteral("Outro Pagador"));
-        Answerer boxes;
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
         const QString pdf = dir_.filePath(QStringLiteral("dup.pdf"));
         QFile::remove(pdf);
-        ExportPdf(pdf);
+        const QString offered = ExportPdf(pdf);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const Answerer::Box& box = boxes.Boxes().front();
-        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Dê outro "
-                                          "número ou cancele aquele recibo em \"Recibos emitidos\"."));
+        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Emitir este "
+                                          "recibo com o próximo número livre, Nº 43?"));
         QCOMPARE(box.title, Dialogs::Title());
+        QCOMPARE(box.objectName, QStringLiteral("QuestionBox"));
         QCOMPARE(box.format, Qt::PlainText);
-        QVERIFY(!QFileInfo::exists(pdf));
-        QCOMPARE(Rows().size(), std::size_t(2));
+        QCOMPARE(box.yes, QStringLiteral("Sim"));
+        QCOMPARE(box.no, QStringLiteral("Não"));
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        QCOMPARE(Rows().size(), std::size_t(yes ? 4 : 3));
+        if (yes) {
+            QCOMPARE(offered, QStringLiteral("Recibo 43 - Outro Pagador.pdf"));
+            QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("43"));
+            QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 43")});
+            QCOMPARE(Rows().back().receipt.Number, QStringLiteral("43"));
+            QCOMPARE(Rows().back().receipt.ReceivedFrom, QStringLiteral("Outro Pagador"));
+        } else {
+            QVERIFY2(offered.isEmpty(), qPrintable(offered));
+            QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("042"));
+        }
     }
 
     void aWrongAmountIsAskedAboutBeforeIssuing()
@@ -408,12 +566,16 @@ private slots:
                 store.Record(Stored(QString::fromLatin1(number), QStringLiteral("X")));
         }
         FillSound(*form_, QStringLiteral("3"));
+        form_->CurrentDate = [] { return QDate(2026, 12, 24); };
         form_->LabeledEdit9->setFocus();
         QTest::keyClick(form_->LabeledEdit9, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
         QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("42"));
-        for (QWidget* emptied : std::initializer_list<QWidget*>{form_->LabeledEdit2, form_->LabeledEdit3,
-                                                                form_->LabeledEdit4, form_->LabeledEdit6})
+        // Today's date in words, as leaving the city writes it: the next
+        // receipt does not go out with "São Paulo," and no date.
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("24 de dezembro de 2026"));
+        for (QWidget* emptied :
+             std::initializer_list<QWidget*>{form_->LabeledEdit2, form_->LabeledEdit3, form_->LabeledEdit4})
             QVERIFY2(static_cast<TLabeledEdit*>(emptied)->Text().isEmpty(), qPrintable(emptied->objectName()));
         QVERIFY(form_->Memo1->Text().isEmpty());
         QVERIFY(form_->Memo2->Text().isEmpty());
@@ -596,7 +758,8 @@ private slots:
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
         QVERIFY(model->index(0, 0).data(ReceiptModel::VoidedRole).toBool());
-        QCOMPARE(summary->text(), QStringLiteral("3 recibos, total R$ ") + QLocale::system().toString(6000.0, 'f', 2));
+        QCOMPARE(summary->text(),
+                 QStringLiteral("3 recibos (1 cancelado), total R$ ") + QLocale::system().toString(6000.0, 'f', 2));
         QVERIFY(!list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->isEnabled());
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(3));
@@ -814,6 +977,12 @@ private slots:
         QTest::newRow("new") << "&Arquivo"
                              << "NewReceiptAction"
                              << "Novo recibo" << QKeySequence("Ctrl+N");
+        QTest::newRow("open") << "&Arquivo"
+                              << "OpenReceiptAction"
+                              << "Abrir recibo..." << QKeySequence("Ctrl+O");
+        QTest::newRow("save") << "&Arquivo"
+                              << "SaveReceiptAction"
+                              << "Salvar recibo..." << QKeySequence("Ctrl+S");
         QTest::newRow("print") << "&Arquivo"
                                << "PrintAction"
                                << "Imprimir..." << QKeySequence("Ctrl+P");
@@ -871,13 +1040,34 @@ private slots:
         QVERIFY(!form_->isVisible());
     }
 
-    void aboutNamesTheBook()
+    // "Sobre o Recibo" names the book and the version, as the program's
+    // --version prints it.
+    void aboutNamesTheBookAndTheVersion()
     {
+        QProcess program;
+        program.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--version")});
+        QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
+        const QStringList printed = QString::fromUtf8(program.readAllStandardOutput()).trimmed().split(u' ');
+        QCOMPARE(printed.size(), 2);
+        QVERIFY(!printed[1].isEmpty());
+
         Answerer boxes;
         form_->AboutAction->trigger();
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QVERIFY(boxes.Boxes().front().text.startsWith(QStringLiteral("Recibo")));
-        QVERIFY(boxes.Boxes().front().text.contains(book_));
+        const QString text = boxes.Boxes().front().text;
+        QVERIFY(text.startsWith(QStringLiteral("Recibo\nVersão ") + printed[1] + u'\n'));
+        QVERIFY(text.contains(book_));
+    }
+
+    // The settings go to the program's own file, under the configuration
+    // folder the test points at: never the user's home.
+    void theSettingsAreTheProgramsOwn()
+    {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!config.isEmpty());
+        QVERIFY2(!config.startsWith(QDir::homePath() + QStringLiteral("/.config")), qPrintable(config));
+        QCOMPARE(QSettings().fileName(), config + QStringLiteral("/recibo/recibo.conf"));
+        QCOMPARE(QSettings().format(), QSettings::NativeFormat);
     }
 
     void cutFieldsAreNamed()
