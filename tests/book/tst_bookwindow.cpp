@@ -31,6 +31,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -1068,6 +1069,340 @@ private slots:
         QVERIFY2(!config.startsWith(QDir::homePath() + QStringLiteral("/.config")), qPrintable(config));
         QCOMPARE(QSettings().fileName(), config + QStringLiteral("/recibo/recibo.conf"));
         QCOMPARE(QSettings().format(), QSettings::NativeFormat);
+    }
+
+    // The list from the keyboard: Down from the search into what it found,
+    // Enter opens the row, Esc closes the list.
+    void theListIsUsedFromTheKeyboard()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Bruno")));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("bruno"));
+        QCOMPARE(list->Model()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), list->Table());
+        QCOMPARE(list->Table()->currentIndex().row(), 0);
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Bruno"));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
+
+        for (const bool fromTheSearch : {false, true}) {
+            list = OpenList();
+            QVERIFY(list);
+            list->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(list));
+            QWidget* focused = fromTheSearch ? static_cast<QWidget*>(search) : list->Table();
+            focused->setFocus();
+            QTest::keyClick(focused, Qt::Key_Escape);
+            QTRY_VERIFY2(!form_->IssuedReceiptsWindow(), fromTheSearch ? "from the search" : "from the table");
+        }
+    }
+
+    // The footer counts what is listed and says how many of them are
+    // cancelled, in the singular and the plural; a long list is counted by
+    // the book.
+    void theFooterSaysWhatItCounts_data()
+    {
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<int>("voided");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("one") << 1 << 0 << QStringLiteral("1 recibo, total R$ 100,00");
+        QTest::newRow("one cancelled") << 6 << 1 << QStringLiteral("6 recibos (1 cancelado), total R$ 500,00");
+        QTest::newRow("two cancelled") << 2 << 2 << QStringLiteral("2 recibos (2 cancelados), total R$ 0,00");
+        QTest::newRow("counted by the book")
+            << 300 << 3 << QStringLiteral("300 recibos (3 cancelados), total R$ 29.700,00");
+    }
+
+    void theFooterSaysWhatItCounts()
+    {
+        QFETCH(int, receipts);
+        QFETCH(int, voided);
+        QFETCH(QString, footer);
+        {
+            ReceiptStore store(book_);
+            std::vector<Receipt> all;
+            for (int i = 1; i <= receipts; ++i)
+                all.push_back(Stored(QString::number(i), QStringLiteral("Pagador %1").arg(i)));
+            store.RecordAll(all);
+            for (const StoredReceipt& row : store.List({}, {ReceiptOrder::IssuedAt, false}, 0, voided))
+                store.Void(row.id, QStringLiteral("engano"));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+    }
+
+    // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared
+    // receipt, issuing nothing; Abrir recibo... (Ctrl+O) brings them back; a
+    // file that is no receipt is told and changes nothing.
+    void receiptFilesOpenAndSaveFromTheFileMenu()
+    {
+        FillSound(*form_);
+        const Receipt filled = form_->CurrentReceipt();
+        const QString path = dir_.filePath(QStringLiteral("guardado.recibo"));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        const auto choose = [&](const char* name, const QString& file, Qt::Key key) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                QCOMPARE(shown.objectName(), QString::fromLatin1(name));
+                ChooseFileAndAccept(shown, file);
+            });
+            QTest::keyClick(form_->LabeledEdit3, key, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        };
+        QString offered;
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                offered = QFileInfo(shown.selectedFiles().value(0)).fileName();
+                ChooseFileAndAccept(shown, path);
+            });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(offered, QStringLiteral("Recibo 42 - Fulano de Tal.recibo"));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(Rows().empty());
+
+        form_->NewReceiptAction->trigger();
+        QVERIFY(!form_->CurrentReceipt().SameTexts(filled));
+        choose("OpenReceiptDialog", path, Qt::Key_O);
+        QVERIFY(form_->CurrentReceipt().SameTexts(filled));
+
+        const QString bad = dir_.filePath(QStringLiteral("ruim.recibo"));
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("não é um recibo");
+        }
+        form_->LabeledEdit3->SetText(QStringLiteral("Outro"));
+        const Receipt before = form_->CurrentReceipt();
+        Answerer boxes;
+        choose("OpenReceiptDialog", bad, Qt::Key_O);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(bad), qPrintable(boxes.Texts().front()));
+        QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    // The number is checked again as the receipt is issued, under the
+    // book's lock: taken meanwhile by another connection or by a batch run
+    // of the program, it is asked about, and Sim issues the next free one.
+    void aNumberTakenMeanwhileIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("byBatch");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("another connection, Sim") << false << true;
+        QTest::newRow("another connection, Não") << false << false;
+        QTest::newRow("a batch, Sim") << true << true;
+    }
+
+    void aNumberTakenMeanwhileIsAskedAbout()
+    {
+        QFETCH(bool, byBatch);
+        QFETCH(bool, yes);
+        const QString pdf = dir_.filePath(QStringLiteral("tomado.pdf"));
+        QFile::remove(pdf);
+        FillSound(*form_);
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                // Past the questions: someone else takes Nº 42 now.
+                if (byBatch) {
+                    const QString csv = dir_.filePath(QStringLiteral("lote.csv"));
+                    QFile file(csv);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("numero;valor;recebido_de;data\n42;10;Intruso;21/12/2026\n");
+                    file.close();
+                    QProcess batch;
+                    batch.start(QStringLiteral(RECIBO_PROGRAM),
+                                {QStringLiteral("--batch"), csv, QStringLiteral("--output"),
+                                 dir_.filePath(QStringLiteral("lote.pdf")), QStringLiteral("--register"), book_});
+                    QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+                    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+                } else {
+                    ReceiptStore other(book_);
+                    QVERIFY(other.IssueOne(Stored(QStringLiteral("42"), QStringLiteral("Intruso"))).id > 0);
+                }
+                ChooseFileAndAccept(shown, pdf);
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+            // Either way the preview stays, showing the number to be issued.
+            QVERIFY(preview.isVisible());
+        });
+        std::vector<StoredReceipt> rows = Rows();
+        QVERIFY(!rows.empty());
+        QCOMPARE(rows[0].receipt.ReceivedFrom, QStringLiteral("Intruso"));
+        QCOMPARE(boxes.Texts(),
+                 QStringList{
+                     QStringLiteral("O recibo Nº 42 já foi emitido em %1 para Intruso. Emitir este recibo com o "
+                                    "próximo número livre, Nº 43?")
+                         .arg(rows[0].receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")))});
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        QCOMPARE(rows.size(), std::size_t(yes ? 2 : 1));
+        QCOMPARE(form_->LabeledEdit1->Text(), yes ? QStringLiteral("43") : QStringLiteral("42"));
+        if (yes) {
+            QCOMPARE(rows[1].receipt.Number, QStringLiteral("43"));
+            QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Fulano de Tal"));
+            QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 43")});
+        }
+    }
+
+    // The window and batch runs of the program issuing from one book at the
+    // same time: every number the book holds among receipts not voided is
+    // held once.
+    void aWindowAndBatchesIssuingAtOnceGiveNoNumberTwice()
+    {
+        constexpr int Batches = 3;
+        constexpr int Rows = 60;
+        QByteArray csv = "numero;valor;recebido_de;data\n";
+        for (int row = 1; row <= Rows; ++row)
+            csv += ";10;Lote " + QByteArray::number(row) + ";21/12/2026\n";
+        const QString input = dir_.filePath(QStringLiteral("juntos.csv"));
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(csv);
+        }
+        Answerer boxes;
+        int batches = 0;
+        int windowReceipts = 0;
+        QProcess batch;
+        const auto startBatch = [&] {
+            batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), input, QStringLiteral("--output"),
+                                                         dir_.filePath(QStringLiteral("juntos-%1.pdf").arg(batches)),
+                                                         QStringLiteral("--register"), book_});
+            ++batches;
+        };
+        startBatch();
+        QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
+        while (true) {
+            FillSound(*form_, QString());
+            ExportPdf(dir_.filePath(QStringLiteral("janela-%1.pdf").arg(windowReceipts)));
+            ++windowReceipts;
+            if (batch.state() == QProcess::NotRunning) {
+                QVERIFY2(batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0,
+                         qPrintable(batch.errorString() + QString::fromUtf8(batch.readAllStandardError())));
+                if (batches == Batches)
+                    break;
+                startBatch();
+                QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
+            }
+        }
+        for (const QString& text : boxes.Texts())
+            QVERIFY2(text.contains(QStringLiteral("próximo número livre")), qPrintable(text));
+
+        ReceiptStore store(book_);
+        const std::vector<StoredReceipt> all = store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100000);
+        QCOMPARE(int(all.size()), Batches * Rows + windowReceipts);
+        QSet<QString> numbers;
+        for (const StoredReceipt& row : all) {
+            QVERIFY(!row.voidedAt.isValid());
+            QVERIFY2(!numbers.contains(row.receipt.Number), qPrintable(row.receipt.Number));
+            numbers.insert(row.receipt.Number);
+        }
+        QVERIFY(store.Duplicates().empty());
+    }
+
+    // A book named on the command line that does not exist is asked about,
+    // and not made before the answer; an existing book and the default one
+    // are not.
+    void anExplicitBookThatDoesNotExistIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Sim") << true;
+        QTest::newRow("Não") << false;
+    }
+
+    void anExplicitBookThatDoesNotExistIsAskedAbout()
+    {
+        QFETCH(bool, yes);
+        const QString path = dir_.filePath(QStringLiteral("novo/livro.sqlite"));
+        TForm1 form;
+        form.SetBookPath(path);
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        QCOMPARE(form.ConfirmNewBook(), yes);
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Criar um livro de recibos novo em %1?").arg(path)});
+        QVERIFY(!QFileInfo::exists(path));
+
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        QVERIFY(form_->ConfirmNewBook());
+        TForm1 byDefault;
+        QVERIFY(byDefault.ConfirmNewBook());
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+    }
+
+    // A book an older version wrote with a number twice opens and lists as
+    // it is; the window says so once, the list marks the pair until one of
+    // it is voided, and nothing is renumbered.
+    void aBookWithRepeatedNumbersIsToldAndMarked()
+    {
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        delete form_;
+        form_ = nullptr;
+        {
+            ReceiptStore store(book_);
+            for (const char* payer : {"Ana", "Bruno", "Carla"})
+                store.Record(Stored(QString::number(store.Summarize({}).count + 7), QString::fromLatin1(payer)));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(book_);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP INDEX receipts_active_number")));
+            QVERIFY(
+                query.exec(QStringLiteral("UPDATE receipts SET number = '07', number_key = '7' WHERE number = '8'")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QCOMPARE(
+            boxes.Texts().front(),
+            QStringLiteral("O livro de recibos tem 1 número repetido, de uma versão anterior do programa: Nº 07 (2 "
+                           "recibos). Cancele em \"Recibos emitidos\" os recibos a mais de cada número; nada foi "
+                           "renumerado nem apagado."));
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->Model()->rowCount(), 3);
+        QVERIFY(list->DuplicatesLabel()->isVisible());
+        QCOMPARE(list->DuplicatesLabel()->text(), boxes.Texts().front());
+        QStringList marked;
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            if (list->IsRepeated(row))
+                marked << list->Model()->At(row).receipt.Number;
+        marked.sort();
+        QCOMPARE(marked, (QStringList{"07", "7"}));
+
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            if (list->Model()->At(row).receipt.Number == QStringLiteral("07"))
+                list->Table()->selectRow(row);
+        OnModal<QInputDialog> reason([](QInputDialog& dialog) {
+            dialog.setTextValue(QStringLiteral("repetido"));
+            dialog.accept();
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(reason.Ran());
+        QVERIFY(!list->DuplicatesLabel()->isVisible());
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            QVERIFY(!list->IsRepeated(row));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(3));
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("07"));
     }
 
     void cutFieldsAreNamed()
