@@ -4,6 +4,7 @@
 #include "batch/PdfJoin.h"
 #include "book/ReceiptStore.h"
 #include "csv/Csv.h"
+#include "numbering/Numbering.h"
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
@@ -35,7 +36,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +101,16 @@ public:
             file_[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
     }
 
+    // Once recorded, the partial file is the book's to put in place.
+    static void Forget(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int files = std::min(files_.load(), Slots);
+        for (int slot = 0; slot < files; ++slot)
+            if (const char* known = file_[slot].load(); known && name == known)
+                file_[slot].store(nullptr);
+    }
+
     static void AddChild(pid_t pid)
     {
         for (std::atomic<pid_t>& child : child_) {
@@ -143,6 +156,44 @@ class EFailed : public Exception
 public:
     using Exception::Exception;
 };
+
+// A row whose number another program recorded while the batch was drawn,
+// told as the file's other input errors are.
+class ERowError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// For the tests of what a kill at a given moment leaves: with
+// RECIBO_TEST_PAUSE_AT naming the moment, the batch makes the file of that
+// name in RECIBO_TEST_PAUSE_DIR and waits there until NAME.go appears.
+void PauseForTest(const char* moment)
+{
+    static const QByteArray at = qgetenv("RECIBO_TEST_PAUSE_AT");
+    if (at.isEmpty() || at != moment)
+        return;
+    const QString dir = qEnvironmentVariable("RECIBO_TEST_PAUSE_DIR");
+    QFile(dir + u'/' + QString::fromLatin1(moment)).open(QIODevice::WriteOnly);
+    const QString go = dir + u'/' + QString::fromLatin1(moment) + QStringLiteral(".go");
+    while (!QFileInfo::exists(go))
+        QThread::msleep(5);
+}
+
+// Data and name on the disk before anything is told or recorded of them.
+void SyncFile(int fd)
+{
+    if (fd >= 0)
+        fsync(fd);
+}
+
+void SyncFolder(const QString& path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SyncFile(fd);
+    if (fd >= 0)
+        close(fd);
+}
 
 // Qt's notes about the session (no runtime folder in a cron job, and the
 // like) are not the batch's business: what the user must know, the batch
@@ -386,10 +437,18 @@ public:
         if (store_) {
             // The book takes the whole batch at once.
             BatchFile::Cursor cursor = file.Receipts();
-            for (Receipt receipt; cursor.Next(receipt);)
+            for (Receipt receipt; cursor.Next(receipt);) {
                 receipts_.push_back(receipt);
+                rows_.push_back({cursor.Line(), cursor.Numbered()});
+            }
         }
-        const QString line = options_.printer ? ToPrinter(file) : ToFile(file);
+        QString line;
+        try {
+            line = options_.printer ? ToPrinter(file) : ToFile(file);
+        } catch (const ERowError& error) {
+            Say(stderr, InputName(options_.input) + u':' + Visible(error.Message()));
+            return ExitInputErrors;
+        }
         Say(stdout, line);
         return ExitPrinted;
     }
@@ -520,6 +579,10 @@ private:
             }
             if (child.pid == 0) {
                 Leftovers::Uninstall();
+                // A batch killed outright takes its drawing processes with it.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1)
+                    _exit(1);
                 close(ends[0]);
                 int status = 0;
                 try {
@@ -537,6 +600,7 @@ private:
             close(ends[1]);
             child.pipe = ends[0];
         }
+        PauseForTest("drawing");
 
         // The line of the summary meanwhile, from the rows themselves.
         summary_ = {};
@@ -560,6 +624,8 @@ private:
                     throw EPrintError(QString::fromLocal8Bit(error.what()));
                 }
                 parts[joined].reset();
+                if (joined == 0)
+                    PauseForTest("joining");
             }
             progress.Done(*done);
             std::vector<pollfd> open;
@@ -603,31 +669,66 @@ private:
         }
     }
 
-    // Issues the batch and records it in one go. The book commits only once
-    // the receipts are out; when it then fails (a full disk is found only at
-    // the commit), undo takes them back if it can, so that nothing is left
-    // issued but unrecorded.
-    void Record(const std::function<void()>& issue, const QString& what, const std::function<bool()>& undo = nullptr)
+    // The batch's row behind a receipt: its line and whether its number is the batch's.
+    struct Row
+    {
+        int line = 0;
+        bool numbered = false;
+    };
+
+    // Numbers another program took after the batch read the book: the
+    // batch's own numbers are taken again after the largest in the book
+    // now (and the file's), and redraw puts them on the pages; a number the
+    // file gives stops the batch at its row.
+    void Renumber(const BatchFile& file, const std::vector<TakenNumber>& taken, std::optional<qint64> largest,
+                  const std::function<void()>& redraw)
+    {
+        for (const TakenNumber& number : taken) {
+            if (rows_[number.index].numbered)
+                continue;
+            const Receipt& mine = receipts_[number.index];
+            const Receipt& other = number.takenBy.receipt;
+            QString issued = other.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+            if (!other.ReceivedFrom.isEmpty())
+                issued += QStringLiteral(" para ") + other.ReceivedFrom;
+            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
+                            mine.Number + QStringLiteral(" foi emitido em ") + issued +
+                            QStringLiteral(" (Nº ") + other.Number +
+                            QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
+        }
+        qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
+        qint64 count = 0;
+        for (const Row& row : rows_)
+            count += row.numbered ? 1 : 0;
+        if (count > Numbering::LargestNumber - next + 1)
+            throw EFailed(QStringLiteral("os números seguintes a ") + QString::number(next - 1) +
+                          QStringLiteral(" passariam de 18 algarismos; nada foi gravado nem registrado"));
+        for (std::size_t i = 0; i < receipts_.size(); ++i)
+            if (rows_[i].numbered)
+                receipts_[i].Number = QString::number(next++);
+        if (redraw)
+            redraw();
+    }
+
+    // Records the batch under the book's lock, its numbers checked there;
+    // issue runs before the commit, and pending is kept by the book with the
+    // rows. Returns the pending output's mark.
+    qint64 Record(const BatchFile& file, const std::function<void()>& redraw, const std::function<void()>& issue,
+                  const std::optional<PendingOutput>& pending, const QString& nothing)
     {
         if (!store_) {
             issue();
-            return;
+            return 0;
         }
-        bool issued = false;
         try {
-            store_->RecordAll(receipts_, [&] {
-                issue();
-                issued = true;
-            });
+            return store_->RecordBatch(
+                receipts_,
+                [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+                    Renumber(file, taken, largest, redraw);
+                },
+                issue, pending);
         } catch (const EBookError& error) {
-            if (issued && undo && undo())
-                issued = false;
-            throw EFailed(Clause(error.Message()) +
-                          (issued
-                               ? QStringLiteral("; ") + what + QStringLiteral(", mas os recibos não foram registrados")
-                               : QStringLiteral("; nada foi ") +
-                                     (undo ? QStringLiteral("gravado") : QStringLiteral("impresso")) +
-                                     QStringLiteral(" nem registrado")));
+            throw EFailed(Clause(error.Message()) + nothing);
         }
     }
 
@@ -641,6 +742,11 @@ private:
         // A device or a pipe would be replaced by a file of the same name.
         if (info.exists() && !info.isFile() && !info.isDir())
             throw EFailed(target + QStringLiteral(": não é um arquivo comum; nada foi gravado nem registrado"));
+        // Nor can a folder be: said before anything is drawn or recorded.
+        if (info.isDir())
+            throw EFailed(target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
+                          QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                          QStringLiteral("; nada foi gravado nem registrado"));
         const QString destination = info.absoluteFilePath();
         // Beside the target, so that putting it in place is a rename.
         QTemporaryFile partial(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
@@ -651,55 +757,82 @@ private:
         Leftovers::AddFile(partial.fileName());
         partial.close();
 
-        try {
-            PrintPdf(partial.fileName(), file);
-        } catch (const EPrintError& error) {
-            // Qt does not say why a file stopped growing; a full disk is the usual reason.
-            QStorageInfo storage(info.absolutePath());
-            const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
-            throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
-                          (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + Clause(error.Message())) +
-                          QStringLiteral("; nada foi gravado nem registrado"));
-        }
-        CheckComplete(partial.fileName(), target);
+        const auto draw = [&] {
+            try {
+                PrintPdf(partial.fileName(), file);
+            } catch (const EPrintError& error) {
+                // Qt does not say why a file stopped growing; a full disk is the usual reason.
+                QStorageInfo storage(info.absolutePath());
+                const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
+                throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
+                              (full ? QStringLiteral(" (disco cheio)")
+                                    : QStringLiteral(": ") + Clause(error.Message())) +
+                              QStringLiteral("; nada foi gravado nem registrado"));
+            }
+        };
+        draw();
         // A PDF replaced keeps its permissions (receipts carry CPF numbers:
         // one kept private stays private); a new one gets the usual ones.
-        if (struct stat existing{}; stat(QFile::encodeName(destination).constData(), &existing) == 0)
-            chmod(QFile::encodeName(partial.fileName()).constData(), existing.st_mode & 07777);
-        else
-            GiveUsualPermissions(partial.fileName());
+        const auto finish = [&] {
+            CheckComplete(partial.fileName(), target);
+            if (struct stat existing{}; stat(QFile::encodeName(destination).constData(), &existing) == 0)
+                chmod(QFile::encodeName(partial.fileName()).constData(), existing.st_mode & 07777);
+            else
+                GiveUsualPermissions(partial.fileName());
+        };
+        finish();
 
-        // The PDF already there, kept under a second name until the book has
-        // taken the batch, to be put back if it does not.
-        const QByteArray targetName = QFile::encodeName(destination);
-        const QByteArray earlier = QFile::encodeName(partial.fileName()) + ".antes";
-        Leftovers::AddFile(QFile::decodeName(earlier));
-        const bool hadEarlier = QFileInfo::exists(destination);
-        bool keptEarlier = false;
-        const auto dropEarlier = qScopeGuard([&] {
-            if (keptEarlier)
-                unlink(earlier.constData());
+        // The order that a kill at any moment cannot break: the PDF complete
+        // on the disk; the rows recorded with a note of the PDF to put in
+        // place, in one transaction; the rename; the note cleared. Killed
+        // between the commit and the rename, the batch leaves its note, and
+        // whoever opens the book next puts the PDF in place. Meanwhile the
+        // batch holds the file, so that nobody does it while it still runs.
+        const QByteArray partialName = QFile::encodeName(partial.fileName());
+        int hold = -1;
+        const auto closeHold = qScopeGuard([&] {
+            if (hold >= 0)
+                close(hold);
         });
-        Record(
+        const auto takeHold = [&] {
+            if (hold >= 0)
+                close(hold);
+            hold = open(partialName.constData(), O_RDONLY | O_CLOEXEC);
+            SyncFile(hold);
+            if (hold < 0 || flock(hold, LOCK_EX) != 0)
+                throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado: ") +
+                              QString::fromLocal8Bit(std::strerror(errno)) +
+                              QStringLiteral("; nada foi gravado nem registrado"));
+        };
+        takeHold();
+        PauseForTest("drawn");
+        const QString nothing = QStringLiteral("; nada foi gravado nem registrado");
+        const qint64 mark = Record(
+            file,
             [&] {
-                keptEarlier = hadEarlier && link(targetName.constData(), earlier.constData()) == 0;
-                if (std::rename(QFile::encodeName(partial.fileName()).constData(), targetName.constData()) != 0)
-                    throw EFailed(target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
-                                  QString::fromLocal8Bit(std::strerror(errno)) +
-                                  QStringLiteral("; nada foi gravado nem registrado"));
-                partial.setAutoRemove(false);
+                // New numbers, new pages, drawn again while the book waits.
+                draw();
+                finish();
+                takeHold();
             },
-            QStringLiteral("o PDF foi gravado"),
-            [&] {
-                if (keptEarlier) {
-                    if (std::rename(earlier.constData(), targetName.constData()) != 0)
-                        return false;
-                    keptEarlier = false;
-                    return true;
-                }
-                // No PDF was there before: none is left.
-                return !hadEarlier && unlink(targetName.constData()) == 0;
-            });
+            [&] { Leftovers::Forget(partial.fileName()); }, PendingOutput{partial.fileName(), destination},
+            nothing);
+        partial.setAutoRemove(false);
+        PauseForTest("committed");
+        if (std::rename(partialName.constData(), QFile::encodeName(destination).constData()) != 0)
+            throw EFailed(target + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no "
+                                                  "lugar: ") +
+                          QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") +
+                          partial.fileName() +
+                          QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
+        SyncFolder(info.absolutePath());
+        PauseForTest("renamed");
+        // Left in the book, the note is cleared at its next opening.
+        try {
+            if (store_)
+                store_->Settled(mark);
+        } catch (const EBookError&) {
+        }
         return summary_.Line(QStringLiteral("em ") + target, format_);
     }
 
@@ -718,17 +851,30 @@ private:
         if (info.isNull())
             throw EFailed(QStringLiteral("impressora \"") + name + QStringLiteral("\" não encontrada") + none);
         QPrinter printer(info, QPrinter::HighResolution);
-        Record(
-            [&] {
-                try {
-                    Progress progress(file.Count());
-                    int done = 0;
-                    summary_ = PrintSlice(printer, file, 0, file.Count(), [&] { progress.Done(++done); });
-                } catch (const EPrintError& error) {
-                    throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi registrado"));
-                }
-            },
-            QStringLiteral("os recibos foram impressos"));
+        // Printed under the book's lock, the numbers checked first: recorded
+        // if and only if printed, but for a commit that fails afterwards.
+        bool printed = false;
+        try {
+            Record(
+                file, {},
+                [&] {
+                    try {
+                        Progress progress(file.Count());
+                        int done = 0;
+                        summary_ = PrintSlice(printer, file, 0, file.Count(), [&] { progress.Done(++done); });
+                        printed = true;
+                    } catch (const EPrintError& error) {
+                        throw EFailed(Clause(error.Message()) + QStringLiteral("; nada foi registrado"));
+                    }
+                },
+                std::nullopt, QString());
+        } catch (const EFailed& failure) {
+            if (!store_ || failure.Message().endsWith(QStringLiteral("; nada foi registrado")))
+                throw;
+            throw EFailed(Clause(failure.Message()) +
+                          (printed ? QStringLiteral("; os recibos foram impressos, mas os recibos não foram registrados")
+                                   : QStringLiteral("; nada foi impresso nem registrado")));
+        }
         return summary_.Line(QStringLiteral("na impressora ") + name, format_);
     }
 
@@ -736,6 +882,7 @@ private:
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
     std::unique_ptr<ReceiptStore> store_;
     std::vector<Receipt> receipts_;
+    std::vector<Row> rows_; // of each receipt
     Summary summary_;
 };
 

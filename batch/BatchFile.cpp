@@ -1,5 +1,7 @@
 #include "batch/BatchFile.h"
 
+#include "numbering/Numbering.h"
+
 #include "extens/Extens.h"
 
 #include <QHash>
@@ -35,23 +37,7 @@ QString Quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// The largest number the book reads as a number (up to 18 digits), and so
-// the largest a batch may give: one beyond it, the next batch would not see
-// it, and would give it again.
-constexpr qint64 LargestNumber = 999'999'999'999'999'999;
-
-// Digits only, as a number; none for any other text or one beyond LargestNumber.
-std::optional<qint64> NumericNumber(const QString& number)
-{
-    if (number.isEmpty())
-        return std::nullopt;
-    for (const QChar c : number)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = number.toLongLong(&ok);
-    return ok && value <= LargestNumber ? std::optional(value) : std::nullopt;
-}
+using Numbering::LargestNumber;
 
 // A date written DD/MM/AAAA or AAAA-MM-DD: valid, invalid (no such day),
 // or not written in either form.
@@ -140,7 +126,7 @@ BatchFile::BatchFile(QString text, RowContext context)
         if (fieldOf_[Valor] < 0)
             Add({header.line, names[Valor], QStringLiteral("falta a coluna obrigatória \"valor\"")});
 
-        QHash<QString, int> numbers; // given number to the line it is first on
+        QHash<QString, int> numbers; // given number's key to the line it is first on
         std::optional<qint64> largest;
         std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
@@ -153,21 +139,24 @@ BatchFile::BatchFile(QString text, RowContext context)
                     numbered.push_back(row.line);
                 continue;
             }
-            if (const auto value = NumericNumber(number))
+            if (const auto value = Numbering::Value(number))
                 largest = std::max(largest.value_or(0), *value);
-            if (const auto first = numbers.constFind(number); first != numbers.constEnd()) {
+            // "42" and "042" are one number to the book.
+            const QString key = Numbering::Key(number);
+            if (const auto first = numbers.constFind(key); first != numbers.constEnd()) {
                 Add({row.line, names[Numero],
                      QStringLiteral("Nº ") + number + QStringLiteral(" repetido (já na linha ") +
                          QString::number(*first) + u')'});
                 continue;
             }
-            numbers.insert(number, row.line);
+            numbers.insert(key, row.line);
             if (context_.issuedInBook) {
                 if (const auto issued = context_.issuedInBook(number))
                     Add({row.line, names[Numero],
                          QStringLiteral("o recibo Nº ") + number + QStringLiteral(" já foi emitido ") + *issued});
             }
         }
+        largestGiven_ = largest;
         largestNumber_ = std::max(largest.value_or(0), context_.largestInBook.value_or(0));
         if (const qint64 room = LargestNumber - largestNumber_; qint64(numbered.size()) > room)
             Add({numbered[std::size_t(room)], names[Numero],
@@ -282,7 +271,10 @@ bool BatchFile::Cursor::Next(Receipt& receipt)
     Csv::Record record;
     if (!reader_.Next(record))
         return false;
+    const qint64 before = next_;
     receipt = file_.Convert(record, &next_, {});
+    line_ = record.line;
+    numbered_ = next_ != before;
     return true;
 }
 

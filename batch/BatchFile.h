@@ -63,6 +63,10 @@ public:
     {
     public:
         bool Next(Receipt& receipt);
+        // Of the row Next read: its physical line, and whether its number
+        // is the batch's (the row's numero was empty).
+        int Line() const { return line_; }
+        bool Numbered() const { return numbered_; }
 
     private:
         friend class BatchFile;
@@ -70,8 +74,13 @@ public:
         const BatchFile& file_;
         Csv::Reader reader_;
         qint64 next_;
+        int line_ = 0;
+        bool numbered_ = false;
     };
     Cursor Receipts(int first = 0) const;
+
+    // The largest number of digits only the file itself gives, if any.
+    std::optional<qint64> LargestGiven() const { return largestGiven_; }
 
 private:
     // The row's receipt. An empty number takes *nextNumber (then one more)
@@ -87,6 +96,7 @@ private:
     std::vector<int> fieldOf_;  // of each column: its field, or -1 when the file has none
     int count_ = 0;
     qint64 largestNumber_ = 0;
+    std::optional<qint64> largestGiven_;
     std::vector<InputError> errors_;
     bool moreErrors_ = false;
 };
