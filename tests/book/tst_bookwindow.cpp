@@ -1089,7 +1089,7 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("bruno"));
         QCOMPARE(list->Model()->rowCount(), 1);
         QTest::keyClick(search, Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), list->Table());
+        QCOMPARE(list->focusWidget(), list->Table());
         QCOMPARE(list->Table()->currentIndex().row(), 0);
         QTest::keyClick(list->Table(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Bruno"));
@@ -1100,7 +1100,8 @@ private slots:
             QVERIFY(list);
             list->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(list));
-            QWidget* focused = fromTheSearch ? static_cast<QWidget*>(search) : list->Table();
+            QWidget* focused = fromTheSearch ? list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"))
+                                             : static_cast<QWidget*>(list->Table());
             focused->setFocus();
             QTest::keyClick(focused, Qt::Key_Escape);
             QTRY_VERIFY2(!form_->IssuedReceiptsWindow(), fromTheSearch ? "from the search" : "from the table");
@@ -1152,6 +1153,8 @@ private slots:
         form_->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), form_);
         const auto choose = [&](const char* name, const QString& file, Qt::Key key) {
+            form_->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), form_);
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.objectName(), QString::fromLatin1(name));
                 ChooseFileAndAccept(shown, file);
@@ -1403,6 +1406,48 @@ private slots:
         std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(3));
         QCOMPARE(rows[1].receipt.Number, QStringLiteral("07"));
+    }
+
+    // A damaged book is found before the window's first write, as a batch
+    // finds it: told with its name, nothing issued, the file left as it is.
+    void aDamagedBookIsFoundBeforeTheFirstReceipt()
+    {
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        delete form_;
+        form_ = nullptr;
+        {
+            ReceiptStore store(book_);
+            std::vector<Receipt> many;
+            for (int i = 1; i <= 3000; ++i)
+                many.push_back(Stored(QString::number(i), QStringLiteral("Fulano %1").arg(i)));
+            store.RecordAll(many);
+        }
+        {
+            QFile file(book_);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 450000);
+            QVERIFY(file.seek(400000));
+            file.write(QByteArray(3000, '\x5a'));
+        }
+        const QByteArray before = Bytes(book_);
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+        FillSound(*form_, QStringLiteral("5000"));
+        const QString pdf = dir_.filePath(QStringLiteral("danificado.pdf"));
+        QCOMPARE(ExportPdf(pdf), QString());
+        QVERIFY(!boxes.Texts().isEmpty());
+        const QString told = boxes.Texts().last();
+        QVERIFY2(told.startsWith(QStringLiteral("Livro de recibos ") + book_ +
+                                 QStringLiteral(": o arquivo está danificado")),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("O recibo não foi emitido.")), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(pdf));
+        delete form_;
+        form_ = nullptr;
+        QCOMPARE(Bytes(book_), before);
     }
 
     void cutFieldsAreNamed()
