@@ -254,6 +254,8 @@ void BookWindow::VoidSelected()
         return;
     }
     try {
+        // Nothing is written into a damaged book (read through once per book).
+        store_.CheckIntact();
         store_.Void(id, reason);
     } catch (const EBookError& error) {
         Dialogs::ShowError(error.Message());
