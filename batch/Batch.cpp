@@ -422,7 +422,14 @@ public:
         }
         QString text = Csv::Decode(bytes);
         bytes = QByteArray(); // a big file is held once, as text
-        const BatchFile file(std::move(text), context);
+        // Every row's number looked up in the book under one read lock.
+        std::optional<BatchFile> checked;
+        const auto check = [&] { checked.emplace(std::move(text), context); };
+        if (store_)
+            Book([&] { store_->ReadTogether(check); });
+        else
+            check();
+        const BatchFile& file = *checked;
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
@@ -435,10 +442,11 @@ public:
         }
 
         if (store_) {
-            // The book takes the whole batch at once.
+            // The numbers are the book's to check and to change; the rest of
+            // each receipt is read again from the file when needed.
             BatchFile::Cursor cursor = file.Receipts();
             for (Receipt receipt; cursor.Next(receipt);) {
-                receipts_.push_back(receipt);
+                numbers_.push_back(receipt.Number);
                 rows_.push_back({cursor.Line(), cursor.Numbered()});
             }
         }
@@ -461,16 +469,13 @@ private:
     {
         std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
         SetCopiesPerSheet(*report, options_.copies);
-        std::optional<BatchFile::Cursor> cursor;
-        if (!store_)
-            cursor.emplace(file.Receipts(begin));
+        BatchFile::Cursor cursor = file.Receipts(begin);
         Summary summary;
         report->PrintPages(printer, end - begin, [&](int page) {
             Receipt receipt;
-            if (cursor)
-                cursor->Next(receipt);
-            else
-                receipt = receipts_[begin + page];
+            cursor.Next(receipt);
+            if (store_)
+                receipt.Number = numbers_[std::size_t(begin + page)];
             FillReceipt(*report, receipt);
             summary.Add(receipt);
             pageDone();
@@ -603,11 +608,9 @@ private:
         PauseForTest("drawing");
 
         // The line of the summary meanwhile, from the rows themselves.
+        // With the book, the rows recorded make it.
         summary_ = {};
-        if (store_) {
-            for (const Receipt& receipt : receipts_)
-                summary_.Add(receipt);
-        } else {
+        if (!store_) {
             BatchFile::Cursor cursor = file.Receipts();
             for (Receipt receipt; cursor.Next(receipt);)
                 summary_.Add(receipt);
@@ -686,14 +689,14 @@ private:
         for (const TakenNumber& number : taken) {
             if (rows_[number.index].numbered)
                 continue;
-            const Receipt& mine = receipts_[number.index];
+            const QString& mine = numbers_[number.index];
             const Receipt& other = number.takenBy.receipt;
             QString issued = other.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
             if (!other.ReceivedFrom.isEmpty())
                 issued += QStringLiteral(" para ") + other.ReceivedFrom;
             throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
-                            mine.Number + QStringLiteral(" foi emitido em ") + issued +
-                            QStringLiteral(" (Nº ") + other.Number +
+                            mine + QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") +
+                            other.Number +
                             QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
         }
         qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
@@ -703,9 +706,9 @@ private:
         if (count > Numbering::LargestNumber - next + 1)
             throw EFailed(QStringLiteral("os números seguintes a ") + QString::number(next - 1) +
                           QStringLiteral(" passariam de 18 algarismos; nada foi gravado nem registrado"));
-        for (std::size_t i = 0; i < receipts_.size(); ++i)
+        for (std::size_t i = 0; i < numbers_.size(); ++i)
             if (rows_[i].numbered)
-                receipts_[i].Number = QString::number(next++);
+                numbers_[i] = QString::number(next++);
         if (redraw)
             redraw();
     }
@@ -722,7 +725,19 @@ private:
         }
         try {
             return store_->RecordBatch(
-                receipts_,
+                numbers_,
+                [&]() -> ReceiptStore::ReceiptFeed {
+                    // The summary tells what the book took.
+                    summary_ = {};
+                    auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
+                    return [this, cursor, row = std::size_t(0)](Receipt& receipt) mutable {
+                        if (!cursor->Next(receipt))
+                            return false;
+                        receipt.Number = numbers_[row++];
+                        summary_.Add(receipt);
+                        return true;
+                    };
+                },
                 [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
                     Renumber(file, taken, largest, redraw);
                 },
@@ -764,10 +779,10 @@ private:
                 // Qt does not say why a file stopped growing; a full disk is the usual reason.
                 QStorageInfo storage(info.absolutePath());
                 const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
-                throw EFailed(target + QStringLiteral(": o PDF não pôde ser gravado") +
-                              (full ? QStringLiteral(" (disco cheio)")
-                                    : QStringLiteral(": ") + Clause(error.Message())) +
-                              QStringLiteral("; nada foi gravado nem registrado"));
+                throw EFailed(
+                    target + QStringLiteral(": o PDF não pôde ser gravado") +
+                    (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + Clause(error.Message())) +
+                    QStringLiteral("; nada foi gravado nem registrado"));
             }
         };
         draw();
@@ -815,13 +830,13 @@ private:
                 finish();
                 takeHold();
             },
-            [&] { Leftovers::Forget(partial.fileName()); }, PendingOutput{partial.fileName(), destination},
-            nothing);
+            [&] { Leftovers::Forget(partial.fileName()); }, PendingOutput{partial.fileName(), destination}, nothing);
         partial.setAutoRemove(false);
         PauseForTest("committed");
         if (std::rename(partialName.constData(), QFile::encodeName(destination).constData()) != 0)
-            throw EFailed(target + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no "
-                                                  "lugar: ") +
+            throw EFailed(target +
+                          QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no "
+                                         "lugar: ") +
                           QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") +
                           partial.fileName() +
                           QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
@@ -872,8 +887,9 @@ private:
             if (!store_ || failure.Message().endsWith(QStringLiteral("; nada foi registrado")))
                 throw;
             throw EFailed(Clause(failure.Message()) +
-                          (printed ? QStringLiteral("; os recibos foram impressos, mas os recibos não foram registrados")
-                                   : QStringLiteral("; nada foi impresso nem registrado")));
+                          (printed
+                               ? QStringLiteral("; os recibos foram impressos, mas os recibos não foram registrados")
+                               : QStringLiteral("; nada foi impresso nem registrado")));
         }
         return summary_.Line(QStringLiteral("na impressora ") + name, format_);
     }
@@ -881,8 +897,8 @@ private:
     const Options& options_;
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
     std::unique_ptr<ReceiptStore> store_;
-    std::vector<Receipt> receipts_;
-    std::vector<Row> rows_; // of each receipt
+    std::vector<QString> numbers_; // of each receipt, with the book
+    std::vector<Row> rows_;        // of each receipt, with the book
     Summary summary_;
 };
 

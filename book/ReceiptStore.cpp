@@ -106,11 +106,12 @@ const std::array<Migration, ReceiptStore::SchemaVersion> Migrations{{
      "CREATE INDEX receipts_issued_at ON receipts (issued_at)"},
     {"CREATE INDEX receipts_number_order ON receipts (" RECIBO_NUMBER_ORDER_1 ", " RECIBO_NUMBER_ORDER_2
      ", " RECIBO_NUMBER_ORDER_3 ", number)"},
-    // The number as compared (NULL for a blank one) and the folded texts a
-    // search looks in, both kept by the store (the rows there are filled
-    // in by the step itself); the files a batch puts in place once recorded.
+    // The number as compared (NULL for a blank one), which numbers are
+    // looked up by from now on, and the folded texts a search looks in, both
+    // kept by the store (the rows there are filled in by the step itself);
+    // the files a batch puts in place once recorded.
     {"ALTER TABLE receipts ADD COLUMN number_key TEXT", "ALTER TABLE receipts ADD COLUMN search_text TEXT",
-     "CREATE INDEX receipts_number_key ON receipts (number_key)",
+     "DROP INDEX receipts_number",
      "CREATE TABLE pending_outputs (id INTEGER PRIMARY KEY, partial TEXT NOT NULL, target TEXT NOT NULL)"},
 }};
 
@@ -205,6 +206,7 @@ struct ReceiptStore::Private
     bool readOnly = false;
     QString readOnlyReason;
     bool checked = false;
+    mutable std::optional<QSqlQuery> activeByKey;
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
     QString Reason(const QSqlError& error) const
@@ -368,7 +370,9 @@ struct ReceiptStore::Private
                                       "?, ?, ?, ?, ?, 0, ?, ?)"));
     }
 
-    void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
+    // Inserts the receipt; a number that clashes is told by false when
+    // clashes are expected, else thrown.
+    bool Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now, bool reportClash = false) const
     {
         insert.bindValue(0, NotNull(r.Number));
         insert.bindValue(1, NotNull(r.Value));
@@ -386,13 +390,16 @@ struct ReceiptStore::Private
         const QString key = Numbering::Key(r.Number);
         insert.bindValue(13, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
         insert.bindValue(14, SearchText(r));
-        if (!insert.exec()) {
-            // The index found the number taken after all: say by whom.
-            const QSqlError error = insert.lastError();
-            if (const auto taken = ActiveWithKey(key))
-                throw NumberTaken(r.Number, *taken);
-            throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
-        }
+        if (insert.exec())
+            return true;
+        const QSqlError error = insert.lastError();
+        constexpr int Constraint = 19; // SQLITE_CONSTRAINT
+        if (reportClash && (error.nativeErrorCode().toInt() & 0xff) == Constraint)
+            return false;
+        // The index found the number taken after all: say by whom.
+        if (const auto taken = ActiveWithKey(key))
+            throw NumberTaken(r.Number, *taken);
+        throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
     }
 
     // The receipt that is not voided and carries the number key, the latest if several.
@@ -400,12 +407,19 @@ struct ReceiptStore::Private
     {
         if (key.isNull())
             return std::nullopt;
-        std::vector<StoredReceipt> found = Select(
-            QStringLiteral(" WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, id DESC LIMIT 1"),
-            {key});
-        if (found.empty())
-            return std::nullopt;
-        return found.front();
+        // Asked once for every row of a batch: prepared once.
+        if (!activeByKey)
+            activeByKey = Prepare(QStringLiteral("SELECT ") + SelectedColumns() +
+                                  QStringLiteral(" FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY "
+                                                 "issued_at DESC, id DESC LIMIT 1"));
+        QSqlQuery& query = *activeByKey;
+        query.bindValue(0, key);
+        Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+        std::optional<StoredReceipt> found;
+        if (query.next())
+            found = FromRecord(query);
+        query.finish();
+        return found;
     }
 
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const
@@ -458,12 +472,22 @@ struct ReceiptStore::Private
         return found;
     }
 
-    // The index once no number is repeated; inside a write transaction.
+    // The index once no number is repeated; until then one that allows the
+    // pairs, so that numbers are still looked up at once. Inside a write
+    // transaction.
     void AddActiveNumberIndexIfFree()
     {
-        if (HasActiveNumberIndex() || !Duplicates().empty())
+        if (HasActiveNumberIndex())
             return;
-        Exec(CreateActiveNumberIndex, QStringLiteral("o livro não pôde ser preparado"));
+        const QString what = QStringLiteral("o livro não pôde ser preparado");
+        if (!Duplicates().empty()) {
+            Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_active_number_repeated ON receipts (number_key) "
+                                "WHERE voided_at IS NULL"),
+                 what);
+            return;
+        }
+        Exec(CreateActiveNumberIndex, what);
+        Exec(QStringLiteral("DROP INDEX IF EXISTS receipts_active_number_repeated"), what);
     }
 
     void Open(const QString& options)
@@ -479,6 +503,7 @@ struct ReceiptStore::Private
 
     void CloseConnection()
     {
+        activeByKey.reset();
         if (db.isValid())
             db.close();
         db = QSqlDatabase();
@@ -756,54 +781,95 @@ IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<v
 
 void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::function<void()>& beforeCommit)
 {
-    std::vector<Receipt> batch = receipts;
+    std::vector<QString> numbers;
+    numbers.reserve(receipts.size());
+    for (const Receipt& receipt : receipts)
+        numbers.push_back(receipt.Number);
     RecordBatch(
-        batch,
+        numbers,
+        [&] {
+            return [&, next = std::size_t(0)](Receipt& receipt) mutable {
+                if (next == receipts.size())
+                    return false;
+                receipt = receipts[next++];
+                return true;
+            };
+        },
         [&](const std::vector<TakenNumber>& taken, std::optional<qint64>) {
-            throw d->NumberTaken(batch[taken.front().index].Number, taken.front().takenBy);
+            throw d->NumberTaken(numbers[taken.front().index], taken.front().takenBy);
         },
         beforeCommit);
 }
 
-qint64 ReceiptStore::RecordBatch(std::vector<Receipt>& receipts, const Renumber& renumber,
-                                 const std::function<void()>& beforeCommit, const std::optional<PendingOutput>& pending)
+qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed,
+                                 const Renumber& renumber, const std::function<void()>& beforeCommit,
+                                 const std::optional<PendingOutput>& pending)
 {
     qint64 mark = 0;
     const QString what = QStringLiteral("os recibos não puderam ser gravados");
     d->Write(what, [&] {
-        // Under the lock, until every number is free.
-        QSqlQuery active = d->Prepare(QStringLiteral(
-            "SELECT id FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, "
-            "id DESC LIMIT 1"));
-        for (;;) {
-            std::vector<TakenNumber> taken;
-            for (std::size_t i = 0; i < receipts.size(); ++i) {
-                const QString key = Numbering::Key(receipts[i].Number);
+        // Which of the numbers receipts that are not voided carry, read
+        // under the lock.
+        const auto taken = [&] {
+            QSqlQuery active = d->Prepare(QStringLiteral(
+                "SELECT id FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, "
+                "id DESC LIMIT 1"));
+            std::vector<TakenNumber> found;
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                const QString key = Numbering::Key(numbers[i]);
                 if (key.isNull())
                     continue;
                 active.bindValue(0, key);
                 d->Exec(active, QStringLiteral("os números não puderam ser lidos"));
-                if (active.next()) {
-                    const qint64 id = active.value(0).toLongLong();
-                    active.finish();
-                    if (auto stored = Find(id))
-                        taken.push_back({i, *stored});
-                }
+                if (!active.next())
+                    continue;
+                const qint64 id = active.value(0).toLongLong();
+                active.finish();
+                if (auto stored = Find(id))
+                    found.push_back({i, *stored});
             }
-            if (taken.empty())
-                break;
-            renumber(taken, LargestNumericNumber());
-        }
+            return found;
+        };
+        // With the index that forbids a number twice, an insert that clashes
+        // fails by itself: the numbers are then looked at one by one only
+        // when one did. Without it (an old book with repeated numbers), they
+        // are looked at first.
+        const bool guarded = d->HasActiveNumberIndex();
         QSqlQuery insert = d->PrepareInsert();
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const Receipt& receipt : receipts)
-            d->Insert(insert, receipt, now);
+        for (;;) {
+            if (!guarded) {
+                if (const std::vector<TakenNumber> clashes = taken(); !clashes.empty()) {
+                    renumber(clashes, LargestNumericNumber());
+                    continue;
+                }
+            }
+            d->Exec(QStringLiteral("SAVEPOINT batch_rows"), what);
+            bool clashed = false;
+            std::size_t row = 0;
+            const ReceiptFeed next = feed();
+            for (Receipt receipt; !clashed && row < numbers.size() && next(receipt); ++row) {
+                receipt.Number = numbers[row];
+                clashed = !d->Insert(insert, receipt, now, guarded);
+            }
+            if (!clashed) {
+                d->Exec(QStringLiteral("RELEASE SAVEPOINT batch_rows"), what);
+                break;
+            }
+            insert.finish();
+            d->Exec(QStringLiteral("ROLLBACK TO SAVEPOINT batch_rows"), what);
+            d->Exec(QStringLiteral("RELEASE SAVEPOINT batch_rows"), what);
+            const std::vector<TakenNumber> clashes = taken();
+            if (clashes.empty())
+                throw d->Error(what); // clashed with itself: "42" and "042" in one batch
+            renumber(clashes, LargestNumericNumber());
+        }
         if (pending) {
-            QSqlQuery mark_ = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
-            mark_.addBindValue(pending->partial);
-            mark_.addBindValue(pending->target);
-            d->Exec(mark_, what);
-            mark = mark_.lastInsertId().toLongLong();
+            QSqlQuery note = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
+            note.addBindValue(pending->partial);
+            note.addBindValue(pending->target);
+            d->Exec(note, what);
+            mark = note.lastInsertId().toLongLong();
         }
         if (beforeCommit)
             beforeCommit();
@@ -901,6 +967,19 @@ void ReceiptStore::Void(qint64 id, const QString& reason)
 std::optional<StoredReceipt> ReceiptStore::ActiveWithNumber(const QString& number)
 {
     return d->ActiveWithKey(Numbering::Key(number));
+}
+
+void ReceiptStore::ReadTogether(const std::function<void()>& body)
+{
+    if (!d->db.transaction())
+        throw d->Error(QStringLiteral("o livro não pôde ser lido"), d->db.lastError());
+    try {
+        body();
+    } catch (...) {
+        d->db.rollback();
+        throw;
+    }
+    d->db.commit();
 }
 
 QString ReceiptStore::ProposeNextNumber()

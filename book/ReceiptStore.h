@@ -141,13 +141,20 @@ public:
     // again.
     using Renumber = std::function<void(const std::vector<TakenNumber>& taken, std::optional<qint64> largest)>;
 
+    // The receipts of a batch one at a time, in order, each time from the
+    // first: a batch is read again rather than held whole in memory.
+    using ReceiptFeed = std::function<bool(Receipt& receipt)>;
+
     // Records a batch in one write transaction taken at once: numbers are
-    // checked and the rows inserted under the lock. With a pending output,
+    // checked and the rows inserted under the lock. numbers holds each
+    // receipt's number (renumber changes them there), and every receipt the
+    // feed gives is recorded with its number from it. With a pending output,
     // the book keeps it in the same transaction; the caller puts the file in
     // place after the commit and then calls Settled. Returns the pending
     // output's mark (0 without one).
-    qint64 RecordBatch(std::vector<Receipt>& receipts, const Renumber& renumber,
-                       const std::function<void()>& beforeCommit, const std::optional<PendingOutput>& pending = {});
+    qint64 RecordBatch(std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed,
+                       const Renumber& renumber, const std::function<void()>& beforeCommit,
+                       const std::optional<PendingOutput>& pending = {});
 
     // The pending output is in place: the book forgets it.
     void Settled(qint64 mark);
@@ -164,6 +171,11 @@ public:
 
     // The receipt that is not voided and carries this number, the latest if several.
     std::optional<StoredReceipt> ActiveWithNumber(const QString& number);
+
+    // Runs body in one read transaction: many small reads (a batch's rows
+    // looked up one by one) take the book's read lock once, and see the
+    // book as of one moment. Anything thrown ends it and is rethrown.
+    void ReadTogether(const std::function<void()>& body);
 
     // The largest number made of digits only, if any.
     std::optional<qint64> LargestNumericNumber();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,6 +54,28 @@ QStringList PageLines(const QString& pdf, int page)
     return lines;
 }
 
+// The number on each page of a PDF, in page order.
+QStringList PdfNumbers(const QString& pdf, int first = 0, int last = 0)
+{
+    QProcess process;
+    QStringList arguments{QStringLiteral("-layout")};
+    if (first > 0)
+        arguments << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l") << QString::number(last);
+    process.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
+    if (!process.waitForFinished(300000) || process.exitCode() != 0)
+        return {process.errorString()};
+    QStringList numbers;
+    static const QRegularExpression number(QStringLiteral("Nº +(\\S+) +RECIBO"));
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (const QString& page : pages) {
+        const QRegularExpressionMatch match = number.match(page);
+        numbers << (match.hasMatch() ? match.captured(1) : QStringLiteral("<none>"));
+    }
+    return numbers;
+}
+
 QString Today()
 {
     return QStringLiteral("%1 de %2 de %3")
@@ -65,6 +88,26 @@ const QByteArray Header = "numero;valor;recebido_de;endereco;importancia;referen
                           "endereco_emitente\n";
 
 } // namespace
+
+// How many outputs the book still has to put in place.
+class PendingOutputs
+{
+public:
+    explicit PendingOutputs(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pending"));
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~PendingOutputs() { QSqlDatabase::removeDatabase(QStringLiteral("pending")); }
+    int Count() const
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("pending")));
+        return query.exec(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    }
+};
 
 class BatchTest : public QObject
 {
@@ -80,6 +123,26 @@ private:
         QFile file(Path(name));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    // What the book says of itself: SQLite's check, and how many numbers
+    // more than one receipt that is not voided carries.
+    void CheckBook()
+    {
+        const QString name = QStringLiteral("check");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(Path(QStringLiteral("livro.sqlite")));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT number_key) FROM receipts WHERE "
+                                              "voided_at IS NULL")) &&
+                    query.next());
+            QCOMPARE(query.value(0).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // Runs recibo in the temporary folder, with no display, Brazilian settings.
@@ -137,6 +200,46 @@ private slots:
         QStringList numbers;
         for (const StoredReceipt& stored : store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 1000))
             numbers.append(stored.receipt.Number);
+        return numbers;
+    }
+
+    // A batch started on the book that waits at a moment until told to go on
+    // (see Go), or until killed there.
+    void StartPaused(QProcess& batch, const QString& csv, const QString& pdf, const QString& moment,
+                     const QString& threads = QStringLiteral("4")) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
+        environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_AT"), moment);
+        QDir(dir_.path()).mkpath(QStringLiteral("pausa-") + pdf);
+        environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_DIR"), Path(QStringLiteral("pausa-") + pdf));
+        batch.setProcessEnvironment(environment);
+        batch.setWorkingDirectory(dir_.path());
+        batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf,
+                                                     QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+    }
+
+    bool Paused(const QString& pdf, const QString& moment) const
+    {
+        return QFileInfo::exists(Path(QStringLiteral("pausa-") + pdf + u'/' + moment));
+    }
+
+    void Go(const QString& pdf, const QString& moment) const
+    {
+        QFile(Path(QStringLiteral("pausa-") + pdf + u'/' + moment + QStringLiteral(".go"))).open(QIODevice::WriteOnly);
+    }
+
+    // The numbers the book holds for one payer, in the order recorded.
+    QStringList NumbersOf(const QString& payer)
+    {
+        QStringList numbers;
+        ReceiptStore store(Path(QStringLiteral("livro.sqlite")));
+        for (const StoredReceipt& stored : store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100000))
+            if (stored.receipt.ReceivedFrom == payer)
+                numbers << stored.receipt.Number;
         return numbers;
     }
 
@@ -673,6 +776,166 @@ private slots:
             QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
         QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
         QCOMPARE(NumbersInBook(), QStringList());
+    }
+
+    // Two batches that read the book at the same moment and so drew the
+    // same numbers: the second to take the lock finds them taken, numbers
+    // its pages again after the first's and draws them again.
+    void twoBatchesAtOnceShareNoNumber()
+    {
+        QByteArray a = "numero;valor;recebido_de\n";
+        QByteArray b = a;
+        for (int row = 0; row < 300; ++row) {
+            a += ";10;A\n";
+            b += ";20;B\n";
+        }
+        Write(QStringLiteral("a.csv"), a);
+        Write(QStringLiteral("b.csv"), b);
+        ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Record([] {
+            Receipt r;
+            r.Number = QStringLiteral("1");
+            r.ReceivedFrom = QStringLiteral("antes");
+            return r;
+        }());
+        QProcess first;
+        QProcess second;
+        StartPaused(first, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("drawn"));
+        StartPaused(second, QStringLiteral("b.csv"), QStringLiteral("b.pdf"), QStringLiteral("drawn"));
+        QVERIFY2(first.waitForStarted() && second.waitForStarted(), qPrintable(first.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), QStringLiteral("drawn")) &&
+                                     Paused(QStringLiteral("b.pdf"), QStringLiteral("drawn")),
+                                 120000);
+        Go(QStringLiteral("a.pdf"), QStringLiteral("drawn"));
+        Go(QStringLiteral("b.pdf"), QStringLiteral("drawn"));
+        for (QProcess* batch : {&first, &second}) {
+            QVERIFY2(batch->waitForFinished(120000), qPrintable(batch->errorString()));
+            QVERIFY2(batch->exitStatus() == QProcess::NormalExit && batch->exitCode() == 0,
+                     batch->readAllStandardError().constData());
+        }
+        CheckBook();
+        const QStringList inA = NumbersOf(QStringLiteral("A"));
+        const QStringList inB = NumbersOf(QStringLiteral("B"));
+        QCOMPARE(inA.size(), 300);
+        QCOMPARE(inB.size(), 300);
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf"))), inA);
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("b.pdf"))), inB);
+        // One after the other, each in its own run of numbers.
+        QStringList all = inA + inB;
+        std::sort(all.begin(), all.end(), [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(all[i], QString::number(i + 2));
+        const QString out = QString::fromUtf8(first.readAllStandardOutput() + second.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("(Nº 2 a 301)")) && out.contains(QStringLiteral("(Nº 302 a 601)")),
+                 qPrintable(out));
+    }
+
+    // A number the file gives, recorded by another program while the batch
+    // drew its pages: the batch stops at that row and records nothing; the
+    // earlier PDF stays. Numbers of its own are taken again instead.
+    void aNumberTakenWhileDrawing_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("given in the file")
+            << QByteArray("numero;valor;recebido_de\n;10;A\n7;10;A\n") << "007" << 1
+            << QStringLiteral("a.csv:3:numero: o recibo Nº 7 foi emitido em %1 para Zé (Nº 007) enquanto este lote "
+                              "era impresso; nada foi gravado nem registrado\n")
+                   .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))
+            << QStringList{};
+        QTest::newRow("the batch's own") << QByteArray("numero;valor;recebido_de\n;10;A\n;10;A\n9;10;A\n") << "10" << 0
+                                         << QString() << QStringList{"11", "12", "9"};
+    }
+
+    void aNumberTakenWhileDrawing()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, taken);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QStringList, numbers);
+        Write(QStringLiteral("a.csv"), csv);
+        Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        QProcess batch;
+        StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("drawn"),
+                    QStringLiteral("1"));
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), QStringLiteral("drawn")), 60000);
+        {
+            ReceiptStore other(Path(QStringLiteral("livro.sqlite")));
+            Receipt r;
+            r.Number = taken;
+            r.ReceivedFrom = QStringLiteral("Zé");
+            other.Record(r);
+        }
+        Go(QStringLiteral("a.pdf"), QStringLiteral("drawn"));
+        QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(batch.readAllStandardError()), err);
+        QCOMPARE(batch.exitCode(), exitCode);
+        CheckBook();
+        QCOMPARE(NumbersOf(QStringLiteral("A")), numbers);
+        if (numbers.isEmpty())
+            QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+        else
+            QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf"))), numbers);
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+    }
+
+    // Killed outright at any moment, a batch leaves either all of it, PDF
+    // and rows, or none of it and the earlier PDF: once the book has been
+    // opened again, which finishes what the batch had recorded.
+    void aBatchKilledAtAnyMomentIsWholeOrAbsent_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("while drawing") << "drawing" << false;
+        QTest::newRow("while joining") << "joining" << false;
+        QTest::newRow("drawn, before the book") << "drawn" << false;
+        QTest::newRow("between commit and rename") << "committed" << true;
+        QTest::newRow("right after the rename") << "renamed" << true;
+    }
+
+    void aBatchKilledAtAnyMomentIsWholeOrAbsent()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, recorded);
+        constexpr int Rows = 20000;
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 0; row < Rows; ++row)
+            csv += ";10;A\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        QProcess batch;
+        StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment);
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
+                                 240000);
+        QCOMPARE(batch.state(), QProcess::Running);
+        QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
+        QVERIFY(batch.waitForFinished(30000));
+
+        // The next program to open the book settles what was left.
+        QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, recorded ? Rows : 0);
+        CheckBook();
+        if (!recorded) {
+            QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+            return;
+        }
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(Path(QStringLiteral("a.pdf"))).constData());
+        QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
+        const QStringList numbers = NumbersOf(QStringLiteral("A"));
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), 1, 2), numbers.mid(0, 2));
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), Rows - 1, Rows), numbers.mid(Rows - 2));
+        // Nothing waits to be put in place any more, and no copy is left.
+        PendingOutputs pending(Path(QStringLiteral("livro.sqlite")));
+        QCOMPARE(pending.Count(), 0);
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(QStringLiteral(".a.pdf")), qPrintable(name));
     }
 
     // A PDF that cannot be put in its place leaves no record.

@@ -38,9 +38,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,6 +213,110 @@ private slots:
         form_ = nullptr;
         QFile::setPermissions(QFileInfo(book_).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(QFileInfo(book_).absolutePath()).removeRecursively();
+    }
+
+    // Whether this process holds a lock on the book, as SQLite does for as
+    // long as a connection is open, and whether a journal of it was deleted
+    // under the process (another program took the book for unused).
+    bool HoldsTheBook() const
+    {
+        struct stat book
+        {
+        };
+        if (stat(QFile::encodeName(book_).constData(), &book) != 0)
+            return false;
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5 && fields[1] == "POSIX" && fields[4] == pid &&
+                fields[5].split(':').value(2).toULongLong() == quint64(book.st_ino))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList DeletedJournals() const
+    {
+        QStringList deleted;
+        QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = fd.symLinkTarget();
+            if (target.contains(QStringLiteral("recibos.sqlite-")) && target.endsWith(QStringLiteral("(deleted)")))
+                deleted << target;
+        }
+        return deleted;
+    }
+
+    // The window keeps its hold on the book while batches, other windows and
+    // sqlite3 use it beside it: what it issues meanwhile stays in the book,
+    // and so does everything the others record.
+    void theWindowKeepsItsHoldWhileOthersUseTheBook()
+    {
+        ReceiptStore& book = form_->Book();
+        QThreadPool::globalInstance()->waitForDone(); // the completion lists read meanwhile
+        QVERIFY(HoldsTheBook());
+        QFile csv(dir_.filePath(QStringLiteral("lote.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("numero;valor;recebido_de\n;10;Lote\n;10;Lote\n;10;Lote\n");
+        csv.close();
+        const auto run = [&](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            process.setProcessEnvironment(environment);
+            process.setWorkingDirectory(dir_.path());
+            process.start(program, arguments);
+            QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     process.readAllStandardError().constData());
+        };
+        int issued = 0;
+        for (int round = 0; round < 3; ++round) {
+            run(QStringLiteral(RECIBO_PROGRAM),
+                {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
+                 QStringLiteral("lote.pdf"), QStringLiteral("--register"), book_});
+            run(QStringLiteral("sqlite3"), {book_, QStringLiteral(".backup copia.sqlite")});
+            {
+                // Another window of this program, opened and closed.
+                TForm1 other;
+                other.SetBookPath(book_);
+                other.Book();
+                QThreadPool::globalInstance()->waitForDone();
+            }
+            QVERIFY(HoldsTheBook());
+            QCOMPARE(DeletedJournals(), QStringList());
+            for (int i = 0; i < 2; ++i) {
+                const IssueResult result =
+                    book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")), [] {});
+                QVERIFY(result.id > 0);
+                ++issued;
+            }
+        }
+        QCOMPARE(DeletedJournals(), QStringList());
+        delete form_;
+        form_ = nullptr;
+
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(3 * 3 + issued));
+        QStringList numbers;
+        for (const StoredReceipt& row : rows)
+            numbers << row.receipt.Number;
+        QCOMPARE(numbers.size(), QSet<QString>(numbers.begin(), numbers.end()).size());
+        QCOMPARE(numbers.first(), QStringLiteral("1"));
+        QCOMPARE(numbers.last(), QString::number(rows.size()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(book_);
+        QVERIFY(db.open());
+        QSqlQuery check(db);
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        check = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 
     void theBookOpensAfterTheFirstPaint()

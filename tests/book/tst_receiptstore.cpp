@@ -176,7 +176,7 @@ private slots:
                  "SELECT il.name FROM pragma_index_list('receipts') AS l, pragma_index_info(l.name) AS il "
                  "WHERE l.name <> 'receipts_number_order' ORDER BY il.name")))
             indexed << name.toString();
-        QCOMPARE(indexed, (QStringList{"issued_at", "number", "number_key", "number_key", "payer"}));
+        QCOMPARE(indexed, (QStringList{"issued_at", "number_key", "payer"}));
         QCOMPARE(outside.Column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'receipts_active_number'")),
                  QVariantList{QStringLiteral("CREATE UNIQUE INDEX receipts_active_number ON receipts (number_key) "
                                              "WHERE voided_at IS NULL")});
@@ -527,36 +527,67 @@ private slots:
     }
 
     // A batch whose numbers another program took meanwhile is given new ones
-    // under the lock, and checked again before anything is written.
+    // under the lock, and checked again before anything is written: whether
+    // the book's index refuses the clash or the store looks first (a book
+    // that still holds a number twice has no such index).
+    void aBatchIsRenumberedUnderTheLock_data()
+    {
+        QTest::addColumn<bool>("repeatedBefore");
+        QTest::newRow("the index refuses") << false;
+        QTest::newRow("no index: looked at first") << true;
+    }
+
     void aBatchIsRenumberedUnderTheLock()
     {
+        QFETCH(bool, repeatedBefore);
+        if (repeatedBefore)
+            OldBook(Book(), 2, {"2", "A", "A"});
         ReceiptStore store(Book());
-        store.Record(Sample(QStringLiteral("2")));
-        std::vector<Receipt> batch{Sample(QStringLiteral("1")), Sample(QStringLiteral("2")),
-                                   Sample(QStringLiteral("3"))};
+        if (!repeatedBefore) {
+            store.Record(Sample(QStringLiteral("2")));
+            store.Record(Sample(QStringLiteral("A")));
+        }
+        const qint64 before = store.Summarize({}).count;
+        const auto feed = [](const std::vector<Receipt>& receipts) {
+            return [&receipts] {
+                return [&receipts, next = std::size_t(0)](Receipt& receipt) mutable {
+                    if (next == receipts.size())
+                        return false;
+                    receipt = receipts[next++];
+                    return true;
+                };
+            };
+        };
+        const std::vector<Receipt> batch{Sample(QStringLiteral("x")), Sample(QStringLiteral("y")),
+                                         Sample(QStringLiteral("z"))};
+        std::vector<QString> numbers{"1", "02", "3"};
         int calls = 0;
-        store.RecordBatch(batch,
-                          [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
-                              ++calls;
-                              QCOMPARE(taken.size(), std::size_t(1));
-                              QCOMPARE(taken.front().index, std::size_t(1));
-                              QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
-                              QCOMPARE(largest, 2);
-                              for (std::size_t i = 0; i < batch.size(); ++i)
-                                  batch[i].Number = QString::number(*largest + 1 + qint64(i));
-                          },
-                          {});
+        store.RecordBatch(
+            numbers, feed(batch),
+            [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+                ++calls;
+                QCOMPARE(taken.size(), std::size_t(1));
+                QCOMPARE(taken.front().index, std::size_t(1));
+                QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
+                QCOMPARE(largest, 2);
+                for (std::size_t i = 0; i < numbers.size(); ++i)
+                    numbers[i] = QString::number(*largest + 1 + qint64(i));
+            },
+            {});
         QCOMPARE(calls, 1);
-        QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "3", "4", "5"}));
+        QCOMPARE(store.Summarize({}).count, before + 3);
+        for (const char* number : {"3", "4", "5"})
+            QCOMPARE(store.ActiveWithNumber(QString::fromLatin1(number))->receipt.Number, QString::fromLatin1(number));
+        QVERIFY(!store.ActiveWithNumber(QStringLiteral("1")));
         // Giving up rolls everything back.
-        std::vector<Receipt> refused{Sample(QStringLiteral("9")), Sample(QStringLiteral("003"))};
-        QVERIFY_THROWS_EXCEPTION(EBookError,
-                                 store.RecordBatch(refused,
-                                                   [](const std::vector<TakenNumber>&, std::optional<qint64>) {
-                                                       throw EBookError(QStringLiteral("Nº 003 já emitido"));
-                                                   },
-                                                   {}));
-        QCOMPARE(store.Summarize({}).count, 4);
+        std::vector<QString> refused{"9", "003"};
+        QVERIFY_THROWS_EXCEPTION(EBookError, store.RecordBatch(
+                                                 refused, feed(batch),
+                                                 [](const std::vector<TakenNumber>&, std::optional<qint64>) {
+                                                     throw EBookError(QStringLiteral("Nº 003 já emitido"));
+                                                 },
+                                                 {}));
+        QCOMPARE(store.Summarize({}).count, before + 3);
     }
 
     // A book an older version wrote may hold one number twice: it opens and
