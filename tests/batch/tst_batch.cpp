@@ -6,6 +6,7 @@
 #include "tests/report/PdfText.h"
 
 #include "tests/report/cups/CupsScheduler.h"
+#include "tests/support/Finished.h"
 #include "tests/support/SmallDisk.h"
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -43,7 +44,7 @@ QStringList PageLines(const QString& pdf, int page)
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                                                 QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!Finished(process, 30000) || process.exitCode() != 0)
         return {};
     QStringList lines;
     for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
@@ -166,11 +167,16 @@ private:
         process.write(input);
         process.closeWriteChannel();
         Outcome outcome;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        if (!Finished(process, 120000))
             return outcome;
-        outcome.exitCode = process.exitCode();
         outcome.out = QString::fromUtf8(process.readAllStandardOutput());
         outcome.err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitStatus() != QProcess::NormalExit) {
+            QTest::qFail(qPrintable(program + QStringLiteral(": ") + process.errorString() + u'\n' + outcome.err),
+                         __FILE__, __LINE__);
+            return outcome;
+        }
+        outcome.exitCode = process.exitCode();
         return outcome;
     }
 
@@ -432,7 +438,7 @@ private slots:
         const auto text = [this](const QString& name) {
             QProcess process;
             process.start(QStringLiteral("pdftotext"), {Path(name), QStringLiteral("-")});
-            process.waitForFinished(60000);
+            Finished(process, 60000);
             return process.readAllStandardOutput();
         };
         const QByteArray pages = text(QStringLiteral("um.pdf"));
@@ -748,7 +754,7 @@ private slots:
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
                      QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
-        QVERIFY(batch.waitForStarted());
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
         // Slices being drawn: their files beside the output have pages in them.
         const auto drawing = [&] {
             for (const QFileInfo& entry : QDir(dir_.path()).entryInfoList(QDir::Files | QDir::Hidden))
@@ -759,7 +765,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(drawing() || batch.state() == QProcess::NotRunning, 60000);
         QCOMPARE(batch.state(), QProcess::Running);
         QCOMPARE(kill(pid_t(batch.processId()), signal), 0);
-        QVERIFY(batch.waitForFinished(30000));
+        QVERIFY2(batch.waitForFinished(30000), qPrintable(batch.errorString()));
         QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
 
         // No process of the batch goes on drawing.
@@ -1380,8 +1386,9 @@ private slots:
         const QString failure = scheduler.Start();
         if (!failure.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no spooler of our own: ") + failure));
-        QVERIFY(scheduler.AddPdfQueue(QStringLiteral("Recibos")));
-        QVERIFY(scheduler.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Recibos")}));
+        QVERIFY2(scheduler.AddPdfQueue(QStringLiteral("Recibos")), qPrintable(scheduler.Failure()));
+        QVERIFY2(scheduler.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Recibos")}),
+                 qPrintable(scheduler.Failure()));
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n11;100;Ana\n12;200;Bia\n13;300;Caio\n");
 
         const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
@@ -1393,8 +1400,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ReadPdf(printed).pages, 3, 30000);
         QVERIFY(PageLines(printed, 3).contains(QStringLiteral("Recebi (emos) de: Caio")));
 
-        QVERIFY(scheduler.AddPdfQueue(QStringLiteral("Fechada")));
-        QVERIFY(scheduler.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}));
+        QVERIFY2(scheduler.AddPdfQueue(QStringLiteral("Fechada")), qPrintable(scheduler.Failure()));
+        QVERIFY2(scheduler.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}),
+                 qPrintable(scheduler.Failure()));
         const Outcome refused = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
                                         QStringLiteral("Fechada"), QStringLiteral("--no-register")});
         QCOMPARE(refused.exitCode, 3);

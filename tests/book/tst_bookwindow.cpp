@@ -989,7 +989,13 @@ private slots:
     void aBookThatCannotBeWrittenIsReportedAndLeftAsItWas()
     {
         QFETCH(bool, readOnlyFolder);
+        // The window is started on the book later, as nobody; the one of init()
+        // goes first, with anything it made.
+        delete form_;
+        form_ = nullptr;
         const QString folder = QFileInfo(book_).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        RECIBO_AS_NOBODY(nobody, dir_.path());
         QVERIFY(QDir().mkpath(folder));
         if (readOnlyFolder) {
             {
@@ -1008,7 +1014,6 @@ private slots:
         }
         const QByteArray before = Bytes(book_);
         // A window started on it: the book is only used later.
-        delete form_;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
@@ -1571,7 +1576,6 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    DropRootPrivileges();
     // Brazilian settings: 1.000 is then no number the value field takes.
     qputenv("LC_ALL", "pt_BR.UTF-8");
     TApplication application(argc, argv);

@@ -808,6 +808,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, said);
+        RECIBO_AS_NOBODY(nobody, dir_.path());
         {
             ReceiptStore store(Book());
             std::vector<Receipt> many;
@@ -938,6 +939,7 @@ private slots:
 
     void aReadOnlyFolderIsReportedAndLeftAsItWas()
     {
+        RECIBO_AS_NOBODY(nobody, dir_.path());
         const QString folder = dir_.filePath(QStringLiteral("shared"));
         const QString path = folder + QStringLiteral("/recibos.sqlite");
         {
@@ -988,7 +990,7 @@ private slots:
                          {QString::fromLatin1(RecordMany), Book(), QString(QChar(u'a' + i)), QString::number(each)});
         }
         for (const auto& child : children) {
-            QVERIFY(child->waitForFinished(60000));
+            QVERIFY2(child->waitForFinished(60000), qPrintable(child->errorString()));
             QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
                      child->readAllStandardError().constData());
         }
@@ -1003,7 +1005,7 @@ private slots:
     {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book()});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         ReceiptStore store(Book());
         QCOMPARE(Numbers(store.List({}, {}, 0, 10)), QStringList{"42"});
@@ -1030,7 +1032,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    DropRootPrivileges();
     QCoreApplication application(argc, argv);
     ReceiptStoreTest test;
     return QTest::qExec(&test, argc, argv);

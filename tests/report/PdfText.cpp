@@ -1,4 +1,5 @@
 #include "tests/report/PdfText.h"
+#include "tests/support/Finished.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,7 +58,7 @@ PdfText ReadPdf(const QString& path)
     PdfText pdf;
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!Finished(process, 30000) || process.exitCode() != 0)
         return pdf;
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
 

@@ -351,7 +351,7 @@ private slots:
     {
         QProcess program;
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CloseWithPreviewOpen)});
-        QVERIFY(program.waitForFinished(30000));
+        QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(program.readAllStandardOutput(), QByteArray("preview shown\nevent loop ended\n"));

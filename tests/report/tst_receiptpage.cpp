@@ -118,7 +118,7 @@ private slots:
 
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {dir_.filePath(QStringLiteral("sample.pdf"))});
-        QVERIFY(fonts.waitForFinished(30000));
+        QVERIFY2(fonts.waitForFinished(30000), qPrintable(fonts.errorString()));
         const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3); // two heading rows and one font
         QVERIFY2(QRegularExpression(QStringLiteral("^(Arial|LiberationSans)-Bold")).match(rows[2]).hasMatch(),

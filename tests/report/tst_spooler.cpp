@@ -95,7 +95,7 @@ private slots:
         const QString failure = scheduler_.Start();
         if (!failure.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no spooler of our own: ") + failure));
-        QVERIFY(scheduler_.AddPdfQueue(QStringLiteral("Recibo")));
+        QVERIFY2(scheduler_.AddPdfQueue(QStringLiteral("Recibo")), qPrintable(scheduler_.Failure()));
     }
 
     void cleanupTestCase() { scheduler_.Stop(); }
@@ -145,8 +145,9 @@ private slots:
 
     void aQueueThatRefusesJobsIsReportedInItsWords()
     {
-        QVERIFY(scheduler_.AddPdfQueue(QStringLiteral("Fechada")));
-        QVERIFY(scheduler_.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}));
+        QVERIFY2(scheduler_.AddPdfQueue(QStringLiteral("Fechada")), qPrintable(scheduler_.Failure()));
+        QVERIFY2(scheduler_.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}),
+                 qPrintable(scheduler_.Failure()));
         ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         QVERIFY(PrintFromThePreview(QStringLiteral("Fechada")));
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
@@ -159,10 +160,11 @@ private slots:
 
     void aQueueRemovedMeanwhileIsReported()
     {
-        QVERIFY(scheduler_.AddPdfQueue(QStringLiteral("Sumida")));
+        QVERIFY2(scheduler_.AddPdfQueue(QStringLiteral("Sumida")), qPrintable(scheduler_.Failure()));
         ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         QVERIFY(PrintFromThePreview(QStringLiteral("Sumida"), [this] {
-            QVERIFY(scheduler_.Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Sumida")}));
+            QVERIFY2(scheduler_.Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Sumida")}),
+                     qPrintable(scheduler_.Failure()));
         }));
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         // In the spooler's words, whatever they are for a queue gone.

@@ -5,6 +5,7 @@
 #include "entry/Unit1.h"
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
+#include "tests/support/Finished.h"
 #include "toolkit/Application.h"
 
 #include <QGraphicsView>
@@ -43,7 +44,7 @@ int PdfPages(const QString& path)
 {
     QProcess pdfinfo;
     pdfinfo.start(QStringLiteral("pdfinfo"), {path});
-    if (!pdfinfo.waitForFinished(60000) || pdfinfo.exitCode() != 0)
+    if (!Finished(pdfinfo, 60000) || pdfinfo.exitCode() != 0)
         return -1;
     const QRegularExpressionMatch pages =
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)

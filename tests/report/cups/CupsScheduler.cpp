@@ -76,7 +76,8 @@ QString CupsScheduler::Start()
         QThread::msleep(100);
     }
     Stop();
-    return QStringLiteral("cupsd did not answer on ") + socket;
+    return QStringLiteral("cupsd did not answer on ") + socket +
+           (failure_.isEmpty() ? QString() : QStringLiteral(" (") + failure_ + u')');
 }
 
 void CupsScheduler::Stop()
@@ -106,7 +107,17 @@ bool CupsScheduler::Run(const QString& program, const QStringList& arguments)
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, arguments);
-    if (!tool.waitForFinished(30000))
+    const QString command = program + u' ' + arguments.join(u' ') + QStringLiteral(": ");
+    if (!tool.waitForFinished(30000)) {
+        failure_ = command + tool.errorString();
         return false;
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    const QString said = QString::fromLocal8Bit(tool.readAll()).trimmed();
+    if (tool.exitStatus() != QProcess::NormalExit)
+        failure_ = command + tool.errorString() + u' ' + said;
+    else if (tool.exitCode() != 0)
+        failure_ = command + QStringLiteral("exit status %1 ").arg(tool.exitCode()) + said;
+    else
+        return true;
+    return false;
 }

@@ -27,8 +27,12 @@ public:
 
     // Runs a CUPS command-line tool (lpadmin, cupsreject...) on this scheduler.
     bool Run(const QString& program, const QStringList& arguments);
+    // Why the last tool run (Run, AddPdfQueue) failed: what it said, or why it
+    // could not be started or did not end.
+    QString Failure() const { return failure_; }
 
 private:
     QTemporaryDir dir_;
     QProcess cupsd_;
+    QString failure_;
 };
