@@ -10,7 +10,7 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 
-#include <QLocale>
+#include <QPrintPreviewWidget>
 
 namespace {
 
@@ -84,8 +84,10 @@ void TForm1::ShowNumber(const QString& number)
     receipt.Number = number;
     LabeledEdit1->SetText(number);
     FillReport(receipt);
+    // The page drawn again, and only that: the printer the user has just set
+    // up in the print dialog stays as chosen.
     if (TQRPreview* preview = QuickRep1->PreviewWindow())
-        preview->Refresh();
+        preview->PreviewWidget()->updatePreview();
 }
 
 bool TForm1::AllowIssue()
