@@ -1352,6 +1352,8 @@ private slots:
             QVERIFY(dialog.Ran());
             // Either way the preview stays, showing the number to be issued.
             QVERIFY(preview.isVisible());
+            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lnrecibo"))->Caption(),
+                     yes ? QStringLiteral("Nº 43") : QStringLiteral("Nº 42"));
         });
         std::vector<StoredReceipt> rows = Rows();
         QVERIFY(!rows.empty());
