@@ -92,6 +92,25 @@ void TForm1::ShowNumber(const QString& number)
 
 bool TForm1::AllowIssue()
 {
+    ReceiptStore* book = nullptr;
+    try {
+        book = &Book();
+    } catch (const EBookError&) {
+        // A book that cannot be opened does not stop the print; issuing it
+        // says what is wrong.
+    }
+    // Numbers read from a damaged book cannot be trusted, and what is added
+    // to it may be lost with it: checked before the first write (the book
+    // reads itself through once).
+    if (book && !book->ReadOnly()) {
+        try {
+            book->CheckIntact();
+        } catch (const EBookError& error) {
+            Dialogs::ShowError(error.Message() + QStringLiteral(".\n\nO recibo não foi emitido."));
+            return false;
+        }
+    }
+
     // A prepared receipt opened in the preview may come without a number.
     if (FilledReceipt(*QuickRep1).Number.trimmed().isEmpty())
         if (const QString next = NextNumber(); !next.isEmpty())
@@ -101,27 +120,7 @@ bool TForm1::AllowIssue()
     if (!findings.isEmpty() && !Dialogs::Ask(IssueChecks::Question(findings)))
         return false;
 
-    ReceiptStore* book = nullptr;
-    try {
-        book = &Book();
-    } catch (const EBookError&) {
-        // A book that cannot be opened does not stop the print; issuing it
-        // says what is wrong.
-        return true;
-    }
-    // Numbers read from a damaged book cannot be trusted, and what is added
-    // to it may be lost with it: checked before the first write (the book
-    // reads itself through once).
-    if (!book->ReadOnly()) {
-        try {
-            book->CheckIntact();
-        } catch (const EBookError& error) {
-            Dialogs::ShowError(error.Message() + QStringLiteral(".\n\nO recibo não foi emitido."));
-            return false;
-        }
-    }
-
-    if (receipt.Number.trimmed().isEmpty())
+    if (!book || receipt.Number.trimmed().isEmpty())
         return true;
     std::optional<StoredReceipt> same;
     try {
