@@ -63,6 +63,9 @@ private slots:
     void init()
     {
         form_ = new TForm1();
+        // A book of this run's own: what an earlier run issued would make
+        // its numbers taken.
+        form_->SetBookPath(dir_.filePath(QStringLiteral("recibos.sqlite")));
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
     }
