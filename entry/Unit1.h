@@ -158,4 +158,6 @@ private:
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
     int refreshes_ = 0;
+    // The book's repeated numbers were told.
+    bool duplicatesTold_ = false;
 };

@@ -151,20 +151,16 @@ void TForm1::OpenBookAfterFirstPaint()
     QTimer::singleShot(0, this, [this] {
         QTimer::singleShot(0, this, [this] {
             CreateCompleters();
-            const bool opened = bool(book_);
-            std::vector<DuplicateNumber> duplicates;
+            if (book_)
+                return;
             try {
                 Book();
-                duplicates = book_->Duplicates();
             } catch (const EBookError&) {
                 // Said when a receipt is recorded or the list is asked for.
                 return;
             }
-            if (!opened && book_->ReadOnly())
+            if (book_->ReadOnly())
                 Dialogs::ShowMessage(book_->ReadOnlyReason());
-            // Told once; the list marks them until they are resolved.
-            if (!duplicates.empty())
-                Dialogs::ShowMessage(DuplicatesText(duplicates));
         });
     });
 }
@@ -176,6 +172,7 @@ void TForm1::SetBookPath(const QString& path)
     book_.reset();
     fromBook_.reset();
     openedVoided_.reset();
+    duplicatesTold_ = false;
 }
 
 bool TForm1::ConfirmNewBook()
@@ -224,10 +221,14 @@ void TForm1::RefreshFromBook()
     {
         std::vector<QStringList> texts;
         QString next;
+        std::vector<DuplicateNumber> duplicates;
     };
     const int refresh = ++refreshes_;
     const QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, refresh, path = book_->Path()] {
+    // A book an older version wrote may hold a number twice: looked for
+    // (a pass over the whole book) until the user has been told.
+    const bool lookForDuplicates = !duplicatesTold_;
+    QThreadPool::globalInstance()->start([self, refresh, lookForDuplicates, path = book_->Path()] {
         Digest digest;
         try {
             // A connection of this thread's own.
@@ -235,6 +236,8 @@ void TForm1::RefreshFromBook()
             for (const CompletedField& field : CompletedFields)
                 digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
             digest.next = reader.ProposeNextNumber();
+            if (lookForDuplicates)
+                digest.duplicates = reader.Duplicates();
         } catch (const EBookError&) {
             // No completion from a book that cannot be read.
             return;
@@ -248,6 +251,11 @@ void TForm1::RefreshFromBook()
                 for (std::size_t i = 0; i < std::size(CompletedFields); ++i)
                     self->CompleterOf(self->*CompletedFields[i].edit)->SetTexts(digest.texts[i]);
                 self->LabeledEdit1->setPlaceholderText(digest.next);
+                // Told once; the list marks them until they are resolved.
+                if (!digest.duplicates.empty() && !self->duplicatesTold_) {
+                    self->duplicatesTold_ = true;
+                    Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
+                }
             },
             Qt::QueuedConnection);
     });
