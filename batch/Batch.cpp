@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThread>
@@ -108,7 +109,7 @@ public:
         const int files = std::min(files_.load(), Slots);
         for (int slot = 0; slot < files; ++slot)
             if (const char* known = file_[slot].load(); known && name == known)
-                file_[slot].store(nullptr);
+                forgotten_[slot].store(true);
     }
 
     static void AddChild(pid_t pid)
@@ -138,7 +139,7 @@ private:
                 kill(pid, SIGKILL);
         const int files = std::min(files_.load(), Slots);
         for (int slot = 0; slot < files; ++slot)
-            if (const char* path = file_[slot].load())
+            if (const char* path = file_[slot].load(); path && !forgotten_[slot].load())
                 unlink(path);
         std::signal(signal, SIG_DFL);
         raise(signal);
@@ -147,6 +148,7 @@ private:
     static constexpr int Slots = 4096;
     static inline std::atomic<int> files_{0};
     static inline std::array<std::atomic<const char*>, Slots> file_{};
+    static inline std::array<std::atomic<bool>, Slots> forgotten_{};
     static inline std::array<std::atomic<pid_t>, Slots> child_{};
 };
 
@@ -403,6 +405,12 @@ public:
         if (store_) {
             context.largestInBook = Book([&] { return store_->LargestNumericNumber(); });
             context.issuedInBook = [this](const QString& number) -> std::optional<QString> {
+                // The book's numbers read at once, the first time a row gives
+                // one: a big file is not looked up row by row.
+                if (!activeKeys_)
+                    activeKeys_ = Book([&] { return store_->ActiveNumberKeys(); });
+                if (!activeKeys_->contains(Numbering::Key(number)))
+                    return std::nullopt;
                 const auto stored = Book([&] { return store_->ActiveWithNumber(number); });
                 if (!stored)
                     return std::nullopt;
@@ -430,6 +438,7 @@ public:
         else
             check();
         const BatchFile& file = *checked;
+        activeKeys_.reset();
         if (!file.Errors().empty()) {
             const QString name = InputName(options_.input);
             for (const InputError& error : file.Errors())
@@ -615,6 +624,7 @@ private:
             for (Receipt receipt; cursor.Next(receipt);)
                 summary_.Add(receipt);
         }
+        StageOnce(file);
 
         // Slices are joined in order as soon as they and those before them
         // are drawn, and removed: at no time are all of them on the disk.
@@ -694,9 +704,8 @@ private:
             QString issued = other.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
             if (!other.ReceivedFrom.isEmpty())
                 issued += QStringLiteral(" para ") + other.ReceivedFrom;
-            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") +
-                            mine + QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") +
-                            other.Number +
+            throw ERowError(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") + mine +
+                            QStringLiteral(" foi emitido em ") + issued + QStringLiteral(" (Nº ") + other.Number +
                             QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado"));
         }
         qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
@@ -724,26 +733,50 @@ private:
             return 0;
         }
         try {
-            return store_->RecordBatch(
-                numbers_,
-                [&]() -> ReceiptStore::ReceiptFeed {
-                    // The summary tells what the book took.
-                    summary_ = {};
-                    auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
-                    return [this, cursor, row = std::size_t(0)](Receipt& receipt) mutable {
-                        if (!cursor->Next(receipt))
-                            return false;
-                        receipt.Number = numbers_[row++];
-                        summary_.Add(receipt);
-                        return true;
-                    };
-                },
+            const qint64 mark = store_->RecordBatch(
+                numbers_, Feed(file),
                 [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
                     Renumber(file, taken, largest, redraw);
                 },
                 issue, pending);
+            // Numbered again, the batch says the numbers the book took.
+            if (!numbers_.empty()) {
+                summary_.first = numbers_.front();
+                summary_.last = numbers_.back();
+            }
+            return mark;
         } catch (const EBookError& error) {
             throw EFailed(Clause(error.Message()) + nothing);
+        }
+    }
+
+    // The batch's receipts for the book, read from the file again; the
+    // summary counts them on the way.
+    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file)
+    {
+        return [this, &file]() -> ReceiptStore::ReceiptFeed {
+            summary_ = {};
+            auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
+            return [this, cursor](Receipt& receipt) {
+                if (!cursor->Next(receipt))
+                    return false;
+                summary_.Add(receipt);
+                return true;
+            };
+        };
+    }
+
+    // The book copies the receipts aside while the pages are drawn, once:
+    // under its lock it then only has to take them in.
+    void StageOnce(const BatchFile& file)
+    {
+        if (!store_ || staged_)
+            return;
+        staged_ = true;
+        try {
+            store_->Stage(numbers_, Feed(file));
+        } catch (const EBookError&) {
+            // Tried again, and told, when recording.
         }
     }
 
@@ -899,6 +932,8 @@ private:
     std::unique_ptr<ReceiptStore> store_;
     std::vector<QString> numbers_; // of each receipt, with the book
     std::vector<Row> rows_;        // of each receipt, with the book
+    bool staged_ = false;
+    std::optional<QSet<QString>> activeKeys_; // while the file is read
     Summary summary_;
 };
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     std::vector<double> search;
     {
         ReceiptModel model(store);
-        const char* texts[] = {"Pagador 12", "imóvel 5", "99", "Silva", "nada assim", "Pagador 700 da"};
+        const char* texts[] = {"Pagador 12", "imóvel 5", "imovel 5", "99", "Silva", "nada assim", "Pagador 700 da"};
         for (int round = 0; round < 4; ++round)
             for (const char* text : texts)
                 search.push_back(Search(model, QString::fromUtf8(text)));

@@ -207,6 +207,14 @@ struct ReceiptStore::Private
     QString readOnlyReason;
     bool checked = false;
     mutable std::optional<QSqlQuery> activeByKey;
+    // The numbers of the batch in temp.staged_receipts, when there is one.
+    std::optional<std::vector<QString>> staged;
+
+    void Unstage()
+    {
+        staged.reset();
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"));
+    }
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
     QString Reason(const QSqlError& error) const
@@ -362,12 +370,16 @@ struct ReceiptStore::Private
         return found;
     }
 
-    QSqlQuery PrepareInsert() const
+    // Into the book, or into a batch's staging table with the row's id too.
+    QSqlQuery PrepareInsert(const QString& table = QStringLiteral("receipts"), bool withId = false) const
     {
-        return Prepare(QStringLiteral("INSERT INTO receipts (number, value_text, value_centavos, amount_words, payer, "
-                                      "payer_address, reference, city, date_text, issuer, issuer_id, issuer_address, "
-                                      "issued_at, reprints, number_key, search_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                                      "?, ?, ?, ?, ?, 0, ?, ?)"));
+        return Prepare(QStringLiteral("INSERT INTO ") + table +
+                       QStringLiteral(" (number, value_text, value_centavos, amount_words, payer, payer_address, "
+                                      "reference, city, date_text, issuer, issuer_id, issuer_address, issued_at, "
+                                      "reprints, number_key, search_text") +
+                       (withId ? QStringLiteral(", id") : QString()) +
+                       QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?") +
+                       (withId ? QStringLiteral(", ?") : QString()) + u')');
     }
 
     // Inserts the receipt; a number that clashes is told by false when
@@ -801,79 +813,116 @@ void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::fu
         beforeCommit);
 }
 
+void ReceiptStore::Stage(const std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed)
+{
+    d->RequireWritable();
+    const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
+    d->Exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"), what);
+    // The book's columns, its key the row of the batch.
+    QStringList columns = Columns.mid(1);
+    columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+    d->Exec(QStringLiteral("CREATE TEMPORARY TABLE staged_receipts (id INTEGER PRIMARY KEY, ") +
+                columns.join(QStringLiteral(", ")) + u')',
+            what);
+    // Only this connection's temporary database is written: the book's lock is not taken.
+    d->Exec(QStringLiteral("BEGIN"), what);
+    try {
+        QSqlQuery insert = d->PrepareInsert(QStringLiteral("temp.staged_receipts"), true);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const ReceiptFeed next = feed();
+        qint64 row = 0;
+        for (Receipt receipt; std::size_t(row) < numbers.size() && next(receipt); ++row) {
+            receipt.Number = numbers[std::size_t(row)];
+            insert.bindValue(15, row);
+            d->Insert(insert, receipt, now);
+        }
+        d->Exec(QStringLiteral("COMMIT"), what);
+    } catch (...) {
+        QSqlQuery(d->db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    d->staged = numbers;
+}
+
 qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed,
                                  const Renumber& renumber, const std::function<void()>& beforeCommit,
                                  const std::optional<PendingOutput>& pending)
 {
+    if (!d->staged || d->staged->size() != numbers.size())
+        Stage(numbers, feed);
+    // The rows staged with numbers other than these get these.
+    const auto restage = [&] {
+        QSqlQuery update = d->Prepare(
+            QStringLiteral("UPDATE temp.staged_receipts SET number = ?, number_key = ?, search_text = ? WHERE id = ?"));
+        QSqlQuery read = d->Prepare(QStringLiteral("SELECT payer, reference FROM temp.staged_receipts WHERE id = ?"));
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if ((*d->staged)[i] == numbers[i])
+                continue;
+            read.bindValue(0, qint64(i));
+            d->Exec(read, QStringLiteral("os recibos não puderam ser lidos"));
+            Receipt r;
+            r.Number = numbers[i];
+            if (read.next()) {
+                r.ReceivedFrom = read.value(0).toString();
+                r.Reference = read.value(1).toString();
+            }
+            read.finish();
+            const QString key = Numbering::Key(r.Number);
+            update.bindValue(0, r.Number);
+            update.bindValue(1, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+            update.bindValue(2, SearchText(r));
+            update.bindValue(3, qint64(i));
+            d->Exec(update, QStringLiteral("os recibos não puderam ser gravados"));
+            (*d->staged)[i] = numbers[i];
+        }
+    };
     qint64 mark = 0;
     const QString what = QStringLiteral("os recibos não puderam ser gravados");
-    d->Write(what, [&] {
-        // Which of the numbers receipts that are not voided carry, read
-        // under the lock.
-        const auto taken = [&] {
-            QSqlQuery active = d->Prepare(QStringLiteral(
-                "SELECT id FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY issued_at DESC, "
-                "id DESC LIMIT 1"));
-            std::vector<TakenNumber> found;
-            for (std::size_t i = 0; i < numbers.size(); ++i) {
-                const QString key = Numbering::Key(numbers[i]);
-                if (key.isNull())
-                    continue;
-                active.bindValue(0, key);
-                d->Exec(active, QStringLiteral("os números não puderam ser lidos"));
-                if (!active.next())
-                    continue;
-                const qint64 id = active.value(0).toLongLong();
-                active.finish();
-                if (auto stored = Find(id))
-                    found.push_back({i, *stored});
+    try {
+        d->Write(what, [&] {
+            // The staged rows whose numbers receipts that are not voided
+            // carry, read under the lock in one statement.
+            QSqlQuery clash = d->Prepare(QStringLiteral(
+                "SELECT s.id, MAX(r.id) FROM temp.staged_receipts AS s JOIN main.receipts AS r ON r.number_key = "
+                "s.number_key AND r.voided_at IS NULL GROUP BY s.id ORDER BY s.id"));
+            for (;;) {
+                d->Exec(clash, QStringLiteral("os números não puderam ser lidos"));
+                std::vector<std::pair<qint64, qint64>> found;
+                while (clash.next())
+                    found.emplace_back(clash.value(0).toLongLong(), clash.value(1).toLongLong());
+                clash.finish();
+                if (found.empty())
+                    break;
+                std::vector<TakenNumber> taken;
+                for (const auto& [row, id] : found)
+                    if (auto stored = Find(id))
+                        taken.push_back({std::size_t(row), *stored});
+                renumber(taken, LargestNumericNumber());
+                restage();
             }
-            return found;
-        };
-        // With the index that forbids a number twice, an insert that clashes
-        // fails by itself: the numbers are then looked at one by one only
-        // when one did. Without it (an old book with repeated numbers), they
-        // are looked at first.
-        const bool guarded = d->HasActiveNumberIndex();
-        QSqlQuery insert = d->PrepareInsert();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (;;) {
-            if (!guarded) {
-                if (const std::vector<TakenNumber> clashes = taken(); !clashes.empty()) {
-                    renumber(clashes, LargestNumericNumber());
-                    continue;
-                }
+            // Numbers the batch repeats itself ("42" and "042") the index refuses here.
+            QStringList columns = Columns.mid(1);
+            columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+            const QString list = columns.join(QStringLiteral(", "));
+            d->Exec(QStringLiteral("INSERT INTO main.receipts (") + list + QStringLiteral(") SELECT ") + list +
+                        QStringLiteral(" FROM temp.staged_receipts ORDER BY id"),
+                    what);
+            if (pending) {
+                QSqlQuery note =
+                    d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
+                note.addBindValue(pending->partial);
+                note.addBindValue(pending->target);
+                d->Exec(note, what);
+                mark = note.lastInsertId().toLongLong();
             }
-            d->Exec(QStringLiteral("SAVEPOINT batch_rows"), what);
-            bool clashed = false;
-            std::size_t row = 0;
-            const ReceiptFeed next = feed();
-            for (Receipt receipt; !clashed && row < numbers.size() && next(receipt); ++row) {
-                receipt.Number = numbers[row];
-                clashed = !d->Insert(insert, receipt, now, guarded);
-            }
-            if (!clashed) {
-                d->Exec(QStringLiteral("RELEASE SAVEPOINT batch_rows"), what);
-                break;
-            }
-            insert.finish();
-            d->Exec(QStringLiteral("ROLLBACK TO SAVEPOINT batch_rows"), what);
-            d->Exec(QStringLiteral("RELEASE SAVEPOINT batch_rows"), what);
-            const std::vector<TakenNumber> clashes = taken();
-            if (clashes.empty())
-                throw d->Error(what); // clashed with itself: "42" and "042" in one batch
-            renumber(clashes, LargestNumericNumber());
-        }
-        if (pending) {
-            QSqlQuery note = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
-            note.addBindValue(pending->partial);
-            note.addBindValue(pending->target);
-            d->Exec(note, what);
-            mark = note.lastInsertId().toLongLong();
-        }
-        if (beforeCommit)
-            beforeCommit();
-    });
+            if (beforeCommit)
+                beforeCommit();
+        });
+    } catch (...) {
+        d->Unstage();
+        throw;
+    }
+    d->Unstage();
     return mark;
 }
 
@@ -980,6 +1029,17 @@ void ReceiptStore::ReadTogether(const std::function<void()>& body)
         throw;
     }
     d->db.commit();
+}
+
+QSet<QString> ReceiptStore::ActiveNumberKeys()
+{
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE voided_at IS NULL AND number_key IS NOT NULL"));
+    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    QSet<QString> keys;
+    while (query.next())
+        keys.insert(query.value(0).toString());
+    return keys;
 }
 
 QString ReceiptStore::ProposeNextNumber()

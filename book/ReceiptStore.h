@@ -4,6 +4,7 @@
 #include "record/Receipt.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -156,6 +157,12 @@ public:
                        const Renumber& renumber, const std::function<void()>& beforeCommit,
                        const std::optional<PendingOutput>& pending = {});
 
+    // Copies a batch's receipts aside in this connection's own temporary
+    // table, without the book's lock (while its pages are drawn, say):
+    // RecordBatch then writes them under the lock in one statement.
+    // Without it, RecordBatch does it first itself.
+    void Stage(const std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed);
+
     // The pending output is in place: the book forgets it.
     void Settled(qint64 mark);
 
@@ -176,6 +183,10 @@ public:
     // looked up one by one) take the book's read lock once, and see the
     // book as of one moment. Anything thrown ends it and is rethrown.
     void ReadTogether(const std::function<void()>& body);
+
+    // The numbers receipts that are not voided carry, as Numbering::Key
+    // gives them: to look many numbers up at once.
+    QSet<QString> ActiveNumberKeys();
 
     // The largest number made of digits only, if any.
     std::optional<qint64> LargestNumericNumber();

@@ -218,7 +218,8 @@ private slots:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
+        if (!threads.isEmpty())
+            environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
         environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_AT"), moment);
         QDir(dir_.path()).mkpath(QStringLiteral("pausa-") + pdf);
         environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_DIR"), Path(QStringLiteral("pausa-") + pdf));
@@ -897,26 +898,31 @@ private slots:
     void aBatchKilledAtAnyMomentIsWholeOrAbsent_data()
     {
         QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("recorded");
-        QTest::newRow("while drawing") << "drawing" << false;
-        QTest::newRow("while joining") << "joining" << false;
-        QTest::newRow("drawn, before the book") << "drawn" << false;
-        QTest::newRow("between commit and rename") << "committed" << true;
-        QTest::newRow("right after the rename") << "renamed" << true;
+        // Killed once the whole PDF is drawn, the size of the batch changes
+        // nothing but the time the test takes (a minute under the sanitizers
+        // for 20 000 rows): a smaller one there.
+        QTest::newRow("while drawing") << "drawing" << 20000 << false;
+        QTest::newRow("while joining") << "joining" << 20000 << false;
+        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false;
+        QTest::newRow("between commit and rename") << "committed" << 2000 << true;
+        QTest::newRow("right after the rename") << "renamed" << 2000 << true;
     }
 
     void aBatchKilledAtAnyMomentIsWholeOrAbsent()
     {
         QFETCH(QString, moment);
+        QFETCH(int, rows);
         QFETCH(bool, recorded);
-        constexpr int Rows = 20000;
+        const int Rows = rows;
         QByteArray csv = "numero;valor;recebido_de\n";
         for (int row = 0; row < Rows; ++row)
             csv += ";10;A\n";
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
         QProcess batch;
-        StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment);
+        StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QString());
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
                                  240000);

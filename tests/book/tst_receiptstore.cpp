@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +27,9 @@ const char* const RecordAndDie = "--record-and-die";
 // A child that records receipts numbered PREFIX0, PREFIX1, ... and says
 // on standard error what failed: another copy of the program on the book.
 const char* const RecordMany = "--record-many";
+// A child that issues COUNT receipts each with the next number, as a
+// window does: proposed, and when another program took it, the free one.
+const char* const IssueNext = "--issue-next";
 
 Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
 {
@@ -562,18 +566,17 @@ private slots:
                                          Sample(QStringLiteral("z"))};
         std::vector<QString> numbers{"1", "02", "3"};
         int calls = 0;
-        store.RecordBatch(
-            numbers, feed(batch),
-            [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
-                ++calls;
-                QCOMPARE(taken.size(), std::size_t(1));
-                QCOMPARE(taken.front().index, std::size_t(1));
-                QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
-                QCOMPARE(largest, 2);
-                for (std::size_t i = 0; i < numbers.size(); ++i)
-                    numbers[i] = QString::number(*largest + 1 + qint64(i));
-            },
-            {});
+        store.RecordBatch(numbers, feed(batch),
+                          [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+                              ++calls;
+                              QCOMPARE(taken.size(), std::size_t(1));
+                              QCOMPARE(taken.front().index, std::size_t(1));
+                              QCOMPARE(taken.front().takenBy.receipt.Number, QStringLiteral("2"));
+                              QCOMPARE(largest, 2);
+                              for (std::size_t i = 0; i < numbers.size(); ++i)
+                                  numbers[i] = QString::number(*largest + 1 + qint64(i));
+                          },
+                          {});
         QCOMPARE(calls, 1);
         QCOMPARE(store.Summarize({}).count, before + 3);
         for (const char* number : {"3", "4", "5"})
@@ -581,12 +584,12 @@ private slots:
         QVERIFY(!store.ActiveWithNumber(QStringLiteral("1")));
         // Giving up rolls everything back.
         std::vector<QString> refused{"9", "003"};
-        QVERIFY_THROWS_EXCEPTION(EBookError, store.RecordBatch(
-                                                 refused, feed(batch),
-                                                 [](const std::vector<TakenNumber>&, std::optional<qint64>) {
-                                                     throw EBookError(QStringLiteral("Nº 003 já emitido"));
-                                                 },
-                                                 {}));
+        QVERIFY_THROWS_EXCEPTION(EBookError,
+                                 store.RecordBatch(refused, feed(batch),
+                                                   [](const std::vector<TakenNumber>&, std::optional<qint64>) {
+                                                       throw EBookError(QStringLiteral("Nº 003 já emitido"));
+                                                   },
+                                                   {}));
         QCOMPARE(store.Summarize({}).count, before + 3);
     }
 
@@ -1001,6 +1004,74 @@ private slots:
                  QVariantList{programs * each});
     }
 
+    // Windows issuing the next number at the same moment: each number once,
+    // every receipt in, none of them lost to another.
+    void programsIssuingTheNextNumberEachGetTheirOwn()
+    {
+        ReceiptStore(Book()).Record(Sample(QStringLiteral("1")));
+        constexpr int Programs = 4;
+        constexpr int Each = 30;
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < Programs; ++i) {
+            auto& child = children.emplace_back(std::make_unique<QProcess>());
+            child->start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(IssueNext), Book(), QString::number(Each)});
+        }
+        for (const auto& child : children) {
+            QVERIFY2(child->waitForFinished(60000), qPrintable(child->errorString()));
+            QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
+                     child->readAllStandardError().constData());
+        }
+        ReceiptStore store(Book());
+        QCOMPARE(store.Summarize({}).count, 1 + Programs * Each);
+        QVERIFY(store.Duplicates().empty());
+        QCOMPARE(store.LargestNumericNumber(), 1 + Programs * Each);
+    }
+
+    // A batch killed between recording and putting its PDF in place left a
+    // note: whoever opens the book next puts the PDF there, unless the batch
+    // still runs and holds the file, and forgets a note whose file is gone.
+    void pendingOutputsAreSettledOnOpening()
+    {
+        const QString target = dir_.filePath(QStringLiteral("lote.pdf"));
+        const QString partial = dir_.filePath(QStringLiteral(".lote.pdf.abc123"));
+        const QString held = dir_.filePath(QStringLiteral(".lote.pdf.held42"));
+        const QString elsewhere = dir_.filePath(QStringLiteral("outro.pdf"));
+        for (const auto& [path, text] : {std::pair{partial, "%PDF new"}, std::pair{held, "%PDF held"},
+                                         std::pair{target, "%PDF earlier"}, std::pair{elsewhere, "not mine"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        {
+            ReceiptStore store(Book());
+            std::vector<QString> none;
+            const auto empty = [] { return [](Receipt&) { return false; }; };
+            const auto keep = [](const std::vector<TakenNumber>&, std::optional<qint64>) {};
+            store.RecordBatch(none, empty, keep, {}, PendingOutput{partial, target});
+            store.RecordBatch(none, empty, keep, {}, PendingOutput{held, target});
+            store.RecordBatch(
+                none, empty, keep, {},
+                PendingOutput{dir_.filePath(QStringLiteral(".gone.pdf.x")), dir_.filePath(QStringLiteral("gone.pdf"))});
+            // Not a batch's file beside its target: never moved.
+            store.RecordBatch(none, empty, keep, {}, PendingOutput{elsewhere, target});
+        }
+        QFile holder(held);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QCOMPARE(flock(holder.handle(), LOCK_EX), 0);
+        ReceiptStore(Book()).SettlePending();
+        QCOMPARE(Bytes(target), QByteArray("%PDF new"));
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(Bytes(held), QByteArray("%PDF held"));
+        QCOMPARE(Bytes(elsewhere), QByteArray("not mine"));
+        Outside outside(Book());
+        QCOMPARE(outside.Column(QStringLiteral("SELECT partial FROM pending_outputs")), QVariantList{held});
+        holder.close();
+        ReceiptStore store(Book());
+        QCOMPARE(Bytes(target), QByteArray("%PDF held"));
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
+    }
+
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
@@ -1019,6 +1090,21 @@ int main(int argc, char** argv)
         ReceiptStore store(QString::fromLocal8Bit(argv[2]));
         store.Record(Sample());
         std::raise(SIGKILL);
+    }
+    if (argc == 4 && qstrcmp(argv[1], IssueNext) == 0) {
+        QCoreApplication application(argc, argv);
+        try {
+            ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+            for (int i = 0; i < std::atoi(argv[3]); ++i) {
+                QString number = store.ProposeNextNumber();
+                for (IssueResult result; !(result = store.IssueOne(Sample(number))).id;)
+                    number = result.nextFree;
+            }
+        } catch (const EBookError& error) {
+            std::fputs(error.what(), stderr);
+            return 1;
+        }
+        return 0;
     }
     if (argc == 5 && qstrcmp(argv[1], RecordMany) == 0) {
         QCoreApplication application(argc, argv);
