@@ -724,7 +724,8 @@ private:
 
     // Records the batch under the book's lock, its numbers checked there;
     // issue runs before the commit, and pending is kept by the book with the
-    // rows. Returns the pending output's mark.
+    // rows. A failure of the book is told with nothing after it. Returns the
+    // pending output's mark.
     qint64 Record(const BatchFile& file, const std::function<void()>& redraw, const std::function<void()>& issue,
                   const std::optional<PendingOutput>& pending, const QString& nothing)
     {

@@ -121,6 +121,13 @@ const QString ActiveNumberIndex = QStringLiteral("receipts_active_number");
 const QString CreateActiveNumberIndex =
     QStringLiteral("CREATE UNIQUE INDEX receipts_active_number ON receipts (number_key) WHERE voided_at IS NULL");
 
+// The number's key as the book keeps it: NULL for a blank number.
+QVariant KeyValue(const QString& number)
+{
+    const QString key = Numbering::Key(number);
+    return key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key);
+}
+
 // What a search looks in: number, payer and reference folded, apart.
 QString SearchText(const Receipt& r)
 {
@@ -382,9 +389,8 @@ struct ReceiptStore::Private
                        (withId ? QStringLiteral(", ?") : QString()) + u')');
     }
 
-    // Inserts the receipt; a number that clashes is told by false when
-    // clashes are expected, else thrown.
-    bool Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now, bool reportClash = false) const
+    // Inserts the receipt; a number taken is thrown, saying by whom.
+    void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
     {
         insert.bindValue(0, NotNull(r.Number));
         insert.bindValue(1, NotNull(r.Value));
@@ -399,17 +405,13 @@ struct ReceiptStore::Private
         insert.bindValue(10, NotNull(r.IssuerId));
         insert.bindValue(11, NotNull(r.IssuerAddress));
         insert.bindValue(12, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
-        const QString key = Numbering::Key(r.Number);
-        insert.bindValue(13, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+        insert.bindValue(13, KeyValue(r.Number));
         insert.bindValue(14, SearchText(r));
         if (insert.exec())
-            return true;
+            return;
         const QSqlError error = insert.lastError();
-        constexpr int Constraint = 19; // SQLITE_CONSTRAINT
-        if (reportClash && (error.nativeErrorCode().toInt() & 0xff) == Constraint)
-            return false;
         // The index found the number taken after all: say by whom.
-        if (const auto taken = ActiveWithKey(key))
+        if (const auto taken = ActiveWithKey(Numbering::Key(r.Number)))
             throw NumberTaken(r.Number, *taken);
         throw Error(QStringLiteral("o recibo não pôde ser gravado"), error);
     }
@@ -455,8 +457,7 @@ struct ReceiptStore::Private
             r.Number = rows.value(1).toString();
             r.ReceivedFrom = rows.value(2).toString();
             r.Reference = rows.value(3).toString();
-            const QString key = Numbering::Key(r.Number);
-            update.bindValue(0, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+            update.bindValue(0, KeyValue(r.Number));
             update.bindValue(1, SearchText(r));
             update.bindValue(2, rows.value(0));
             Exec(update, what);
@@ -867,9 +868,8 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
                 r.Reference = read.value(1).toString();
             }
             read.finish();
-            const QString key = Numbering::Key(r.Number);
             update.bindValue(0, r.Number);
-            update.bindValue(1, key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key));
+            update.bindValue(1, KeyValue(r.Number));
             update.bindValue(2, SearchText(r));
             update.bindValue(3, qint64(i));
             d->Exec(update, QStringLiteral("os recibos não puderam ser gravados"));
