@@ -1,5 +1,6 @@
 #include "batch/Batch.h"
 #include "batch/CommandLine.h"
+#include "batch/SliceDrawing.h"
 #include "entry/Unit1.h"
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,6 +54,9 @@ int main(int argc, char** argv)
     // Without arguments, the window as it always was.
     if (argc <= 1)
         return RunWindow(argc, argv, {});
+    // The batch's own helper processes, before any option of the user's.
+    if (std::strcmp(argv[1], Batch::DrawSliceOption) == 0)
+        return Batch::RunDrawSlice(argc, argv);
 
     const Batch::Options options = Batch::ParseCommandLine(argc, argv);
     switch (options.mode) {

@@ -1,18 +1,18 @@
 #include "batch/Batch.h"
 
 #include "batch/BatchFile.h"
-#include "batch/PdfJoin.h"
+#include "batch/Headless.h"
+#include "batch/Leftovers.h"
+#include "batch/SliceDrawing.h"
 #include "book/ReceiptStore.h"
 #include "csv/Csv.h"
 #include "numbering/Numbering.h"
-#include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,24 +24,16 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Batch {
@@ -62,95 +54,6 @@ void Say(std::FILE* stream, const QString& line)
     std::fputc('\n', stream);
     std::fflush(stream);
 }
-
-// What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
-// behind: the partial files beside the output and the processes drawing
-// slices. Lock-free, so that the handler may read it at any moment.
-class Leftovers
-{
-public:
-    static void Install()
-    {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction action
-            {
-            };
-            action.sa_handler = &Leftovers::Remove;
-            sigemptyset(&action.sa_mask);
-            struct sigaction previous
-            {
-            };
-            // A signal the caller ignores (nohup) stays ignored.
-            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-                sigaction(signal, &action, nullptr);
-        }
-    }
-
-    // A child process starts without the parent's cleaning.
-    static void Uninstall()
-    {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (struct sigaction current{};
-                sigaction(signal, nullptr, &current) == 0 && current.sa_handler == &Leftovers::Remove)
-                std::signal(signal, SIG_DFL);
-    }
-
-    static void AddFile(const QString& path)
-    {
-        const int slot = files_.fetch_add(1);
-        if (slot < Slots)
-            file_[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
-    }
-
-    // Once recorded, the partial file is the book's to put in place.
-    static void Forget(const QString& path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        const int files = std::min(files_.load(), Slots);
-        for (int slot = 0; slot < files; ++slot)
-            if (const char* known = file_[slot].load(); known && name == known)
-                forgotten_[slot].store(true);
-    }
-
-    static void AddChild(pid_t pid)
-    {
-        for (std::atomic<pid_t>& child : child_) {
-            pid_t none = 0;
-            if (child.compare_exchange_strong(none, pid))
-                return;
-        }
-    }
-
-    // Once waited for, its number may soon be another process's.
-    static void RemoveChild(pid_t pid)
-    {
-        for (std::atomic<pid_t>& child : child_) {
-            pid_t known = pid;
-            if (child.compare_exchange_strong(known, 0))
-                return;
-        }
-    }
-
-private:
-    static void Remove(int signal)
-    {
-        for (std::atomic<pid_t>& child : child_)
-            if (const pid_t pid = child.load(); pid > 0)
-                kill(pid, SIGKILL);
-        const int files = std::min(files_.load(), Slots);
-        for (int slot = 0; slot < files; ++slot)
-            if (const char* path = file_[slot].load(); path && !forgotten_[slot].load())
-                unlink(path);
-        std::signal(signal, SIG_DFL);
-        raise(signal);
-    }
-
-    static constexpr int Slots = 4096;
-    static inline std::atomic<int> files_{0};
-    static inline std::array<std::atomic<const char*>, Slots> file_{};
-    static inline std::array<std::atomic<bool>, Slots> forgotten_{};
-    static inline std::array<std::atomic<pid_t>, Slots> child_{};
-};
 
 // A failure of the output, the printer or the book, already told in full.
 class EFailed : public Exception
@@ -195,25 +98,6 @@ void SyncFolder(const QString& path)
     SyncFile(fd);
     if (fd >= 0)
         close(fd);
-}
-
-// Qt's notes about the session (no runtime folder in a cron job, and the
-// like) are not the batch's business: what the user must know, the batch
-// says itself.
-void KeepQtNotesOut(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toUtf8().constData());
-}
-
-// No display needed: the platform that draws into memory, unless asked otherwise.
-void PrepareHeadless()
-{
-    qInstallMessageHandler(KeepQtNotesOut);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
 // Text from the file in a message line: a control character is shown by its
@@ -361,15 +245,6 @@ void GiveUsualPermissions(const QString& path)
     chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
 
-// A process drawing a slice of the pages, and what it has said.
-struct Child
-{
-    pid_t pid = -1;
-    int pipe = -1;
-    QByteArray message;
-    bool finished = false;
-};
-
 class Run
 {
 public:
@@ -471,21 +346,30 @@ public:
     }
 
 private:
-    // Pages begin to end of the batch as one job on the printer, drawn by a
-    // report of their own so that slices can be drawn side by side.
+    // The batch's receipts from the first-th on, the rows converted again
+    // one at a time.
+    ReceiptsFrom Receipts(const BatchFile& file) const
+    {
+        return [this, &file](int first) -> NextReceipt {
+            auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts(first));
+            // With the book, a page carries the number the book is to take.
+            return [this, cursor, at = std::size_t(first)](Receipt& receipt) mutable {
+                if (!cursor->Next(receipt))
+                    return false;
+                if (store_)
+                    receipt.Number = numbers_[at];
+                ++at;
+                return true;
+            };
+        };
+    }
+
+    // Pages begin to end of the batch as one job on the printer.
     Summary PrintSlice(QPrinter& printer, const BatchFile& file, int begin, int end,
                        const std::function<void()>& pageDone) const
     {
-        std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
-        SetCopiesPerSheet(*report, options_.copies);
-        BatchFile::Cursor cursor = file.Receipts(begin);
         Summary summary;
-        report->PrintPages(printer, end - begin, [&](int page) {
-            Receipt receipt;
-            cursor.Next(receipt);
-            if (store_)
-                receipt.Number = numbers_[std::size_t(begin + page)];
-            FillReceipt(*report, receipt);
+        DrawPages(printer, options_.copies, end - begin, Receipts(file)(begin), [&](const Receipt& receipt) {
             summary.Add(receipt);
             pageDone();
         });
@@ -502,184 +386,29 @@ private:
         return std::clamp(pages / 50, 1, std::max(cores, 1));
     }
 
-    // The whole PDF into the file at path: slices drawn in parallel into
+    // The whole PDF into the file at path: slices drawn side by side into
     // files of their own beside it, then joined in order.
     void PrintPdf(const QString& path, const BatchFile& file)
     {
         const int pages = file.Count();
-        const int slices = Slices(pages);
         Progress progress(pages);
-        const auto pdfPrinter = [](const QString& output) {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(output);
-            return printer;
-        };
-        if (slices == 1) {
-            const auto printer = pdfPrinter(path);
-            int done = 0;
-            summary_ = PrintSlice(*printer, file, 0, pages, [&] { progress.Done(++done); });
-            return;
-        }
-
-        const QFileInfo info(path);
-        std::vector<std::unique_ptr<QTemporaryFile>> parts;
-        for (int slice = 0; slice < slices; ++slice) {
-            parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") +
-                                                             info.fileName() + QStringLiteral(".XXXXXX")));
-            if (!parts.back()->open())
-                throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
-            Leftovers::AddFile(parts.back()->fileName());
-            parts.back()->close();
-        }
-        std::optional<PdfJoin> join;
-        try {
-            join.emplace(QFile::encodeName(path).toStdString());
-        } catch (const std::exception& error) {
-            throw EPrintError(QString::fromLocal8Bit(error.what()));
-        }
-
-        // Each slice is drawn by a process of its own, forked from this one:
-        // Qt's font database takes one lock for every text drawn, and
-        // threads drawing side by side spend their time queueing on it.
-        // The children count their pages in memory shared with this process
-        // and tell why they failed through a pipe.
-        void* shared =
-            mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED)
-            throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
-        auto* done = new (shared) std::atomic<int>(0);
-        std::vector<Child> children(slices);
-        // A failure here leaves no process drawing for nothing.
-        const auto cleanUp = qScopeGuard([&] {
-            for (Child& child : children) {
-                if (child.pipe < 0)
-                    continue;
-                close(child.pipe);
-                kill(child.pid, SIGKILL);
-                while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-                Leftovers::RemoveChild(child.pid);
-            }
-            munmap(shared, sizeof(std::atomic<int>));
-        });
-        // Qt reads the system's fonts when a text is first measured: done
-        // here, once, each process starts with the page's fonts loaded.
-        {
-            const std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
-            for (const TQRLabel* label : report->findChildren<TQRLabel*>())
-                QFontMetricsF(label->Font()).height();
-        }
-        std::fflush(nullptr);
-        for (int slice = 0; slice < slices; ++slice) {
-            const int begin = int(qint64(pages) * slice / slices);
-            const int end = int(qint64(pages) * (slice + 1) / slices);
-            const QString output = parts[slice]->fileName();
-            const auto draw = [&, begin, end, output] {
-                const auto printer = pdfPrinter(output);
-                PrintSlice(*printer, file, begin, end, [&] { done->fetch_add(1, std::memory_order_relaxed); });
-            };
-            Child& child = children[slice];
-            int ends[2];
-            if (pipe2(ends, O_CLOEXEC) == 0 && (child.pid = fork()) < 0) {
-                close(ends[0]);
-                close(ends[1]);
-            }
-            if (child.pid < 0) {
-                // No process to spare: this one draws the slice itself.
-                draw();
-                child.finished = true;
-                continue;
-            }
-            if (child.pid == 0) {
-                Leftovers::Uninstall();
-                // A batch killed outright takes its drawing processes with it.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() == 1)
-                    _exit(1);
-                close(ends[0]);
-                int status = 0;
-                try {
-                    draw();
-                } catch (const Exception& error) {
-                    const QByteArray message = error.Message().toUtf8();
-                    [[maybe_unused]] const auto written = write(ends[1], message.constData(), message.size());
-                    status = 1;
-                } catch (...) {
-                    status = 1;
-                }
-                _exit(status);
-            }
-            Leftovers::AddChild(child.pid);
-            close(ends[1]);
-            child.pipe = ends[0];
-        }
-        PauseForTest("drawing");
-
-        // The line of the summary meanwhile, from the rows themselves.
-        // With the book, the rows recorded make it.
+        // With the book, the rows recorded make the summary's line.
         summary_ = {};
-        if (!store_) {
-            BatchFile::Cursor cursor = file.Receipts();
-            for (Receipt receipt; cursor.Next(receipt);)
-                summary_.Add(receipt);
-        }
-        StageOnce(file);
-
-        // Slices are joined in order as soon as they and those before them
-        // are drawn, and removed: at no time are all of them on the disk.
-        int joined = 0;
-        for (;;) {
-            for (; joined < slices && children[joined].finished; ++joined) {
-                try {
-                    join->Add(QFile::encodeName(parts[joined]->fileName()).toStdString());
-                } catch (const std::exception& error) {
-                    throw EPrintError(QString::fromLocal8Bit(error.what()));
-                }
-                parts[joined].reset();
-                if (joined == 0)
+        DrawPdf(
+            path, pages, options_.copies, Slices(pages), Receipts(file),
+            [&](const Receipt& receipt) {
+                if (!store_)
+                    summary_.Add(receipt);
+            },
+            [&](int done) { progress.Done(done); },
+            [&](DrawMoment moment) {
+                if (moment == DrawMoment::SlicesStarted) {
+                    PauseForTest("drawing");
+                    StageOnce(file);
+                } else {
                     PauseForTest("joining");
-            }
-            progress.Done(*done);
-            std::vector<pollfd> open;
-            for (const Child& child : children)
-                if (child.pipe >= 0)
-                    open.push_back({child.pipe, POLLIN, 0});
-            if (open.empty())
-                break;
-            if (poll(open.data(), open.size(), 100) < 0 && errno != EINTR)
-                throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
-            for (Child& child : children) {
-                const auto polled =
-                    std::find_if(open.begin(), open.end(), [&](const pollfd& entry) { return entry.fd == child.pipe; });
-                if (polled == open.end() || polled->revents == 0)
-                    continue;
-                char buffer[512];
-                const ssize_t got = read(child.pipe, buffer, sizeof buffer);
-                if (got > 0) {
-                    child.message.append(buffer, got);
-                    continue;
                 }
-                if (got < 0 && errno == EINTR)
-                    continue;
-                close(child.pipe);
-                child.pipe = -1;
-                int status = 0;
-                while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                Leftovers::RemoveChild(child.pid);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    throw EPrintError(child.message.isEmpty()
-                                          ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
-                                          : QString::fromUtf8(child.message));
-                child.finished = true;
-            }
-        }
-        try {
-            join->Finish();
-        } catch (const std::exception& error) {
-            throw EPrintError(QString::fromLocal8Bit(error.what()));
-        }
+            });
     }
 
     // The batch's row behind a receipt: its line and whether its number is the batch's.
@@ -947,22 +676,7 @@ QString ProgramName(char** argv)
 
 int RunBatch(int argc, char** argv, const Options& options)
 {
-    PrepareHeadless();
-    // Each page's buffers in the PDF engine are taken and given back page
-    // after page; above the default threshold every one is a fresh mapping
-    // of memory, with its page faults, in every thread.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    QGuiApplication application(argc, argv);
-    // The batch speaks Portuguese, and so do the printing messages it passes on.
-    QTranslator qtWords;
-    QTranslator ownWords;
-    const QLocale brazilian(QLocale::Portuguese, QLocale::Brazil);
-    if (qtWords.load(brazilian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtWords);
-    if (ownWords.load(brazilian, QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(&ownWords);
+    DrawingApplication application(argc, argv);
     const QString program = ProgramName(argv);
     Leftovers::Install();
     try {

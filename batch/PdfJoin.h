@@ -1,16 +1,30 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Batch {
 
+// A part in a form the join does not take whole: a page tree of more than
+// one level, object streams, a cross-reference stream or one in several
+// sections, an entry that points elsewhere than its object, an update
+// appended to the file, a stream whose length is not its /Length, ... Such
+// a part is drawn again another way rather than joined into a file that
+// would be wrong.
+class EPdfNotJoinable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Writes the pages of the parts, in order, as one PDF file at target. The
 // parts are PDF files as Qt's PDF engine writes them (a classic cross
 // reference table, one node of pages); their objects are copied byte for
-// byte, renumbered, one part at a time. Throws std::runtime_error saying
-// which part is not in that form or that the target cannot be written.
+// byte, renumbered, one part at a time. Throws EPdfNotJoinable for a part
+// in any other form, std::runtime_error for a part cut short or that cannot
+// be read, or a target that cannot be written; each says which file.
 void JoinPdf(const std::vector<std::string>& parts, const std::string& target);
 
 // The same, a part at a time: each part is copied when added, so it can be

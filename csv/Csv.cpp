@@ -4,17 +4,9 @@
 
 #include <QStringDecoder>
 
-#include <array>
-
 namespace Csv {
 
 namespace {
-
-// Bytes 0x80 to 0x9F of Windows-1252; 0 where the code page defines none.
-constexpr std::array<char16_t, 32> Windows1252High{0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool IsLineEnd(QChar c)
 {
@@ -25,16 +17,11 @@ bool IsLineEnd(QChar c)
 
 QString FromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        char16_t unit = value;
-        if (value >= 0x80 && value <= 0x9F && Windows1252High[value - 0x80] != 0)
-            unit = Windows1252High[value - 0x80];
-        *out++ = QChar(unit);
-    }
-    return text;
+    // ICU's table, which gives the five bytes the code page leaves
+    // undefined the control characters of their own value, as Windows does.
+    QStringDecoder windows1252("windows-1252");
+    Q_ASSERT(windows1252.isValid());
+    return windows1252.decode(bytes);
 }
 
 std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)

@@ -31,8 +31,10 @@ QString Readable(const QString& text)
     return text.left(head) + QStringLiteral(" … ") + text.mid(tail);
 }
 
-// Shows the box centred on the screen, owned by the active window, which
-// gets the activation back when the box closes.
+// Shows the box as plain text, centred on the screen rather than on
+// whichever window happens to be active. The box is owned by the active
+// window, so it stays above it; that window gets the activation back when the
+// box closes, whether or not a window manager would hand it back.
 int Exec(QMessageBox& box)
 {
     const QPointer<QWidget> owner = box.parentWidget();
@@ -48,20 +50,9 @@ int Exec(QMessageBox& box)
 
 void Run(QMessageBox::Icon icon, const QString& text)
 {
-    // Owned by the active window, so it stays above it; that window gets the
-    // activation back when the box closes, whether or not a window manager
-    // would hand it back.
-    const QPointer<QWidget> owner = QApplication::activeWindow();
-    QMessageBox box(icon, Title(), Readable(text), QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(icon, Title(), Readable(text), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(icon == QMessageBox::Critical ? "ErrorBox" : "MessageBox");
-    // Centred on the screen, not on whichever window happens to be active.
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
-    box.exec();
-    if (owner && owner->isVisible())
-        owner->activateWindow();
+    Exec(box);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "extens/Extens.h"
 
 #include "conversions/Conversions.h"
-#include "dialogs/Dialogs.h"
 
 #include <QString>
 
@@ -170,11 +169,27 @@ std::string OutOfRangeMessage()
            " Se não for corrigido o número não será escrito por extenso.";
 }
 
+namespace {
+
+std::function<void(const QString&)>& OutOfRangeReporter()
+{
+    static std::function<void(const QString&)> reporter;
+    return reporter;
+}
+
+} // namespace
+
+void SetOutOfRangeReporter(std::function<void(const QString& message)> reporter)
+{
+    OutOfRangeReporter() = std::move(reporter);
+}
+
 std::string AmountInWords(double amount)
 {
     std::optional<std::string> words = SpellAmount(amount);
     if (!words) {
-        Dialogs::ShowMessage(QString::fromStdString(OutOfRangeMessage()));
+        if (const auto& reporter = OutOfRangeReporter())
+            reporter(QString::fromStdString(OutOfRangeMessage()));
         return {};
     }
     return std::move(*words);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +35,13 @@ std::optional<std::string> SpellAmount(double amount);
 // The out-of-range message, in the three pieces the window shows joined.
 std::string OutOfRangeMessage();
 
-// SpellAmount for the window: out of range shows the out-of-range message
-// and gives the empty text.
+// SpellAmount for the window: out of range tells the out-of-range message
+// through the reporter and gives the empty text.
 std::string AmountInWords(double amount);
+
+// Who tells AmountInWords' out-of-range message: the window layer hands its
+// message box at start-up; without one nothing is told. An empty function
+// removes it.
+void SetOutOfRangeReporter(std::function<void(const QString& message)> reporter);
 
 } // namespace Extens

@@ -2,6 +2,7 @@
 
 #include "conversions/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "extens/Extens.h"
 #include "toolkit/Style.h"
 
 #include <QFileInfo>
@@ -33,6 +34,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     setApplicationName(QStringLiteral("recibo"));
     setApplicationVersion(QStringLiteral(RECIBO_VERSION));
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
+    // An amount typed out of range is told in the message box.
+    Extens::SetOutOfRangeReporter(&Dialogs::ShowMessage);
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
     auto* translator = new QTranslator(this);
@@ -47,7 +50,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     setStyle(new TStyle(style()->name()));
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    Extens::SetOutOfRangeReporter(nullptr);
+}
 
 TApplication* TApplication::Instance()
 {

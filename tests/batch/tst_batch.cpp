@@ -7,6 +7,7 @@
 
 #include "tests/report/cups/CupsScheduler.h"
 #include "tests/support/Finished.h"
+#include "tests/support/PdfFaults.h"
 #include "tests/support/SmallDisk.h"
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -146,11 +147,10 @@ private:
         QSqlDatabase::removeDatabase(name);
     }
 
-    // Runs recibo in the temporary folder, with no display, Brazilian settings.
-    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {},
-                   const QString& program = QStringLiteral(RECIBO_PROGRAM)) const
+    // The process set to run in the temporary folder, with no display,
+    // Brazilian settings and, when given, the cores for the batch.
+    void Prepare(QProcess& process, const QString& threads = {}) const
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!threads.isEmpty())
             environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
@@ -163,6 +163,14 @@ private:
                                                                    QStringLiteral(":print_suppressions=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
+    }
+
+    // Runs recibo in the temporary folder, with no display, Brazilian settings.
+    Outcome Recibo(const QStringList& arguments, const QByteArray& input = {}, const QString& threads = {},
+                   const QString& program = QStringLiteral(RECIBO_PROGRAM)) const
+    {
+        QProcess process;
+        Prepare(process, threads);
         process.start(program, arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -177,6 +185,14 @@ private:
             return outcome;
         }
         outcome.exitCode = process.exitCode();
+        // Every PDF a batch says it wrote is read back by readers of their own.
+        const QRegularExpressionMatch wrote =
+            QRegularExpression(QStringLiteral("^(\\d+) recibos? em (.+) \\(Nº")).match(outcome.out);
+        if (outcome.exitCode == 0 && wrote.hasMatch())
+            if (const QString faults =
+                    FaultsOf(QDir(dir_.path()).absoluteFilePath(wrote.captured(2)), wrote.captured(1).toInt());
+                !faults.isEmpty())
+                QTest::qFail(qPrintable(faults), __FILE__, __LINE__);
         return outcome;
     }
 
@@ -214,17 +230,12 @@ private slots:
     void StartPaused(QProcess& batch, const QString& csv, const QString& pdf, const QString& moment,
                      const QString& threads = QStringLiteral("4")) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        if (!threads.isEmpty())
-            environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
+        Prepare(batch, threads);
+        QProcessEnvironment environment = batch.processEnvironment();
         environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_AT"), moment);
         QDir(dir_.path()).mkpath(QStringLiteral("pausa-") + pdf);
         environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_DIR"), Path(QStringLiteral("pausa-") + pdf));
         batch.setProcessEnvironment(environment);
-        batch.setWorkingDirectory(dir_.path());
         batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf,
                                                      QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
     }
@@ -744,13 +755,7 @@ private slots:
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
         QProcess batch;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), QStringLiteral("4"));
-        batch.setProcessEnvironment(environment);
-        batch.setWorkingDirectory(dir_.path());
+        Prepare(batch, QStringLiteral("4"));
         const QString input = Path(QStringLiteral("lote.csv"));
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
@@ -769,11 +774,13 @@ private slots:
         QVERIFY2(batch.waitForFinished(30000), qPrintable(batch.errorString()));
         QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
 
-        // No process of the batch goes on drawing.
+        // No process of the batch goes on drawing: neither the batch, which
+        // names the spreadsheet, nor those drawing its slices, which name
+        // their files beside the output.
         const auto running = [&] {
             for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
                 QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(input.toUtf8()))
+                if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(dir_.path().toUtf8()))
                     return true;
             }
             return false;
@@ -948,6 +955,49 @@ private slots:
         QCOMPARE(pending.Count(), 0);
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!name.startsWith(QStringLiteral(".a.pdf")), qPrintable(name));
+    }
+
+    // The processes drawing the slices are the program started afresh: they
+    // neither open the book nor hold any file of the batch's but their own.
+    void theSlicesDoNotHoldTheBook()
+    {
+        QByteArray csv = "numero;valor;referente\n";
+        for (int row = 0; row < 8000; ++row)
+            csv += ";10;Aluguel de dezembro\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        QProcess batch;
+        Prepare(batch, QStringLiteral("4"));
+        batch.start(QStringLiteral(RECIBO_PROGRAM),
+                    {QStringLiteral("--batch"), Path(QStringLiteral("lote.csv")), QStringLiteral("--output"),
+                     QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        // What each process drawing a slice of this batch has open.
+        const auto slices = [&] {
+            QMap<QString, QStringList> open;
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile commandLine(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+                if (!commandLine.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray arguments = commandLine.readAll();
+                if (!arguments.contains(dir_.path().toUtf8()) || arguments.contains("--batch"))
+                    continue;
+                const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+                for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
+                    open[pid].append(QFile::symLinkTarget(fds + u'/' + fd));
+            }
+            return open;
+        };
+        QMap<QString, QStringList> seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen = slices()).size() >= 2 || batch.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(batch.state() == QProcess::Running, "the batch ended before its slices were seen");
+        for (auto process = seen.cbegin(); process != seen.cend(); ++process)
+            for (const QString& file : process.value())
+                QVERIFY2(!file.contains(QStringLiteral("livro.sqlite")) && !file.endsWith(QStringLiteral("lote.csv")),
+                         qPrintable(process.key() + QStringLiteral(" holds ") + file));
+        QVERIFY2(batch.waitForFinished(120000), qPrintable(batch.errorString()));
+        QCOMPARE(batch.exitCode(), 0);
+        QVERIFY2(batch.readAllStandardOutput().startsWith("8000 recibos em a.pdf (Nº 1 a 8000)"),
+                 qPrintable(batch.readAllStandardError()));
     }
 
     // A PDF that cannot be put in its place leaves no record.

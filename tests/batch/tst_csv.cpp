@@ -105,6 +105,28 @@ private slots:
         QCOMPARE(Csv::Decode(bytes), text);
     }
 
+    // Every byte of Windows-1252 as the code page gives it: 0x80 to 0x9F its
+    // signs, the five it leaves undefined the control characters of their
+    // own value (as Windows reads them), every other byte the same code point.
+    void windows1252EveryByte()
+    {
+        constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+        QByteArray all;
+        QString expected;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char16_t unit = byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : char16_t(byte);
+            all.append(char(byte));
+            expected.append(QChar(unit));
+            QCOMPARE(Csv::FromWindows1252(QByteArray(1, char(byte))), QString(QChar(unit)));
+        }
+        QCOMPARE(Csv::FromWindows1252(all), expected);
+        // And so does a whole file that is no UTF-8.
+        QCOMPARE(Csv::Decode(all), expected);
+    }
+
     // Lines of UTF-8 beside lines of another encoding are found, with the
     // first line of each; a file in one encoding throughout is not mixed.
     void mixedEncodingsFound_data()

@@ -1,6 +1,4 @@
-#include "dialogs/Dialogs.h"
 #include "extens/Extens.h"
-#include "tests/support/ModalWatcher.h"
 
 #include <QtTest>
 
@@ -18,6 +16,8 @@ using Extens::AmountInWords;
 class ExtensTest : public QObject
 {
     Q_OBJECT
+
+    QStringList told_;
 
 private slots:
     void initTestCase();
@@ -175,7 +175,8 @@ private:
 
 void ExtensTest::initTestCase()
 {
-    Dialogs::SetTitle(QStringLiteral("Recibo"));
+    // What the window's message box would be handed.
+    Extens::SetOutOfRangeReporter([this](const QString& message) { told_.append(message); });
 }
 
 void ExtensTest::wordsAreUtf8()
@@ -273,9 +274,9 @@ void ExtensTest::amountInWords()
 {
     QFETCH(double, amount);
     QFETCH(QString, words);
-    ModalWatcher watcher;
+    told_.clear();
     QCOMPARE(Words(amount), words);
-    QVERIFY(watcher.Boxes().empty());
+    QCOMPARE(told_, QStringList());
 }
 
 void ExtensTest::outOfRange_data()
@@ -297,16 +298,15 @@ void ExtensTest::outOfRange_data()
 void ExtensTest::outOfRange()
 {
     QFETCH(double, amount);
-    ModalWatcher watcher;
+    told_.clear();
     QCOMPARE(Words(amount), QString());
-    QCOMPARE(watcher.Boxes().size(), std::size_t(1));
-    const ModalWatcher::Box& box = watcher.Boxes().front();
-    QCOMPARE(box.objectName, QStringLiteral("MessageBox"));
-    QCOMPARE(box.title, QStringLiteral("Recibo"));
-    QCOMPARE(box.text, OutOfRangeMessage);
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.textFormat, Qt::PlainText);
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(told_, QStringList{OutOfRangeMessage});
+    QCOMPARE(Extens::SpellAmount(amount), std::nullopt);
+    // Nobody to tell: the same empty text, and nothing else happens.
+    Extens::SetOutOfRangeReporter(nullptr);
+    QCOMPARE(Words(amount), QString());
+    Extens::SetOutOfRangeReporter([this](const QString& message) { told_.append(message); });
+    QCOMPARE(told_.size(), 1);
 }
 
 // Every amount below 10 000,00 and a stride of the rest, up to the bound.
@@ -321,5 +321,5 @@ void ExtensTest::wordsReadBackAsTheAmount()
     QCOMPARE(WordsReader().Read(AmountInWords(999999.99)), 99'999'999LL);
 }
 
-QTEST_MAIN(ExtensTest)
+QTEST_GUILESS_MAIN(ExtensTest)
 #include "tst_extens.moc"

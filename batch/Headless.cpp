@@ -1,0 +1,43 @@
+#include "batch/Headless.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include <cstdio>
+
+#include <malloc.h>
+
+namespace Batch {
+
+void KeepQtNotesOut(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toUtf8().constData());
+}
+
+int& DrawingApplication::Prepared(int& argc)
+{
+    qInstallMessageHandler(KeepQtNotesOut);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Each page's buffers in the PDF engine are taken and given back page
+    // after page; above the default threshold every one is a fresh mapping
+    // of memory, with its page faults.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return argc;
+}
+
+DrawingApplication::DrawingApplication(int& argc, char** argv) : application_(Prepared(argc), argv)
+{
+    const QLocale brazilian(QLocale::Portuguese, QLocale::Brazil);
+    if (qtWords_.load(brazilian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtWords_);
+    if (ownWords_.load(brazilian, QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&ownWords_);
+}
+
+} // namespace Batch

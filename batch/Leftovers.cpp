@@ -1,0 +1,88 @@
+#include "batch/Leftovers.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace Batch {
+
+namespace {
+
+constexpr int Slots = 4096;
+std::atomic<int> files{0};
+std::array<std::atomic<const char*>, Slots> file{};
+std::array<std::atomic<bool>, Slots> forgotten{};
+std::array<std::atomic<pid_t>, Slots> child{};
+
+void Remove(int signal)
+{
+    for (std::atomic<pid_t>& each : child)
+        if (const pid_t pid = each.load(); pid > 0)
+            kill(pid, SIGKILL);
+    const int listed = std::min(files.load(), Slots);
+    for (int slot = 0; slot < listed; ++slot)
+        if (const char* path = file[slot].load(); path && !forgotten[slot].load())
+            unlink(path);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+} // namespace
+
+void Leftovers::Install()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = &Remove;
+        sigemptyset(&action.sa_mask);
+        struct sigaction previous
+        {
+        };
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
+}
+
+void Leftovers::AddFile(const QString& path)
+{
+    const int slot = files.fetch_add(1);
+    if (slot < Slots)
+        file[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
+}
+
+void Leftovers::Forget(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int listed = std::min(files.load(), Slots);
+    for (int slot = 0; slot < listed; ++slot)
+        if (const char* known = file[slot].load(); known && name == known)
+            forgotten[slot].store(true);
+}
+
+void Leftovers::AddChild(pid_t pid)
+{
+    for (std::atomic<pid_t>& each : child) {
+        pid_t none = 0;
+        if (each.compare_exchange_strong(none, pid))
+            return;
+    }
+}
+
+void Leftovers::RemoveChild(pid_t pid)
+{
+    for (std::atomic<pid_t>& each : child) {
+        pid_t known = pid;
+        if (each.compare_exchange_strong(known, 0))
+            return;
+    }
+}
+
+} // namespace Batch

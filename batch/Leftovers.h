@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace Batch {
+
+// What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
+// behind: the partial files beside the output and the processes drawing
+// slices. Lock-free, so that the handler may read it at any moment.
+class Leftovers
+{
+public:
+    // From now on SIGINT, SIGTERM and SIGHUP remove what is listed and end
+    // the program as the signal would; a signal the caller ignores stays ignored.
+    static void Install();
+
+    static void AddFile(const QString& path);
+    // Once recorded, the partial file is the book's to put in place.
+    static void Forget(const QString& path);
+    static void AddChild(pid_t pid);
+    // Once waited for, its number may soon be another process's.
+    static void RemoveChild(pid_t pid);
+};
+
+} // namespace Batch

@@ -1,0 +1,450 @@
+#include "batch/SliceDrawing.h"
+
+#include "batch/CommandLine.h"
+#include "batch/Headless.h"
+#include "batch/Leftovers.h"
+#include "batch/PdfJoin.h"
+#include "report/Receipt.h"
+#include "reporting/QuickRep.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Batch {
+
+namespace {
+
+// The rows as the slices' processes read them: every field of the receipt,
+// as the batch converted it, so that they draw what this process would.
+constexpr QDataStream::Version RowsVersion = QDataStream::Qt_6_4;
+
+QDataStream& operator<<(QDataStream& out, const Receipt& receipt)
+{
+    out << receipt.Number << receipt.Value << receipt.ReceivedFrom << receipt.PayerAddress << receipt.AmountInWords
+        << receipt.Reference << receipt.City << receipt.Date << receipt.Issuer << receipt.IssuerId
+        << receipt.IssuerAddress << receipt.ValueCentavos.has_value() << receipt.ValueCentavos.value_or(0)
+        << receipt.IssuedAt;
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, Receipt& receipt)
+{
+    bool hasCentavos = false;
+    qint64 centavos = 0;
+    in >> receipt.Number >> receipt.Value >> receipt.ReceivedFrom >> receipt.PayerAddress >> receipt.AmountInWords >>
+        receipt.Reference >> receipt.City >> receipt.Date >> receipt.Issuer >> receipt.IssuerId >>
+        receipt.IssuerAddress >> hasCentavos >> centavos >> receipt.IssuedAt;
+    receipt.ValueCentavos = hasCentavos ? std::optional<qint64>(centavos) : std::nullopt;
+    return in;
+}
+
+std::unique_ptr<QPrinter> PdfPrinter(const QString& output)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(output);
+    return printer;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t now = write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now <= 0)
+            return false;
+        written += now;
+    }
+    return true;
+}
+
+// How many rows are converted for a process at a time: a few pages of its
+// drawing, so that every process has rows to draw soon after it starts.
+constexpr int RowsAtATime = 32;
+
+// A process drawing a slice of the pages: the rows still to send it, and
+// what it has said.
+struct Child
+{
+    pid_t pid = -1;
+    int rows = -1; // where its receipts are written
+    int pipe = -1; // where it tells its pages
+    // Its receipts, from the first-th on: found when first fed, so that
+    // finding the last slices' first rows does not delay the start of all.
+    const ReceiptsFrom* receipts = nullptr;
+    int first = 0;
+    NextReceipt next;
+    int unsent = 0;     // rows not yet converted for it
+    QByteArray pending; // converted, not yet taken
+    qsizetype taken = 0;
+    int pages = 0;
+    bool failing = false; // what follows is its message
+    QByteArray message;
+    bool finished = false;
+
+    void Heard(const char* bytes, ssize_t size)
+    {
+        for (ssize_t at = 0; at < size; ++at) {
+            if (failing)
+                message.append(bytes[at]);
+            else if (bytes[at] == '.')
+                ++pages;
+            else if (bytes[at] == '!')
+                failing = true;
+        }
+    }
+
+    // Writes what the process can take now, converting rows as it goes,
+    // without waiting; its rows are closed once all are sent.
+    void Feed()
+    {
+        while (rows >= 0) {
+            if (taken == pending.size() && unsent > 0) {
+                pending.clear();
+                taken = 0;
+                QDataStream out(&pending, QIODevice::WriteOnly);
+                out.setVersion(RowsVersion);
+                for (int row = 0; row < RowsAtATime && unsent > 0; ++row, --unsent) {
+                    Receipt receipt;
+                    if (!next)
+                        next = (*receipts)(first);
+                    next(receipt);
+                    out << receipt;
+                }
+            }
+            if (taken == pending.size()) {
+                Stop();
+                return;
+            }
+            const ssize_t now = write(rows, pending.constData() + taken, std::size_t(pending.size() - taken));
+            if (now > 0)
+                taken += now;
+            else if (now < 0 && errno == EAGAIN)
+                return;
+            else if (now == 0 || errno != EINTR)
+                Stop(); // the process has gone: its status says why
+        }
+    }
+
+    void Stop()
+    {
+        close(rows);
+        rows = -1;
+        next = nullptr;
+        pending = QByteArray();
+    }
+};
+
+// Starts this program drawing into output the count receipts it will be
+// sent from the first-th on; false when no process can be had.
+bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& receipts, int first, int count)
+{
+    int rows[2];
+    int told[2];
+    if (pipe2(rows, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(told, O_CLOEXEC) != 0) {
+        close(rows[0]);
+        close(rows[1]);
+        return false;
+    }
+    fcntl(rows[1], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, rows[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, told[1], STDOUT_FILENO);
+    // Nothing else of this process's: not the book, not another slice's pipes.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    QByteArray program = QFile::encodeName(QCoreApplication::arguments().value(0, QStringLiteral("recibo")));
+    QByteArray option(DrawSliceOption);
+    QByteArray copiesText = QByteArray::number(copies);
+    QByteArray outputName = QFile::encodeName(output);
+    char* arguments[] = {program.data(), option.data(), copiesText.data(), outputName.data(), nullptr};
+    pid_t pid = -1;
+    // The very program this process runs, even when a newer one has been installed meanwhile.
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(rows[0]);
+    close(told[1]);
+    if (failed != 0) {
+        close(rows[1]);
+        close(told[0]);
+        return false;
+    }
+    Leftovers::AddChild(pid);
+    child.pid = pid;
+    child.rows = rows[1];
+    child.pipe = told[0];
+    child.receipts = &receipts;
+    child.first = first;
+    child.unsent = count;
+    QDataStream out(&child.pending, QIODevice::WriteOnly);
+    out.setVersion(RowsVersion);
+    out << qint32(count);
+    return true;
+}
+
+// While it runs, a process that has ended is told by its status when
+// written to, not by a signal that would end this one.
+class BrokenPipesIgnored
+{
+public:
+    BrokenPipesIgnored()
+    {
+        sigemptyset(&brokenPipe_);
+        sigaddset(&brokenPipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe_, &previous_);
+    }
+    ~BrokenPipesIgnored()
+    {
+        const timespec none{};
+        while (sigtimedwait(&brokenPipe_, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+    BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+private:
+    sigset_t brokenPipe_;
+    sigset_t previous_;
+};
+
+// The slices drawn side by side, each by a process of this program started
+// afresh (a process forked from this one would inherit its threads, its
+// display connection and its open book), then joined in order. Qt's font
+// database takes one lock for every text drawn, and threads drawing side
+// by side spend their time queueing on it. The rows are converted here,
+// once, so that numbers, dates and words are decided by this process alone,
+// a few at a time for each process as it draws. False, with nothing left
+// behind, when no process can be had or a slice is in a form the join does
+// not take.
+bool DrawInSlices(const QString& path, int pages, int copies, int slices, const ReceiptsFrom& receipts,
+                  const std::function<void(const Receipt&)>& each, int& told, const std::function<void(int)>& done,
+                  const std::function<void(DrawMoment)>& at)
+{
+    const QFileInfo info(path);
+    std::vector<std::unique_ptr<QTemporaryFile>> parts;
+    for (int slice = 0; slice < slices; ++slice) {
+        parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                                         QStringLiteral(".XXXXXX")));
+        if (!parts.back()->open())
+            throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
+        Leftovers::AddFile(parts.back()->fileName());
+        parts.back()->close();
+    }
+    std::optional<PdfJoin> join;
+    try {
+        join.emplace(QFile::encodeName(path).toStdString());
+    } catch (const std::exception& error) {
+        throw EPrintError(QString::fromLocal8Bit(error.what()));
+    }
+
+    const BrokenPipesIgnored brokenPipesIgnored;
+    std::vector<Child> children(slices);
+    // A failure here leaves no process drawing for nothing.
+    const auto cleanUp = qScopeGuard([&] {
+        for (Child& child : children) {
+            if (child.rows >= 0)
+                close(child.rows);
+            if (child.pipe < 0)
+                continue;
+            close(child.pipe);
+            kill(child.pid, SIGKILL);
+            while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            Leftovers::RemoveChild(child.pid);
+        }
+    });
+    for (int slice = 0; slice < slices; ++slice) {
+        const int begin = int(qint64(pages) * slice / slices);
+        const int end = int(qint64(pages) * (slice + 1) / slices);
+        if (!Start(children[slice], copies, parts[slice]->fileName(), receipts, begin, end - begin))
+            return false;
+    }
+    if (at)
+        at(DrawMoment::SlicesStarted);
+
+    // Meanwhile, between the processes' turns, the receipts once more in
+    // order for the caller.
+    const NextReceipt inOrder = receipts(0);
+    const auto tell = [&](int rows) {
+        for (const int last = std::min(told + rows, pages); told < last; ++told) {
+            Receipt receipt;
+            inOrder(receipt);
+            each(receipt);
+        }
+    };
+
+    // Slices are joined in order as soon as they and those before them
+    // are drawn, and removed: at no time are all of them on the disk.
+    int joined = 0;
+    for (;;) {
+        for (; joined < slices && children[joined].finished; ++joined) {
+            try {
+                join->Add(QFile::encodeName(parts[joined]->fileName()).toStdString());
+            } catch (const EPdfNotJoinable&) {
+                return false;
+            } catch (const std::exception& error) {
+                throw EPrintError(QString::fromLocal8Bit(error.what()));
+            }
+            parts[joined].reset();
+            if (joined == 0 && at)
+                at(DrawMoment::FirstSliceJoined);
+        }
+        int drawn = 0;
+        std::vector<pollfd> listening;
+        for (Child& child : children) {
+            drawn += child.pages;
+            child.Feed();
+            if (child.pipe >= 0)
+                listening.push_back({child.pipe, POLLIN, 0});
+            if (child.rows >= 0)
+                listening.push_back({child.rows, POLLOUT, 0});
+        }
+        done(drawn);
+        if (listening.empty())
+            break;
+        tell(RowsAtATime);
+        if (poll(listening.data(), listening.size(), told == pages ? 100 : 0) < 0 && errno != EINTR)
+            throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
+        for (Child& child : children) {
+            const auto polled = std::find_if(listening.begin(), listening.end(),
+                                             [&](const pollfd& entry) { return entry.fd == child.pipe; });
+            if (polled == listening.end() || polled->revents == 0)
+                continue;
+            char buffer[512];
+            const ssize_t got = read(child.pipe, buffer, sizeof buffer);
+            if (got > 0) {
+                child.Heard(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            close(child.pipe);
+            child.pipe = -1;
+            int status = 0;
+            while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            Leftovers::RemoveChild(child.pid);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                throw EPrintError(child.message.isEmpty()
+                                      ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
+                                      : QString::fromUtf8(child.message));
+            child.finished = true;
+        }
+    }
+    tell(pages);
+    try {
+        join->Finish();
+    } catch (const std::exception& error) {
+        throw EPrintError(QString::fromLocal8Bit(error.what()));
+    }
+    return true;
+}
+
+// What a slice's process tells the batch; a batch that is gone ends it.
+void Tell(const QByteArray& bytes)
+{
+    if (!WriteAll(STDOUT_FILENO, bytes))
+        std::_Exit(ExitFailed);
+}
+
+} // namespace
+
+void DrawPages(QPrinter& printer, int copies, int count, const NextReceipt& next,
+               const std::function<void(const Receipt&)>& drawn)
+{
+    std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+    SetCopiesPerSheet(*report, copies);
+    report->PrintPages(printer, count, [&](int) {
+        Receipt receipt;
+        next(receipt);
+        FillReceipt(*report, receipt);
+        drawn(receipt);
+    });
+}
+
+void DrawPdf(const QString& path, int pages, int copies, int slices, const ReceiptsFrom& receipts,
+             const std::function<void(const Receipt&)>& each, const std::function<void(int pages)>& done,
+             const std::function<void(DrawMoment)>& at)
+{
+    // The receipts already told to each, when the slices could not be joined.
+    int told = 0;
+    if (slices > 1 && DrawInSlices(path, pages, copies, slices, receipts, each, told, done, at))
+        return;
+    const auto printer = PdfPrinter(path);
+    int drawn = 0;
+    DrawPages(*printer, copies, pages, receipts(0), [&](const Receipt& receipt) {
+        if (drawn >= told)
+            each(receipt);
+        done(++drawn);
+    });
+}
+
+int RunDrawSlice(int argc, char** argv)
+{
+    // Nothing to draw for once the batch is gone, however it ended.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 4)
+        return ExitUsage;
+    DrawingApplication application(argc, argv);
+    const int copies = std::atoi(argv[2]);
+    const QString output = QFile::decodeName(argv[3]);
+    // Read as they are drawn: the batch converts them meanwhile.
+    QFile input;
+    QDataStream rows(&input);
+    rows.setVersion(RowsVersion);
+    try {
+        const auto unreadable = [] {
+            return EPrintError(QStringLiteral("os recibos a desenhar não puderam ser lidos"));
+        };
+        qint32 count = -1;
+        if (input.open(STDIN_FILENO, QIODevice::ReadOnly))
+            rows >> count;
+        if (rows.status() != QDataStream::Ok || count < 0)
+            throw unreadable();
+        const auto printer = PdfPrinter(output);
+        DrawPages(
+            *printer, copies, count,
+            [&](Receipt& receipt) {
+                rows >> receipt;
+                if (rows.status() != QDataStream::Ok)
+                    throw unreadable();
+                return true;
+            },
+            [](const Receipt&) { Tell("."); });
+    } catch (const Exception& error) {
+        Tell('!' + error.Message().toUtf8());
+        return ExitFailed;
+    }
+    return ExitPrinted;
+}
+
+} // namespace Batch
