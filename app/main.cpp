@@ -32,7 +32,8 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     TForm1 form;
     if (options.book) {
         form.SetBookPath(*options.book);
-        if (!form.ConfirmNewBook())
+        // --new-book has said yes already.
+        if (!options.newBook && !form.ConfirmNewBook())
             return 0;
     }
     form.show();

@@ -7,6 +7,7 @@
 #include "book/ReceiptStore.h"
 #include "csv/Csv.h"
 #include "numbering/Numbering.h"
+#include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
 #include <QCoreApplication>
@@ -248,7 +249,7 @@ void GiveUsualPermissions(const QString& path)
 class Run
 {
 public:
-    explicit Run(const Options& options) : options_(options) {}
+    Run(const Options& options, QString program) : options_(options), program_(std::move(program)) {}
 
     // A question to the book: its failure stops the batch before anything is printed.
     template <typename Query> auto Book(Query query)
@@ -270,13 +271,30 @@ public:
             if (!options_.noRegister && SameFile(options_.output, BookPath(options_)))
                 throw EFailed(options_.output + QStringLiteral(": é o próprio livro de recibos") + nothing);
         }
+        // A book named by hand that is not there is most often a name
+        // mistyped: made empty, it would start the numbers again at 1.
+        const QString bookPath = BookPath(options_);
+        const bool bookThere = !options_.noRegister && QFileInfo::exists(bookPath);
+        const QString bookName = QDir::toNativeSeparators(QFileInfo(bookPath).absoluteFilePath());
+        if (options_.book && !options_.newBook && !bookThere)
+            throw EFailed(QStringLiteral("O livro ") + bookName +
+                          QStringLiteral(" não existe; para começar um livro novo nesse arquivo use --new-book"));
+        if (options_.newBook && bookThere)
+            throw EFailed(QStringLiteral("O livro ") + bookName +
+                          QStringLiteral(" já existe; para acrescentar os recibos a ele, tire --new-book"));
         QByteArray bytes = ReadInput(options_.input);
-        if (!options_.noRegister)
-            store_ = OpenBook(BookPath(options_));
+        // A book still to be made is made only for a batch that prints.
+        if (bookThere)
+            store_ = OpenBook(bookPath);
 
         RowContext context;
         context.format = format_;
-        context.numbering = store_ != nullptr;
+        context.numbering = !options_.noRegister;
+        const std::unique_ptr<TQuickRep> measure(CreateReceiptReport(nullptr));
+        context.cutTexts = [&measure](const Receipt& receipt) {
+            FillReceipt(*measure, receipt);
+            return CutTexts(*measure);
+        };
         if (store_) {
             context.largestInBook = Book([&] { return store_->LargestNumericNumber(); });
             context.issuedInBook = [this](const QString& number) -> std::optional<QString> {
@@ -319,11 +337,20 @@ public:
             for (const InputError& error : file.Errors())
                 Say(stderr,
                     name + u':' + QString::number(error.line) + u':' +
-                        Visible((error.column.isEmpty() ? QString() : error.column + u':') + u' ' + error.message));
+                        Visible((error.column.isEmpty() ? QString() : error.column + u':') +
+                                (error.warning ? QStringLiteral(" aviso: ") : QStringLiteral(" ")) + error.message));
             if (file.MoreErrors())
                 Say(stderr, QStringLiteral("…"));
-            return ExitInputErrors;
+            if (file.Refused())
+                return ExitInputErrors;
+            if (!options_.acceptWarnings) {
+                Say(stderr, program_ + QStringLiteral(": a planilha tem avisos; nada foi impresso nem registrado "
+                                                      "(para imprimir assim mesmo, use --accept-warnings)"));
+                return ExitInputErrors;
+            }
         }
+        if (!options_.noRegister && !store_)
+            store_ = OpenBook(bookPath);
 
         if (store_) {
             // The numbers are the book's to check and to change; the rest of
@@ -658,6 +685,7 @@ private:
     }
 
     const Options& options_;
+    const QString program_;
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
     std::unique_ptr<ReceiptStore> store_;
     std::vector<QString> numbers_; // of each receipt, with the book
@@ -680,7 +708,7 @@ int RunBatch(int argc, char** argv, const Options& options)
     const QString program = ProgramName(argv);
     Leftovers::Install();
     try {
-        return Run(options).Execute();
+        return Run(options, program).Execute();
     } catch (const EFailed& failure) {
         Say(stderr, program + QStringLiteral(": ") + failure.Message());
         return ExitFailed;

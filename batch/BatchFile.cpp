@@ -1,36 +1,32 @@
 #include "batch/BatchFile.h"
 
-#include "numbering/Numbering.h"
-
+#include "checks/IssueChecks.h"
 #include "extens/Extens.h"
+#include "numbering/Numbering.h"
+#include "record/Columns.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace Batch {
 
 namespace {
 
-enum Column {
-    Numero,
-    Valor,
-    RecebidoDe,
-    Endereco,
-    Importancia,
-    Referente,
-    Cidade,
-    Data,
-    Emitente,
-    CpfRg,
-    EnderecoEmitente,
-    ColumnCount
-};
+// The columns the conversion treats apart from plain texts.
+constexpr int Numero = ColumnOf(&Receipt::Number);
+constexpr int Valor = ColumnOf(&Receipt::Value);
+constexpr int Importancia = ColumnOf(&Receipt::AmountInWords);
+constexpr int Data = ColumnOf(&Receipt::Date);
+constexpr int ColumnCount = int(ReceiptColumns.size());
 
 // A header field with no name: its values must be empty.
 constexpr int Unnamed = -1;
 // A header name that is no column, already reported: its values are ignored.
 constexpr int Unknown = -2;
+// One of the book's own columns of an export: its values are ignored.
+constexpr int FromBook = -3;
 
 QString Quoted(const QString& text)
 {
@@ -39,57 +35,44 @@ QString Quoted(const QString& text)
 
 using Numbering::LargestNumber;
 
-// A date written DD/MM/AAAA or AAAA-MM-DD: valid, invalid (no such day),
-// or not written in either form.
-enum class DateForm { None, Valid, Invalid };
+// The number an empty number stands for while its row is checked: the
+// numbers are known once the whole file is read, and checked then.
+const QString SomeNumber = QStringLiteral("1");
 
-// The digits of a field, or -1 when it is not made of minDigits to maxDigits digits.
-int Digits(QStringView field, int minDigits, int maxDigits)
+// A value as spreadsheets write it: spaces, plain or not breaking, and the
+// currency sign around it (" R$ 2.350,00 "). What is left is for the
+// conversion the value field makes.
+QString BareValue(const QString& value)
 {
-    if (field.size() < minDigits || field.size() > maxDigits)
-        return -1;
-    int value = 0;
-    for (const QChar c : field) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
+    QString bare = value.trimmed();
+    if (bare.startsWith(QStringLiteral("R$")))
+        bare = bare.mid(2).trimmed();
+    return bare;
 }
 
-DateForm ReadDate(const QString& text, QDate& date)
+// A sign before the value, or before its currency sign ("-R$ 5,00"), and
+// a number after it: a dash alone is how some spreadsheets write zero.
+bool Negative(const QString& value)
 {
-    // Read by hand rather than by a shared regular expression: slices of a
-    // batch read their rows in parallel.
-    const QString trimmed = text.trimmed();
-    const QList<QStringView> brazilian = QStringView(trimmed).split(u'/');
-    const QList<QStringView> iso = QStringView(trimmed).split(u'-');
-    int year = -1, month = -1, day = -1;
-    if (brazilian.size() == 3) {
-        day = Digits(brazilian[0], 1, 2);
-        month = Digits(brazilian[1], 1, 2);
-        year = Digits(brazilian[2], 4, 4);
-    } else if (iso.size() == 3) {
-        year = Digits(iso[0], 4, 4);
-        month = Digits(iso[1], 2, 2);
-        day = Digits(iso[2], 2, 2);
-    }
-    if (year < 0 || month < 0 || day < 0)
-        return DateForm::None;
-    date = QDate(year, month, day);
-    return date.isValid() ? DateForm::Valid : DateForm::Invalid;
+    QString bare = value.trimmed();
+    if (!bare.startsWith(u'-'))
+        bare = BareValue(value);
+    if (!bare.startsWith(u'-') && !bare.startsWith(QChar(0x2212)))
+        return false;
+    return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
 
 QStringList ColumnNames()
 {
-    return {QStringLiteral("numero"),           QStringLiteral("valor"),
-            QStringLiteral("recebido_de"),      QStringLiteral("endereco"),
-            QStringLiteral("importancia"),      QStringLiteral("referente"),
-            QStringLiteral("cidade"),           QStringLiteral("data"),
-            QStringLiteral("emitente"),         QStringLiteral("cpf_rg"),
-            QStringLiteral("endereco_emitente")};
+    static const QStringList names = [] {
+        QStringList names;
+        for (const ReceiptColumn& column : ReceiptColumns)
+            names << QString::fromLatin1(column.name);
+        return names;
+    }();
+    return names;
 }
 
 BatchFile::BatchFile(QString text, RowContext context)
@@ -111,6 +94,10 @@ BatchFile::BatchFile(QString text, RowContext context)
             const int column = int(names.indexOf(name));
             if (name.isEmpty()) {
                 columnOf_.push_back(Unnamed);
+            } else if (column < 0 && std::any_of(BookColumns.begin(), BookColumns.end(), [&](const auto& book) {
+                           return name == QLatin1StringView(book.second);
+                       })) {
+                columnOf_.push_back(FromBook);
             } else if (column < 0) {
                 columnOf_.push_back(Unknown);
                 Add({header.line, header_[field].trimmed(),
@@ -125,6 +112,9 @@ BatchFile::BatchFile(QString text, RowContext context)
         }
         if (fieldOf_[Valor] < 0)
             Add({header.line, names[Valor], QStringLiteral("falta a coluna obrigatória \"valor\"")});
+        // Under a wrong header what the rows would print is not known: they
+        // are read, but not checked as receipts.
+        const bool checkRows = errors_.empty();
 
         QHash<QString, int> numbers; // given number's key to the line it is first on
         std::optional<qint64> largest;
@@ -132,8 +122,14 @@ BatchFile::BatchFile(QString text, RowContext context)
         Csv::Record row;
         while (!moreErrors_ && reader.Next(row)) {
             ++count_;
-            Convert(row, nullptr, [this](InputError error) { Add(std::move(error)); });
-            const QString number = fieldOf_[Numero] < 0 ? QString() : row.fields.value(fieldOf_[Numero]);
+            std::vector<InputError> found;
+            const Receipt receipt = Convert(row, nullptr, [&](InputError error) { found.push_back(std::move(error)); });
+            if (checkRows)
+                CheckRow(row.line, receipt, found);
+            for (InputError& error : found)
+                Add(std::move(error));
+            const QString number =
+                fieldOf_[Numero] < 0 ? QString() : FromSpreadsheet(row.fields.value(fieldOf_[Numero]));
             if (number.isEmpty()) {
                 if (context_.numbering)
                     numbered.push_back(row.line);
@@ -162,6 +158,8 @@ BatchFile::BatchFile(QString text, RowContext context)
             Add({numbered[std::size_t(room)], names[Numero],
                  QStringLiteral("número vazio: o número seguinte a ") + QString::number(LargestNumber) +
                      QStringLiteral(" teria mais de 18 algarismos; dê o número desta linha")});
+        if (checkRows)
+            CheckNumbers(numbered);
     } catch (const Csv::ECsvError& error) {
         const QString column = std::size_t(error.Field()) < columnOf_.size() && columnOf_[error.Field()] >= 0
                                    ? names[columnOf_[error.Field()]]
@@ -174,10 +172,57 @@ BatchFile::BatchFile(QString text, RowContext context)
 
 void BatchFile::Add(InputError error)
 {
-    if (errors_.size() < MaxErrors)
+    int& kept = error.warning ? warnings_ : refusals_;
+    if (kept < MaxErrors) {
+        ++kept;
         errors_.push_back(std::move(error));
-    else
-        moreErrors_ = true;
+    } else {
+        (error.warning ? moreWarnings_ : moreErrors_) = true;
+    }
+}
+
+void BatchFile::CheckNumbers(const std::vector<int>& numbered)
+{
+    if (!context_.cutTexts)
+        return;
+    // Figures are all as wide: whether a number is cut depends on its length.
+    QHash<int, std::optional<QString>> cutOfLength;
+    const auto cut = [&](const QString& number) {
+        auto known = cutOfLength.constFind(int(number.size()));
+        if (known != cutOfLength.constEnd())
+            return *known;
+        Receipt receipt;
+        receipt.Number = number;
+        std::vector<NamedField> texts = context_.cutTexts(receipt);
+        std::erase_if(texts, [](const NamedField& text) { return text.field != &Receipt::Number; });
+        std::optional<QString> sentence;
+        for (const IssueChecks::Finding& finding : IssueChecks::Check(receipt, texts, context_.format))
+            if (finding.field == &Receipt::Number && finding.gravity == IssueChecks::Gravity::Doubtful)
+                sentence = finding.sentence;
+        return *cutOfLength.insert(int(number.size()), sentence);
+    };
+    const qint64 room = LargestNumber - largestNumber_;
+    for (std::size_t row = 0; row < numbered.size() && qint64(row) < room; ++row)
+        if (const std::optional<QString> sentence = cut(QString::number(largestNumber_ + 1 + qint64(row))))
+            Add({numbered[row], ColumnNames()[Numero], *sentence, true});
+}
+
+void BatchFile::CheckRow(int line, Receipt receipt, std::vector<InputError>& found) const
+{
+    if (receipt.Number.isEmpty() && context_.numbering)
+        receipt.Number = SomeNumber;
+    const std::vector<NamedField> cut = context_.cutTexts ? context_.cutTexts(receipt) : std::vector<NamedField>();
+    const std::size_t converted = found.size();
+    for (const IssueChecks::Finding& finding :
+         IssueChecks::Check(receipt, cut, context_.format, IssueChecks::Scope{.dates = true})) {
+        const int at = ColumnOf(finding.field);
+        const QString column = at < 0 ? QString() : QString::fromLatin1(ReceiptColumns[std::size_t(at)].name);
+        // A column whose text did not convert is told once.
+        if (std::any_of(found.begin(), found.begin() + qsizetype(converted),
+                        [&](const InputError& error) { return error.column == column; }))
+            continue;
+        found.push_back({line, column, finding.sentence, finding.gravity == IssueChecks::Gravity::Doubtful});
+    }
 }
 
 Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
@@ -189,7 +234,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
             report({record.line, names[column], message});
     };
     const auto text = [&](int column) {
-        return fieldOf_[column] < 0 ? QString() : record.fields.value(fieldOf_[column]);
+        return fieldOf_[column] < 0 ? QString() : FromSpreadsheet(record.fields.value(fieldOf_[column]));
     };
 
     if (report) {
@@ -213,16 +258,22 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
     }
 
     // The value as the value field takes it: the strict conversion, the
-    // words of the amount and the value re-shown in the regional format.
+    // words of the amount and the value re-shown in the regional format;
+    // the currency sign and the spaces around it as spreadsheets write them.
     const QString value = text(Valor);
     receipt.AmountInWords = text(Importancia);
     if (fieldOf_[Valor] >= 0) {
-        const std::optional<double> amount = Conversions::TryStrToFloat(value, context_.format);
+        const std::optional<double> amount = Conversions::TryStrToFloat(BareValue(value), context_.format);
         const std::optional<std::string> words = amount ? Extens::SpellAmount(*amount) : std::nullopt;
         if (value.trimmed().isEmpty()) {
             fail(Valor, QStringLiteral("valor vazio"));
+        } else if (Negative(value)) {
+            fail(Valor, Quoted(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
+                                                       "sinal"));
         } else if (!amount) {
-            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido"));
+            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: use ") +
+                            Conversions::FormatNumber(1500, context_.format) + QStringLiteral(" ou 1500") +
+                            context_.format.decimalSeparator + QStringLiteral("00"));
         } else if (!words) {
             fail(Valor, Quoted(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
                                                        "ou igual a zero e menor que 999.999,99"));
@@ -234,23 +285,21 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
         }
     }
 
+    // A date written in figures or in words is printed in words; any other
+    // text as it is, once the checks have told it.
     receipt.Date = text(Data);
-    QDate date;
     if (receipt.Date.isEmpty()) {
         receipt.Date = Conversions::DateInWords(context_.today, context_.format.locale);
-    } else if (const DateForm form = ReadDate(receipt.Date, date); form == DateForm::Valid) {
-        receipt.Date = Conversions::DateInWords(date, context_.format.locale);
-    } else if (form == DateForm::Invalid) {
+    } else if (const Conversions::DateRead date = Conversions::ReadDate(receipt.Date, context_.format.locale);
+               date.form == Conversions::DateRead::Valid) {
+        receipt.Date = Conversions::DateInWords(date.date, context_.format.locale);
+    } else if (date.form == Conversions::DateRead::Invalid) {
         fail(Data, Quoted(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
     }
 
-    receipt.ReceivedFrom = text(RecebidoDe);
-    receipt.PayerAddress = text(Endereco);
-    receipt.Reference = text(Referente);
-    receipt.City = text(Cidade);
-    receipt.Issuer = text(Emitente);
-    receipt.IssuerId = text(CpfRg);
-    receipt.IssuerAddress = text(EnderecoEmitente);
+    for (int column = 0; column < ColumnCount; ++column)
+        if (column != Numero && column != Valor && column != Importancia && column != Data)
+            receipt.*ReceiptColumns[std::size_t(column)].field = text(column);
     return receipt;
 }
 

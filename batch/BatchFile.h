@@ -25,6 +25,10 @@ struct InputError
     int line = 0;
     QString column;
     QString message;
+    // Something the receipt may well be meant to carry (a text the page
+    // cuts, CPF digits, a date that is no date): it stops the batch only
+    // unless warnings are accepted.
+    bool warning = false;
 };
 
 // What a row's receipt depends on besides the row itself.
@@ -35,6 +39,8 @@ struct RowContext
     QDate today = QDate::currentDate();
     // Whether an empty number gets the next one; without the book it is an error.
     bool numbering = true;
+    // The fields of a receipt whose printed text the page would cut.
+    std::function<std::vector<NamedField>(const Receipt&)> cutTexts;
     // The book's largest number made of digits only.
     std::optional<qint64> largestInBook;
     // The book's receipt that is not voided and carries the number, told in
@@ -50,9 +56,12 @@ public:
     // Reads the whole text and checks every row.
     BatchFile(QString text, RowContext context);
 
-    // At most MaxErrors, in file order; MoreErrors says some were left out.
+    // At most MaxErrors errors and as many warnings, in file order;
+    // MoreErrors says some were left out.
     const std::vector<InputError>& Errors() const { return errors_; }
-    bool MoreErrors() const { return moreErrors_; }
+    bool MoreErrors() const { return moreErrors_ || moreWarnings_; }
+    // Whether any of them is more than a warning.
+    bool Refused() const { return refusals_ > 0; }
 
     // How many receipts the file holds.
     int Count() const { return count_; }
@@ -87,6 +96,11 @@ private:
     // when given; what is wrong goes to report when given.
     Receipt Convert(const Csv::Record& record, qint64* nextNumber, const std::function<void(InputError)>& report) const;
     void Add(InputError error);
+    // What the checks before issuing find in the row's receipt, beyond the
+    // columns found did not convert.
+    void CheckRow(int line, Receipt receipt, std::vector<InputError>& found) const;
+    // Whether the numbers the batch gives the rows on these lines fit their box.
+    void CheckNumbers(const std::vector<int>& numbered);
 
     QString text_;
     RowContext context_;
@@ -98,7 +112,10 @@ private:
     qint64 largestNumber_ = 0;
     std::optional<qint64> largestGiven_;
     std::vector<InputError> errors_;
+    int refusals_ = 0;
+    int warnings_ = 0;
     bool moreErrors_ = false;
+    bool moreWarnings_ = false;
 };
 
 } // namespace Batch

@@ -68,10 +68,18 @@ Options ParseCommandLine(int argc, char** argv)
     const QCommandLineOption noRegister(QStringLiteral("no-register"),
                                         QStringLiteral("Com --batch: imprime sem numerar pelo livro nem registrar "
                                                        "no livro."));
+    const QCommandLineOption newBook(QStringLiteral("new-book"),
+                                     QStringLiteral("Com --register: começa um livro novo no ARQUIVO, que ainda não "
+                                                    "existe."));
+    const QCommandLineOption acceptWarnings(QStringLiteral("accept-warnings"),
+                                            QStringLiteral("Com --batch: imprime apesar dos avisos (texto cortado, "
+                                                           "CPF/CNPJ inválido, data que não é data), que vão para a "
+                                                           "saída de erro."));
     const QCommandLineOption exportCsv(QStringLiteral("export"),
                                        QStringLiteral("Grava o livro de recibos inteiro em CSV e termina."),
                                        QStringLiteral("RECIBOS.csv"));
-    parser.addOptions({help, version, batch, output, printer, copies, book, noRegister, exportCsv});
+    parser.addOptions(
+        {help, version, batch, output, printer, copies, book, newBook, noRegister, acceptWarnings, exportCsv});
     parser.addPositionalArgument(QStringLiteral("ARQUIVO.recibo"),
                                  QStringLiteral("Um recibo preparado, aberto na visualização de impressão."),
                                  QStringLiteral("[ARQUIVO.recibo]"));
@@ -87,7 +95,7 @@ Options ParseCommandLine(int argc, char** argv)
                                           "  %1 --batch aluguel.csv --output aluguel.pdf\n"
                                           "  %1 --batch - --printer \"\" --copies 2 < aluguel.csv\n"
                                           "  %1 --export recibos.csv\n\n"
-                                          "Saída: 0 tudo impresso; 1 a planilha tem erros (nada impresso); "
+                                          "Saída: 0 tudo impresso; 1 a planilha tem erros ou avisos (nada impresso); "
                                           "2 linha de comando errada;\n"
                                           "3 falhou a saída, a impressora ou o livro de recibos.\n")
                                .arg(program);
@@ -110,13 +118,18 @@ Options ParseCommandLine(int argc, char** argv)
     options.noRegister = parser.isSet(noRegister);
     if (options.noRegister && options.book)
         return Usage(program, QStringLiteral("--register e --no-register não vão juntos"));
+    options.newBook = parser.isSet(newBook);
+    if (options.newBook && !options.book)
+        return Usage(program, QStringLiteral("--new-book precisa de --register ARQUIVO"));
+    options.acceptWarnings = parser.isSet(acceptWarnings);
 
-    const bool batchOnly = parser.isSet(output) || parser.isSet(printer) || parser.isSet(copies);
+    const bool batchOnly =
+        parser.isSet(output) || parser.isSet(printer) || parser.isSet(copies) || options.acceptWarnings;
     if (parser.isSet(batch) && parser.isSet(exportCsv))
         return Usage(program, QStringLiteral("--batch e --export não vão juntos"));
 
     if (parser.isSet(exportCsv)) {
-        if (batchOnly || options.noRegister || !positional.isEmpty())
+        if (batchOnly || options.noRegister || options.newBook || !positional.isEmpty())
             return Usage(program, QStringLiteral("--export só aceita --register"));
         options.mode = Mode::Export;
         options.exportPath = parser.value(exportCsv);
@@ -152,7 +165,8 @@ Options ParseCommandLine(int argc, char** argv)
     }
 
     if (batchOnly || options.noRegister)
-        return Usage(program, QStringLiteral("--output, --printer, --copies e --no-register só valem com --batch"));
+        return Usage(program, QStringLiteral("--output, --printer, --copies, --no-register e --accept-warnings só "
+                                             "valem com --batch"));
     options.receiptFile = positional.value(0);
     return options;
 }

@@ -28,6 +28,8 @@ struct Options
     int copies = 1;                 // --copies: receipts per sheet
     std::optional<QString> book;    // --register: another book than the default
     bool noRegister = false;        // --no-register
+    bool newBook = false;           // --new-book: the book named by --register may be made
+    bool acceptWarnings = false;    // --accept-warnings
     QString exportPath;             // --export
     QString receiptFile;            // a prepared receipt to open in the window
     QString message;                // the help, the version or what is wrong, for Help, Version, Usage

@@ -2,6 +2,7 @@
 
 #include "folding/Folding.h"
 #include "numbering/Numbering.h"
+#include "record/Columns.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -23,6 +24,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,6 +58,30 @@ QDateTime TimeFrom(const QVariant& text)
     if (!time.isValid())
         time = QDateTime::fromString(text.toString(), Qt::ISODate);
     return time.toUTC();
+}
+
+// A time as a spreadsheet shows it: local, with its offset from UTC
+// (2026-12-24T23:54:37-03:00).
+QString LocalTimeText(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QString BookField(const StoredReceipt& row, BookColumn column)
+{
+    switch (column) {
+    case BookColumn::IssuedAt: return LocalTimeText(row.receipt.IssuedAt);
+    case BookColumn::Reprints: return QString::number(row.reprints);
+    case BookColumn::VoidedAt: return row.voidedAt.isValid() ? LocalTimeText(row.voidedAt) : QString();
+    case BookColumn::VoidReason: return ForSpreadsheet(row.voidReason);
+    case BookColumn::ValueCentavos:
+        return row.receipt.ValueCentavos ? QString::number(*row.receipt.ValueCentavos) : QString();
+    }
+    return {};
 }
 
 // An empty field is an empty text, never NULL: outside tools compare texts.
@@ -1175,30 +1201,25 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
         }
     };
 
+    // The batch's own columns, then what the book adds: an export is a
+    // spreadsheet the batch reads back.
+    QStringList header;
+    for (const ReceiptColumn& column : ReceiptColumns)
+        header << QString::fromLatin1(column.name);
+    for (const auto& [column, name] : BookColumns)
+        header << QString::fromLatin1(name);
     QByteArray out("\xEF\xBB\xBF");
-    out += Columns.join(u';').toUtf8() + "\r\n";
+    out += header.join(u';').toUtf8() + "\r\n";
     constexpr int Batch = 2000;
     for (qint64 offset = 0;; offset += Batch) {
         const std::vector<StoredReceipt> rows = List(filter, order, offset, Batch);
         for (const StoredReceipt& row : rows) {
             const Receipt& r = row.receipt;
-            const QStringList fields{QString::number(row.id),
-                                     r.Number,
-                                     r.Value,
-                                     r.ValueCentavos ? BrazilianAmount(*r.ValueCentavos) : QString(),
-                                     r.AmountInWords,
-                                     r.ReceivedFrom,
-                                     r.PayerAddress,
-                                     r.Reference,
-                                     r.City,
-                                     r.Date,
-                                     r.Issuer,
-                                     r.IssuerId,
-                                     r.IssuerAddress,
-                                     TimeText(r.IssuedAt),
-                                     QString::number(row.reprints),
-                                     row.voidedAt.isValid() ? TimeText(row.voidedAt) : QString(),
-                                     row.voidReason};
+            QStringList fields;
+            for (const ReceiptColumn& column : ReceiptColumns)
+                fields << ForSpreadsheet(r.*column.field);
+            for (const auto& [column, name] : BookColumns)
+                fields << BookField(row, column);
             QStringList quoted;
             for (const QString& field : fields)
                 quoted << CsvField(field);

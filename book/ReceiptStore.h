@@ -208,8 +208,10 @@ public:
     QString LastAddressOf(const QString& payer);
 
     // Writes the filtered receipts as CSV for a spreadsheet in Brazil (UTF-8
-    // with BOM, ';', RFC 4180 quoting, values as 1.500,00, a header row of
-    // the column names); the file appears only when complete.
+    // with BOM, ';', RFC 4180 quoting): the batch's columns with the texts as
+    // printed, then the book's own (issued and voided in local time with
+    // their offset, the value in centavos), so that the batch reads it back.
+    // The file appears only when complete.
     void ExportCsv(const QString& path, const ReceiptFilter& filter = {});
     void ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
 
@@ -221,7 +223,7 @@ public:
     // The newest schema this program knows, kept in PRAGMA user_version.
     static constexpr int SchemaVersion = 3;
 
-    // The columns of the table, in their order: the CSV header.
+    // The columns of the table, in their order.
     static QStringList ColumnNames();
 
     // 1.500,00: the value in the Brazilian form, whatever the desktop's settings.

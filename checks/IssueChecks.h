@@ -5,11 +5,40 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // What would be wrong with a receipt if it were issued as it stands: a
 // value that does not convert or whose words are not those in the amount
-// box, an empty number, value, payer or date, texts the page would cut, wrong
-// CPF/CNPJ check digits. Changes nothing.
+// box, an empty number, value, payer or date, texts the page would cut,
+// wrong CPF/CNPJ check digits, and when asked a date that is no date.
+// Changes nothing.
 namespace IssueChecks {
+
+// Wrong: the page would be a wrong receipt (no number, no value or no
+// payer, the words of another value). Doubtful: the receipt holds, but
+// something on it is likely not meant so.
+enum class Gravity { Wrong, Doubtful };
+
+struct Finding
+{
+    QString Receipt::*field; // the field it is about
+    Gravity gravity;
+    QString sentence; // in Portuguese, full stop included
+};
+
+// What is checked besides what the window checks.
+struct Scope
+{
+    // The date is no date (in words or in figures); an empty one is a
+    // finding always.
+    bool dates = false;
+};
+
+// Every finding, in the order of the fields on the page. cut: the fields
+// whose text does not fit its box on the page, by their names in the window.
+std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>& cut,
+                           const Conversions::FormatSettings& settings = Conversions::FormatSettings::System(),
+                           Scope scope = {});
 
 // One sentence per finding, in Portuguese; empty when all is well.
 // cutFields: the fields whose text does not fit its box on the page.

@@ -338,4 +338,60 @@ QString DateInWords(const QDate& date, const QLocale& locale)
            QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
 }
 
+namespace {
+
+// The number of a field of minDigits to maxDigits ASCII digits, or -1.
+int Digits(QStringView field, int minDigits, int maxDigits)
+{
+    if (field.size() < minDigits || field.size() > maxDigits)
+        return -1;
+    int value = 0;
+    for (const QChar c : field) {
+        if (!IsAsciiDigit(c))
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+DateRead ReadDate(const QString& text, const QLocale& locale)
+{
+    // Read by hand rather than by a regular expression: a batch reads a date
+    // a row.
+    const QString simple = text.simplified();
+    int year = -1, month = -1, day = -1;
+    if (const QList<QStringView> brazilian = QStringView(simple).split(u'/'); brazilian.size() == 3) {
+        day = Digits(brazilian[0], 1, 2);
+        month = Digits(brazilian[1], 1, 2);
+        year = Digits(brazilian[2], 4, 4);
+        if (const int shortYear = Digits(brazilian[2], 2, 2); shortYear >= 0)
+            year = 2000 + shortYear;
+    } else if (const QList<QStringView> iso = QStringView(simple).split(u'-'); iso.size() == 3) {
+        year = Digits(iso[0], 4, 4);
+        month = Digits(iso[1], 2, 2);
+        day = Digits(iso[2], 2, 2);
+    } else if (const QList<QStringView> words = QStringView(simple).split(QStringLiteral(" de ")); words.size() == 3) {
+        day = Digits(words[0], 1, 2);
+        year = Digits(words[2], 4, 4);
+        // The locale's names, asked once a thread: a batch reads a date a row.
+        thread_local QLocale named;
+        thread_local QStringList months;
+        if (months.isEmpty() || named != locale) {
+            named = locale;
+            months.clear();
+            for (int m = 1; m <= 12; ++m)
+                months << locale.monthName(m, QLocale::LongFormat);
+        }
+        for (int m = 1; m <= 12 && month < 0; ++m)
+            if (words[1].compare(months[m - 1], Qt::CaseInsensitive) == 0)
+                month = m;
+    }
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    const QDate date(year, month, day);
+    return {date.isValid() ? DateRead::Valid : DateRead::Invalid, date};
+}
+
 } // namespace Conversions

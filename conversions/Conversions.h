@@ -55,4 +55,15 @@ QString FormatNumber(double value, const FormatSettings& settings = FormatSettin
 // "dd de mmmm de yyyy" with the regional month name.
 QString DateInWords(const QDate& date, const QLocale& locale = QLocale::system());
 
+// A date as spreadsheets and the window write it: DD/MM/AAAA (D/M and a
+// two-digit year, 20AA, too), AAAA-MM-DD, or in words as DateInWords writes
+// it ("5 de dezembro de 2026", the month in any case). Invalid: written so
+// but no day of the calendar (31/02/2026); None: not written so.
+struct DateRead
+{
+    enum Form { None, Valid, Invalid } form = None;
+    QDate date;
+};
+DateRead ReadDate(const QString& text, const QLocale& locale = QLocale::system());
+
 } // namespace Conversions

@@ -37,3 +37,10 @@ struct Receipt
 };
 
 Q_DECLARE_METATYPE(Receipt)
+
+// One of a receipt's texts, by its member, and the name a message calls it by.
+struct NamedField
+{
+    QString name;
+    QString Receipt::*field = nullptr;
+};

@@ -232,27 +232,48 @@ Receipt FilledReceipt(const TQuickRep& report)
     return report.property(FilledProperty).value<Receipt>();
 }
 
+std::vector<NamedField> CutTexts(const TQuickRep& report)
+{
+    // Each filled label, the field, or fields, the window calls it by, and
+    // the field it prints first.
+    struct Printed
+    {
+        const char* label;
+        const char* name;
+        QString Receipt::*field;
+    };
+    static constexpr std::array<Printed, 9> Fields{{
+        {"lnrecibo", "RECIBO Nº", &Receipt::Number},
+        {"lvalor", "VALOR", &Receipt::Value},
+        {"lrecebi", "Recebi (emos) de", &Receipt::ReceivedFrom},
+        {"lendereco", "Endereço", &Receipt::PayerAddress},
+        {"Limportancia", "A importância de", &Receipt::AmountInWords},
+        {"lreferente", "Referente", &Receipt::Reference},
+        {"lcidade", "Cidade e data", &Receipt::City},
+        {"lemitente", "Emitente e CPF/RG", &Receipt::Issuer},
+        {"lendereco1", "Endereço do emitente", &Receipt::IssuerAddress},
+    }};
+    // The labels looked up in one pass: a batch asks for every row.
+    std::array<const TQRLabel*, Fields.size()> shown{};
+    for (const TQRLabel* label : report.findChildren<const TQRLabel*>()) {
+        const QString name = label->objectName();
+        for (std::size_t field = 0; field < Fields.size(); ++field)
+            if (name == QLatin1StringView(Fields[field].label))
+                shown[field] = label;
+    }
+    std::vector<NamedField> cut;
+    for (std::size_t field = 0; field < Fields.size(); ++field)
+        if (shown[field] && !shown[field]->Fits())
+            cut.push_back({QString::fromUtf8(Fields[field].name), Fields[field].field});
+    return cut;
+}
+
 QStringList CutFields(const TQuickRep& report)
 {
-    // Each filled label and the field, or fields, the window calls it by.
-    static const std::array<std::pair<const char*, const char*>, 9> Fields{{
-        {"lnrecibo", "RECIBO Nº"},
-        {"lvalor", "VALOR"},
-        {"lrecebi", "Recebi (emos) de"},
-        {"lendereco", "Endereço"},
-        {"Limportancia", "A importância de"},
-        {"lreferente", "Referente"},
-        {"lcidade", "Cidade e data"},
-        {"lemitente", "Emitente e CPF/RG"},
-        {"lendereco1", "Endereço do emitente"},
-    }};
-    QStringList cut;
-    for (const auto& [label, field] : Fields) {
-        const auto* shown = report.findChild<const TQRLabel*>(QString::fromLatin1(label));
-        if (shown && !shown->Fits())
-            cut << QString::fromUtf8(field);
-    }
-    return cut;
+    QStringList names;
+    for (const NamedField& cut : CutTexts(report))
+        names << cut.name;
+    return names;
 }
 
 void SetCopiesPerSheet(TQuickRep& report, int copies)

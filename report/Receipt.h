@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QObject;
 class TQuickRep;
 
@@ -22,6 +24,10 @@ Receipt FilledReceipt(const TQuickRep& report);
 // The receipt's fields whose printed text does not fit its box on the page
 // and would be cut, by their names in the window ("Referente", ...).
 QStringList CutFields(const TQuickRep& report);
+
+// The same with the receipt's field each label prints first (the city for
+// "Cidade e data", the issuer for "Emitente e CPF/RG").
+std::vector<NamedField> CutTexts(const TQuickRep& report);
 
 // How many copies of the receipt one sheet carries: 1 (the whole page as
 // designed) or 2 (the receipt twice, with a cut line between).

@@ -76,6 +76,7 @@ void TQRLabel::SetFont(const QFont& font)
 {
     font_ = font;
     deviceFontDpi_ = 0;
+    advances_.clear();
     visibleKnown_ = false;
     FitToText();
 }
@@ -427,9 +428,47 @@ TQRPreview* TQuickRep::PreviewWindow() const
     return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }
 
+bool TQRLabel::FitsAtAGlance() const
+{
+    // Latin letters and signs, whose advances are kept.
+    constexpr char16_t Kept = 0x250;
+    const QRectF box(Bounds());
+    if (advances_.empty()) {
+        const QFontMetricsF metrics(font_, &ReferenceDevice());
+        lineHeight_ = metrics.height();
+        advances_.resize(Kept);
+        for (char16_t c = 0; c < Kept; ++c)
+            advances_[c] = metrics.horizontalAdvance(QChar(c));
+    }
+    const int lines = int(box.height() / lineHeight_);
+    if (lines < 1)
+        return false;
+    // Kerning and shaping change a line's width by far less than this.
+    const auto roomy = [](qreal width) { return width * 1.02 + 2; };
+    qreal width = 0;
+    qreal word = 0;
+    qreal longestWord = 0;
+    for (const QChar c : caption_) {
+        if (c.unicode() >= Kept || c.unicode() < 0x20)
+            return false;
+        const qreal advance = advances_[c.unicode()];
+        width += advance;
+        word = c == u' ' ? 0 : word + advance;
+        longestWord = std::max(longestWord, word);
+    }
+    // Breaking a line between words leaves at most a word and its space
+    // unused at its end.
+    const qreal lost = roomy(longestWord + advances_[u' ']);
+    return roomy(longestWord) <= box.width() && roomy(width) + (lines - 1) * lost <= lines * box.width();
+}
+
 bool TQRLabel::Fits() const
 {
     if (autoSize_)
+        return true;
+    // Most texts are one short line: their letters' advances summed tell it
+    // without laying the text out (which a batch would do for every row).
+    if (FitsAtAGlance())
         return true;
     // Measured as painted: at 96 dots per inch, wrapped at the box's width.
     const QRectF box(Bounds());

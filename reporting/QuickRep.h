@@ -98,6 +98,9 @@ public:
     bool Fits() const;
 
 private:
+    // The caption is one line of letters whose advances are known, well
+    // within the box: it fits without being laid out.
+    bool FitsAtAGlance() const;
     void PaintText(QPainter& painter, const QString& text) const;
     // The start of the caption that covers the box and a little beyond:
     // a text of any length is laid out only as far as it can be seen.
@@ -121,6 +124,9 @@ private:
     bool autoSize_ = false;
     mutable bool fitted_ = false;
     mutable QSize fittedSize_;
+    // The font's line height and the advances of the first letters, once measured.
+    mutable qreal lineHeight_ = 0;
+    mutable std::vector<qreal> advances_;
 };
 
 enum class TQRShapeType { Rectangle, TopAndBottom, HorLine };

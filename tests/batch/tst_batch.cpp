@@ -210,10 +210,13 @@ private slots:
     // Each spreadsheet with the lines its pages must carry (one list per
     // page, in order) or, when it has errors, exactly what is said about them.
     // A batch on a book of the test's own.
+    // The book is begun by the first batch that prints.
     Outcome Batch(const QString& csv, const QString& pdf)
     {
-        return Recibo({QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf, QStringLiteral("--register"),
-                       QStringLiteral("livro.sqlite")});
+        return Recibo(
+            QStringList{QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf, QStringLiteral("--register"),
+                        QStringLiteral("livro.sqlite")} +
+            (QFile::exists(Path(QStringLiteral("livro.sqlite"))) ? QStringList() : QStringList{"--new-book"}));
     }
 
     QStringList NumbersInBook()
@@ -236,8 +239,12 @@ private slots:
         QDir(dir_.path()).mkpath(QStringLiteral("pausa-") + pdf);
         environment.insert(QStringLiteral("RECIBO_TEST_PAUSE_DIR"), Path(QStringLiteral("pausa-") + pdf));
         batch.setProcessEnvironment(environment);
-        batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf,
-                                                     QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+        // The book is begun by the first batch that prints.
+        batch.start(
+            QStringLiteral(RECIBO_PROGRAM),
+            QStringList{QStringLiteral("--batch"), csv, QStringLiteral("--output"), pdf, QStringLiteral("--register"),
+                        QStringLiteral("livro.sqlite")} +
+                (QFile::exists(Path(QStringLiteral("livro.sqlite"))) ? QStringList() : QStringList{"--new-book"}));
     }
 
     bool Paused(const QString& pdf, const QString& moment) const
@@ -275,7 +282,7 @@ private slots:
 
         QTest::newRow("semicolons, words and dates computed")
             << Header + "101;1500;João da Silva;Rua das Flores, 45;;Aluguel de dezembro;São Paulo;05/12/2026;"
-                        "Maria Souza;123.456.789-00;Av. Brasil, 1000\n"
+                        "Maria Souza;123.456.789-09;Av. Brasil, 1000\n"
                         "102;5999,99;Ana;;;Condomínio;Rio de Janeiro;2026-01-31;;;\n"
             << QList<QStringList>{{QStringLiteral("Nº 101 RECIBO VALOR R$ 1.500,00"),
                                    QStringLiteral("Recebi (emos) de: João da Silva"),
@@ -283,7 +290,7 @@ private slots:
                                    QStringLiteral("A importância de: Um Mil, e Quinhentos Reais."),
                                    QStringLiteral("Referente Aluguel de dezembro"),
                                    QStringLiteral("São Paulo, 05 de dezembro de 2026"),
-                                   QStringLiteral("Emitente: Maria Souza CPF/RG: 123.456.789-00"),
+                                   QStringLiteral("Emitente: Maria Souza CPF/RG: 123.456.789-09"),
                                    QStringLiteral("Endereço: Av. Brasil, 1000")},
                                   {QStringLiteral("Nº 102 RECIBO VALOR R$ 5.999,99"),
                                    QStringLiteral(
@@ -300,9 +307,9 @@ private slots:
                                    QStringLiteral("Referente o \"quarto\" dos fundos"), QStringLiteral(", ") + Today()}}
             << QString();
         QTest::newRow("byte order mark, CRLF, line break in a quoted field, blank lines")
-            << QByteArray("\xEF\xBB\xBFnumero;valor;referente\r\n\r\n"
-                          "1;10;\"Aluguel\r\nde dezembro\"\r\n\r\n"
-                          "2;20;Luz\r\n")
+            << QByteArray("\xEF\xBB\xBFnumero;valor;referente;recebido_de\r\n\r\n"
+                          "1;10;\"Aluguel\r\nde dezembro\";Ana\r\n\r\n"
+                          "2;20;Luz;Ana\r\n")
             << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 10,00"), QStringLiteral("Referente Aluguel"),
                                    QStringLiteral("de dezembro")},
                                   {QStringLiteral("Nº 2 RECIBO VALOR R$ 20,00"), QStringLiteral("Referente Luz"),
@@ -314,21 +321,48 @@ private slots:
                                    QStringLiteral("São Paulo, ") + Today(),
                                    QStringLiteral("A importância de: Um Real.")}}
             << QString();
-        QTest::newRow("given words and a date that is no date")
-            << QByteArray("numero;valor;importancia;data\n9;100;Cem reais redondos;dia do pagamento\n")
-            << QList<QStringList>{{QStringLiteral("A importância de: Cem reais redondos"),
-                                   QStringLiteral(", dia do pagamento")}}
+        QTest::newRow("given words of the value, dates as spreadsheets write them")
+            << QByteArray("numero;valor;importancia;data;recebido_de\n9;100;Cem Reais.;05/12/26;Ana\n"
+                          "10;100;;5/1/2027;Ana\n11;100;;2026-12-05;Ana\n12;100;;5 de Dezembro de 2026;Ana\n")
+            << QList<QStringList>{{QStringLiteral("A importância de: Cem Reais."),
+                                   QStringLiteral(", 05 de dezembro de 2026")},
+                                  {QStringLiteral(", 05 de janeiro de 2027")},
+                                  {QStringLiteral(", 05 de dezembro de 2026")},
+                                  {QStringLiteral(", 05 de dezembro de 2026")}}
+            << QString();
+        QTest::newRow("values as spreadsheets write them")
+            << QByteArray("numero;valor;recebido_de\n1;R$ 2.350,00;Ana\n2;R$\xC2\xA0"
+                          "2.350,00;Ana\n3;  10 ;Ana\n"
+                          "4;\xC2\xA0R$ 0,50\xC2\xA0;Ana\n")
+            << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 2.350,00"),
+                                   QStringLiteral("A importância de: Dois Mil, e Trezentos e Cinqüenta Reais.")},
+                                  {QStringLiteral("Nº 2 RECIBO VALOR R$ 2.350,00")},
+                                  {QStringLiteral("Nº 3 RECIBO VALOR R$ 10,00")},
+                                  {QStringLiteral("Nº 4 RECIBO VALOR R$ 0,50")}}
             << QString();
 
-        QTest::newRow("bad value") << QByteArray("numero;valor\n1;10\n2;1.5OO,00\n") << QList<QStringList>{}
-                                   << QStringLiteral("aluguel.csv:3:valor: \"1.5OO,00\" não é um valor válido\n");
-        QTest::newRow("out of range and empty value")
-            << QByteArray("numero;valor\n1;1000000\n2;-5\n3;\n") << QList<QStringList>{}
+        QTest::newRow("bad value") << QByteArray("numero;valor;recebido_de\n1;10;Ana\n2;1.5OO,00;Ana\n")
+                                   << QList<QStringList>{}
+                                   << QStringLiteral("aluguel.csv:3:valor: \"1.5OO,00\" não é um valor válido: use "
+                                                     "1.500,00 ou 1500,00\n");
+        QTest::newRow("out of range, negative and empty values")
+            << QByteArray("numero;valor;recebido_de\n1;1000000;Ana\n2;-5;Ana\n3;;Ana\n4;R$ -2.350,00;Ana\n"
+                          "5;-R$ 2.350,00;Ana\n6;\xE2\x88\x92"
+                          "5;Ana\n7;2.350;Ana\n8;R$ -;Ana\n")
+            << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:valor: \"1000000\" está fora do intervalo permitido: o valor deve ser "
                               "maior ou igual a zero e menor que 999.999,99\n"
-                              "aluguel.csv:3:valor: \"-5\" está fora do intervalo permitido: o valor deve ser maior "
-                              "ou igual a zero e menor que 999.999,99\n"
-                              "aluguel.csv:4:valor: valor vazio\n");
+                              "aluguel.csv:3:valor: \"-5\" é um valor negativo: o recibo leva o valor recebido, sem "
+                              "sinal\n"
+                              "aluguel.csv:4:valor: valor vazio\n"
+                              "aluguel.csv:5:valor: \"R$ -2.350,00\" é um valor negativo: o recibo leva o valor "
+                              "recebido, sem sinal\n"
+                              "aluguel.csv:6:valor: \"-R$ 2.350,00\" é um valor negativo: o recibo leva o valor "
+                              "recebido, sem sinal\n"
+                              "aluguel.csv:7:valor: \"\u22125\" é um valor negativo: o recibo leva o valor recebido, "
+                              "sem sinal\n"
+                              "aluguel.csv:8:valor: \"2.350\" não é um valor válido: use 1.500,00 ou 1500,00\n"
+                              "aluguel.csv:9:valor: \"R$ -\" não é um valor válido: use 1.500,00 ou 1500,00\n");
         QTest::newRow("unknown column")
             << QByteArray("numero;valor;refrente\n1;10;x\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:1:refrente: coluna desconhecida; as colunas são: numero, valor, "
@@ -338,28 +372,29 @@ private slots:
             << QByteArray("numero;recebido_de\n1;Ana\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:1:valor: falta a coluna obrigatória \"valor\"\n");
         QTest::newRow("unterminated quote, on the line it opens")
-            << QByteArray("numero;valor;referente\n1;10;ok\n2;20;\"Aluguel\nde dezembro\n3;30;x\n")
+            << QByteArray("numero;valor;referente;recebido_de\n1;10;ok;Ana\n2;20;\"Aluguel\nde dezembro\n3;30;x\n")
             << QList<QStringList>{} << QStringLiteral("aluguel.csv:3:referente: aspas abertas e nunca fechadas\n");
         QTest::newRow("repeated number, physical lines counted across a quoted line break")
-            << QByteArray("numero;valor;referente\n42;10;\"duas\nlinhas\"\n43;10;x\n42;20;y\n") << QList<QStringList>{}
-            << QStringLiteral("aluguel.csv:5:numero: Nº 42 repetido (já na linha 2)\n");
+            << QByteArray("numero;valor;referente;recebido_de\n42;10;\"duas\nlinhas\";Ana\n43;10;x;Ana\n42;20;y;Ana\n")
+            << QList<QStringList>{} << QStringLiteral("aluguel.csv:5:numero: Nº 42 repetido (já na linha 2)\n");
         QTest::newRow("empty number without the book")
-            << QByteArray("numero;valor\n;10\n") << QList<QStringList>{}
+            << QByteArray("numero;valor;recebido_de\n;10;Ana\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:numero: número vazio: sem o livro de recibos (--no-register) cada "
                               "recibo precisa do seu número\n");
         QTest::newRow("no calendar date")
-            << QByteArray("numero;valor;data\n1;10;31/02/2026\n") << QList<QStringList>{}
+            << QByteArray("numero;valor;data;recebido_de\n1;10;31/02/2026;Ana\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:data: \"31/02/2026\" não é uma data do calendário\n");
         QTest::newRow("text beyond the header's columns")
-            << QByteArray("numero;valor\n1;10;sobra\n") << QList<QStringList>{}
-            << QStringLiteral("aluguel.csv:2:campo 3: texto fora das colunas do cabeçalho (\"sobra\")\n");
+            << QByteArray("numero;valor;recebido_de\n1;10;Ana;sobra\n") << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:campo 4: texto fora das colunas do cabeçalho (\"sobra\")\n");
         // One line per fault, whatever the file holds: its control characters
         // are shown, not sent to the terminal, and a NUL does not end the line.
         QTest::newRow("line break, escape and NUL in a value")
-            << QByteArray("numero;valor\n1;\"10\nxx\"\n2;\x1b[31m5\n3;1\x00\x32\n", 38) << QList<QStringList>{}
-            << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido\n"
-                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido\n"
-                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido\n");
+            << QByteArray("recebido_de;numero;valor\nAna;1;\"10\nxx\"\nAna;2;\x1b[31m5\nAna;3;1\x00\x32\n", 62)
+            << QList<QStringList>{}
+            << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido: use 1.500,00 ou 1500,00\n"
+                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido: use 1.500,00 ou 1500,00\n"
+                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido: use 1.500,00 ou 1500,00\n");
         QTest::newRow("UTF-8 and Windows-1252 in one file")
             << QByteArray("numero;valor;recebido_de\n1;10;Jo\xC3\xA3o\n2;10;Concei\xE7\xE3o\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:3: o arquivo mistura duas codificações: UTF-8 (como na linha 2) e outra "
@@ -407,9 +442,10 @@ private slots:
 
     void readsStandardInputAndSaysWhatItPrinted()
     {
-        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--output"),
-                                        QStringLiteral("dezembro.pdf"), QStringLiteral("--no-register")},
-                                       "numero;valor\n101;60.000,00\n102;2350\n103;0,5\n");
+        const Outcome outcome = Recibo(
+            {QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--output"), QStringLiteral("dezembro.pdf"),
+             QStringLiteral("--no-register")},
+            "numero;valor;recebido_de\n101;60.000,00;Fulano de Tal\n102;2350;Fulano de Tal\n103;0,5;Fulano de Tal\n");
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QStringLiteral("3 recibos em dezembro.pdf (Nº 101 a 103), total R$ 62.350,50\n"));
@@ -419,8 +455,8 @@ private slots:
 
         const Outcome bad = Recibo({QStringLiteral("--batch"), QStringLiteral("-"), QStringLiteral("--output"),
                                     QStringLiteral("x.pdf"), QStringLiteral("--no-register")},
-                                   "numero;valor\n1;dez\n");
-        QCOMPARE(bad.err, QStringLiteral("<stdin>:2:valor: \"dez\" não é um valor válido\n"));
+                                   "numero;valor;recebido_de\n1;dez;Fulano de Tal\n");
+        QCOMPARE(bad.err, QStringLiteral("<stdin>:2:valor: \"dez\" não é um valor válido: use 1.500,00 ou 1500,00\n"));
         QCOMPARE(bad.exitCode, 1);
     }
 
@@ -443,8 +479,8 @@ private slots:
         QCOMPARE(three.exitCode, 0);
         QCOMPARE(three.out, QString(one.out).replace(QStringLiteral("um.pdf"), QStringLiteral("tres.pdf")));
         // With the book, the slices draw from the receipts recorded.
-        const Outcome booked =
-            Recibo(arguments + QStringList{"livro.pdf", "--register", "livro.sqlite"}, {}, QStringLiteral("3"));
+        const Outcome booked = Recibo(arguments + QStringList{"livro.pdf", "--register", "livro.sqlite", "--new-book"},
+                                      {}, QStringLiteral("3"));
         QCOMPARE(booked.exitCode, 0);
 
         const auto text = [this](const QString& name) {
@@ -499,9 +535,9 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
             QSKIP("no script(1) to give the program a terminal");
-        QByteArray csv = "numero;valor\n";
+        QByteArray csv = "numero;valor;recebido_de\n";
         for (int row = 1; row <= 300; ++row)
-            csv += QByteArray::number(row) + ";10\n";
+            csv += QByteArray::number(row) + ";10;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
         const Outcome outcome =
             Recibo({QStringLiteral("-qec"),
@@ -515,17 +551,19 @@ private slots:
 
     void fiftyErrorsAtMost()
     {
-        QByteArray csv = "numero;valor\n";
+        QByteArray csv = "numero;valor;recebido_de\n";
         for (int row = 1; row <= 60; ++row)
-            csv += QByteArray::number(row) + ";x\n";
+            csv += QByteArray::number(row) + ";x;Ana\n";
         Write(QStringLiteral("muitos.csv"), csv);
         const Outcome outcome =
             Recibo({QStringLiteral("--batch"), QStringLiteral("muitos.csv"), QStringLiteral("--output"),
                     QStringLiteral("muitos.pdf"), QStringLiteral("--no-register")});
         const QStringList lines = outcome.err.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 51);
-        QCOMPARE(lines.first(), QStringLiteral("muitos.csv:2:valor: \"x\" não é um valor válido"));
-        QCOMPARE(lines[49], QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido"));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("muitos.csv:2:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
+        QCOMPARE(lines[49],
+                 QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
         QCOMPARE(lines.last(), QStringLiteral("…"));
         QCOMPARE(outcome.exitCode, 1);
     }
@@ -534,7 +572,7 @@ private slots:
     // largest; the whole batch is recorded with its texts as printed.
     void numbersFollowTheBookAndTheFileAndTheBatchIsRecorded()
     {
-        Write(QStringLiteral("novembro.csv"), "numero;valor\n101;10\n102;20\n");
+        Write(QStringLiteral("novembro.csv"), "numero;valor;recebido_de\n101;10;Fulano de Tal\n102;20;Fulano de Tal\n");
         QCOMPARE(Batch(QStringLiteral("novembro.csv"), QStringLiteral("novembro.pdf")).exitCode, 0);
         Write(QStringLiteral("dezembro.csv"),
               "numero;valor;recebido_de\n;1500;Ana\n150;10;Bia\n;10;Caio\nA-7;10;Davi\n");
@@ -568,14 +606,18 @@ private slots:
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("error");
-        QTest::newRow("up to the largest") << QByteArray("numero;valor\n999999999999999998;1\n;2\n")
-                                           << QStringList{"999999999999999998", "999999999999999999"} << QString();
+        QTest::newRow("up to the largest")
+            << QByteArray("numero;valor;recebido_de\n999999999999999998;1;Fulano de Tal\n;2;Fulano de Tal\n")
+            << QStringList{"999999999999999998", "999999999999999999"} << QString();
         QTest::newRow("past the largest")
-            << QByteArray("numero;valor\n999999999999999999;1\n;2\n;3\n") << QStringList()
+            << QByteArray(
+                   "numero;valor;recebido_de\n999999999999999999;1;Fulano de Tal\n;2;Fulano de Tal\n;3;Fulano de Tal\n")
+            << QStringList()
             << QStringLiteral("a.csv:3:numero: número vazio: o número seguinte a 999999999999999999 teria mais de 18 "
                               "algarismos; dê o número desta linha\n");
-        QTest::newRow("a longer number is a text") << QByteArray("numero;valor\n9223372036854775807;1\n;2\n")
-                                                   << QStringList{"9223372036854775807", "1"} << QString();
+        QTest::newRow("a longer number is a text")
+            << QByteArray("numero;valor;recebido_de\n9223372036854775807;1;Fulano de Tal\n;2;Fulano de Tal\n")
+            << QStringList{"9223372036854775807", "1"} << QString();
     }
 
     void givenNumbersStayWithinEighteenDigits()
@@ -584,8 +626,20 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(QString, error);
         Write(QStringLiteral("a.csv"), csv);
-        const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf"));
-        QCOMPARE(outcome.err, error);
+        // Numbers so long are cut on the page: told, and accepted here.
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                    QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite"),
+                    QStringLiteral("--new-book"), QStringLiteral("--accept-warnings")});
+        QStringList errors = outcome.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!errors.isEmpty());
+        errors.removeIf([](const QString& line) {
+            return line == QStringLiteral("a.csv:2:numero: aviso: O texto de \"RECIBO Nº\" não cabe no recibo e seria "
+                                          "cortado.") ||
+                   line == QStringLiteral("a.csv:3:numero: aviso: O texto de \"RECIBO Nº\" não cabe no recibo e seria "
+                                          "cortado.");
+        });
+        QCOMPARE(errors.join(u'\n'), error.trimmed());
         QCOMPARE(outcome.exitCode, error.isEmpty() ? 0 : 1);
         QCOMPARE(NumbersInBook(), numbers);
     }
@@ -599,7 +653,7 @@ private slots:
             ReceiptStore store(Path(QStringLiteral("livro.sqlite")));
             store.Void(store.ActiveWithNumber(QStringLiteral("43"))->id, QStringLiteral("errado"));
         }
-        Write(QStringLiteral("b.csv"), "numero;valor\n43;10\n42;20\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n43;10;Fulano de Tal\n42;20;Fulano de Tal\n");
         const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
         QCOMPARE(outcome.err, QStringLiteral("b.csv:3:numero: o recibo Nº 42 já foi emitido em ") +
                                   today.toString(QStringLiteral("dd/MM/yyyy")) +
@@ -608,7 +662,7 @@ private slots:
         QVERIFY(!QFile::exists(Path(QStringLiteral("b.pdf"))));
         QCOMPARE(NumbersInBook(), (QStringList{"42", "43"}));
 
-        Write(QStringLiteral("c.csv"), "numero;valor\n43;10\n");
+        Write(QStringLiteral("c.csv"), "numero;valor;recebido_de\n43;10;Fulano de Tal\n");
         QCOMPARE(Batch(QStringLiteral("c.csv"), QStringLiteral("c.pdf")).exitCode, 0);
         QCOMPARE(NumbersInBook(), (QStringList{"42", "43", "43"}));
     }
@@ -629,7 +683,7 @@ private slots:
         QFETCH(QByteArray, book);
         QFETCH(QString, kind);
         const QString path = Path(QStringLiteral("livro.sqlite"));
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         if (!book.isEmpty())
             Write(QStringLiteral("livro.sqlite"), book);
         else
@@ -647,7 +701,7 @@ private slots:
             QVERIFY(db.open());
             QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         }
-        Write(QStringLiteral("b.csv"), "numero;valor\n2;10\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n2;10;Fulano de Tal\n");
         const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
         if (db.isOpen()) {
             lock.exec(QStringLiteral("ROLLBACK"));
@@ -682,7 +736,7 @@ private slots:
             book.write(QByteArray(3000, '\x5a'));
         }
         const QByteArray before = Contents(QStringLiteral("livro.sqlite"));
-        Write(QStringLiteral("b.csv"), "numero;valor\n;10\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n;10;Fulano de Tal\n");
 
         const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("b.pdf"));
         QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") +
@@ -720,10 +774,10 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, said);
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
         QVERIFY(QFile::link(QStringLiteral("livro.sqlite"), Path(QStringLiteral("atalho.sqlite"))));
-        Write(QStringLiteral("b.csv"), "numero;valor\n2;20\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n2;20;Fulano de Tal\n");
         const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
         const QByteArray csv = Contents(QStringLiteral("b.csv"));
 
@@ -749,9 +803,9 @@ private slots:
     void aBatchEndedByASignalLeavesNothingBehind()
     {
         QFETCH(int, signal);
-        QByteArray csv = "numero;valor;referente\n";
+        QByteArray csv = "numero;valor;referente;recebido_de\n";
         for (int row = 0; row < 40000; ++row)
-            csv += ";10;Aluguel de dezembro\n";
+            csv += ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
         QProcess batch;
@@ -759,7 +813,7 @@ private slots:
         const QString input = Path(QStringLiteral("lote.csv"));
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), input, QStringLiteral("--output"), QStringLiteral("a.pdf"),
-                     QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+                     QStringLiteral("--register"), QStringLiteral("livro.sqlite"), QStringLiteral("--new-book")});
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
         // Slices being drawn: their files beside the output have pages in them.
         const auto drawing = [&] {
@@ -961,15 +1015,16 @@ private slots:
     // neither open the book nor hold any file of the batch's but their own.
     void theSlicesDoNotHoldTheBook()
     {
-        QByteArray csv = "numero;valor;referente\n";
+        QByteArray csv = "numero;valor;recebido_de;referente\n";
         for (int row = 0; row < 8000; ++row)
-            csv += ";10;Aluguel de dezembro\n";
+            csv += ";10;Fulano de Tal;Aluguel de dezembro\n";
         Write(QStringLiteral("lote.csv"), csv);
         QProcess batch;
         Prepare(batch, QStringLiteral("4"));
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), Path(QStringLiteral("lote.csv")), QStringLiteral("--output"),
-                     QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
+                     QStringLiteral("a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite"),
+                     QStringLiteral("--new-book")});
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
         // What each process drawing a slice of this batch has open.
         const auto slices = [&] {
@@ -1003,10 +1058,10 @@ private slots:
     // A PDF that cannot be put in its place leaves no record.
     void aFailedOutputRecordsNothing()
     {
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("pasta.pdf/dentro")));
-        Write(QStringLiteral("b.csv"), "numero;valor\n2;10\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n2;10;Fulano de Tal\n");
         const Outcome outcome = Batch(QStringLiteral("b.csv"), QStringLiteral("pasta.pdf"));
         QCOMPARE(outcome.exitCode, 3);
         QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: pasta.pdf: não foi possível pôr o PDF no lugar: ")) &&
@@ -1032,15 +1087,15 @@ private slots:
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "64k");
         Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
-        QByteArray csv = "numero;valor;referente\n";
+        QByteArray csv = "numero;valor;referente;recebido_de\n";
         for (int row = 1; row <= 100; ++row)
-            csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
+            csv += QByteArray::number(row) + ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
 
-        const Outcome outcome =
-            Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
-                    QStringLiteral("cheio/a.pdf"), QStringLiteral("--register"), QStringLiteral("livro.sqlite")},
-                   {}, threads);
+        const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
+                                        QStringLiteral("cheio/a.pdf"), QStringLiteral("--register"),
+                                        QStringLiteral("livro.sqlite"), QStringLiteral("--new-book")},
+                                       {}, threads);
         QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/a.pdf: o PDF não pôde ser gravado (disco cheio); nada foi "
                                              "gravado nem registrado\n"));
         QCOMPARE(outcome.exitCode, 3);
@@ -1067,8 +1122,8 @@ private slots:
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "1m");
         const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n2;20\n");
-        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "antes.pdf"} + book).exitCode, 0);
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n2;20;Fulano de Tal\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "antes.pdf", "--new-book"} + book).exitCode, 0);
         const QByteArray before = Contents(QStringLiteral("antes.pdf"));
         const QString output = earlier ? QStringLiteral("antes.pdf") : QStringLiteral("novo.pdf");
 
@@ -1091,9 +1146,9 @@ private slots:
             }
         }
 
-        QByteArray csv = "numero;valor;referente\n";
+        QByteArray csv = "numero;valor;referente;recebido_de\n";
         for (int row = 0; row < 200; ++row)
-            csv += ";10;Aluguel de dezembro\n";
+            csv += ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("b.csv"), csv);
         const Outcome outcome = Recibo(QStringList{"--batch", "b.csv", "--output", output} + book);
         QCOMPARE(outcome.exitCode, 3);
@@ -1109,6 +1164,185 @@ private slots:
         QCOMPARE(store.Summarize({}).count, 2);
     }
 
+    // Every row goes through the window's checks before issuing. What would
+    // print a wrong receipt is an error; a text cut, CPF/CNPJ digits and a
+    // date that is no date are warnings, which stop the batch unless
+    // accepted. Each is told on its line and column; nothing is printed or
+    // recorded unless the batch goes on.
+    void rowsGoThroughTheWindowsChecks_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<bool>("acceptWarnings");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("printed"); // lines of the first page, when printed
+
+        const QString hint = QStringLiteral("recibo: a planilha tem avisos; nada foi impresso nem registrado (para "
+                                            "imprimir assim mesmo, use --accept-warnings)\n");
+        const QByteArray spreadsheet = "numero;valor;recebido_de;importancia;cpf_rg;data\n"
+                                       "1;200,00;Fulano de Tal;Cem Reais.;123.456.789-00;05/12/26\n"
+                                       "2;300,00;;;;\n"
+                                       "Total;500,00;;;;\n";
+        const QString wrong =
+            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" não é o do valor 200,00.\n"
+                           "a.csv:2:cpf_rg: aviso: CPF/RG \"123.456.789-00\": CPF inválido.\n"
+                           "a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
+                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+        QTest::newRow("words of another value, no payer, a total row")
+            << spreadsheet << false << wrong << 1 << QStringList();
+        QTest::newRow("errors are not accepted") << spreadsheet << true << wrong << 1 << QStringList();
+
+        const QByteArray doubtful = "numero;valor;recebido_de;cidade;data;emitente;cpf_rg\n"
+                                    "7;10;Ana;Recife;dia do pagamento;Maria;111.111.111-11\n"
+                                    "8;10;Bia;" +
+                                    QByteArray(60, 'X') +
+                                    ";;Maria;11.222.333/0001-80\n"
+                                    "9;10;Caio;Recife;;" +
+                                    QByteArray(50, 'W') + ";\n";
+        const QString warnings = QStringLiteral(
+            "a.csv:2:data: aviso: \"dia do pagamento\" não é uma data: escreva-a como 05/12/2026, 2026-12-05 ou 05 de "
+            "dezembro de 2026.\n"
+            "a.csv:2:cpf_rg: aviso: CPF/RG \"111.111.111-11\": CPF inválido.\n"
+            "a.csv:3:cidade: aviso: O texto de \"Cidade e data\" não cabe no recibo e seria cortado.\n"
+            "a.csv:3:cpf_rg: aviso: CPF/RG \"11.222.333/0001-80\": CNPJ inválido.\n"
+            "a.csv:4:emitente: aviso: O texto de \"Emitente e CPF/RG\" não cabe no recibo e seria cortado.\n");
+        QTest::newRow("warnings stop the batch") << doubtful << false << warnings + hint << 1 << QStringList();
+        QTest::newRow("warnings accepted") << doubtful << true << warnings << 0
+                                           << QStringList{"Nº 7 RECIBO VALOR R$ 10,00", "Recife, dia do pagamento",
+                                                          "Emitente: Maria CPF/RG: 111.111.111-11"};
+        QTest::newRow("a sound row") << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
+                                                   "1;200,00;Fulano de Tal;Duzentos Reais.;123.456.789-09\n")
+                                     << false << QString() << 0 << QStringList{"A importância de: Duzentos Reais."};
+    }
+
+    void rowsGoThroughTheWindowsChecks()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, acceptWarnings);
+        QFETCH(QString, said);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, printed);
+        Write(QStringLiteral("a.csv"), csv);
+        QStringList arguments{"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book"};
+        if (acceptWarnings)
+            arguments << QStringLiteral("--accept-warnings");
+        const Outcome outcome = Recibo(arguments);
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, exitCode);
+        if (exitCode != 0) {
+            QCOMPARE(outcome.out, QString());
+            QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
+            QVERIFY(!QFile::exists(Path(QStringLiteral("livro.sqlite"))));
+            return;
+        }
+        const QStringList lines = PageLines(Path(QStringLiteral("a.pdf")), 1);
+        for (const QString& line : printed)
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
+        QCOMPARE(NumbersInBook().size(), ReadPdf(Path(QStringLiteral("a.pdf"))).pages);
+    }
+
+    // A book named that is not there is most often a name mistyped: it is
+    // refused, and begun only when asked for, by a batch that prints. The
+    // default book is made on first use, by a batch that prints.
+    void aBookIsNeverStartedByAccident()
+    {
+        Write(QStringLiteral("bom.csv"), "numero;valor;recebido_de\n;10;Ana\n;20;Bia\n");
+        Write(QStringLiteral("ruim.csv"), "numero;valor;recebido_de\n;10;\n");
+        const QStringList pdf{QStringLiteral("--output"), QStringLiteral("a.pdf")};
+        const QString book = Path(QStringLiteral("livor.sqlite"));
+
+        const Outcome mistyped = Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite"} + pdf);
+        QCOMPARE(mistyped.err, QStringLiteral("recibo: O livro ") + book +
+                                   QStringLiteral(" não existe; para começar um livro novo nesse arquivo use "
+                                                  "--new-book\n"));
+        QCOMPARE(mistyped.exitCode, 3);
+        const Outcome failing =
+            Recibo(QStringList{"--batch", "ruim.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(failing.exitCode, 1);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"bom.csv", "ruim.csv"}));
+
+        const Outcome begun =
+            Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(begun.err, QString());
+        QCOMPARE(begun.exitCode, 0);
+        QCOMPARE(begun.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
+        const QByteArray contents = Contents(QStringLiteral("livor.sqlite"));
+        const Outcome again =
+            Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite", "--new-book"} + pdf);
+        QCOMPARE(again.err, QStringLiteral("recibo: O livro ") + book +
+                                QStringLiteral(" já existe; para acrescentar os recibos a ele, tire --new-book\n"));
+        QCOMPARE(again.exitCode, 3);
+        QCOMPARE(Contents(QStringLiteral("livor.sqlite")), contents);
+        const Outcome next = Recibo(QStringList{"--batch", "bom.csv", "--register", "livor.sqlite"} + pdf);
+        QCOMPARE(next.out, QStringLiteral("2 recibos em a.pdf (Nº 3 a 4), total R$ 30,00\n"));
+
+        // The default book, in a data folder of the test's own.
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        const bool dataSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("dados"))));
+        const auto restore =
+            qScopeGuard([&] { dataSet ? qputenv("XDG_DATA_HOME", data) : qunsetenv("XDG_DATA_HOME"); });
+        QCOMPARE(Recibo(QStringList{"--batch", "ruim.csv"} + pdf).exitCode, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("dados"))));
+        const Outcome first = Recibo(QStringList{"--batch", "bom.csv"} + pdf);
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
+        QVERIFY(QFileInfo(Path(QStringLiteral("dados/recibo/recibos.sqlite"))).isFile());
+    }
+
+    // An export is a batch's input: its own columns are read past, and it
+    // prints the receipts it holds as they were printed.
+    void anExportIsReadBackByTheBatch()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de;endereco;referente;cidade;data;emitente;cpf_rg\n"
+                                       "101;1.500,00;João da Silva;Rua das Flores, 45;\"Aluguel de dezembro\n"
+                                       "apartamento 12\";São Paulo;05/12/2026;Maria Souza;123.456.789-09\n"
+                                       ";2350;\"Lima; Ana\";Rua B, 7;Aluguel de dezembro;São Paulo;;Maria Souza;\n");
+        QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
+        QCOMPARE(Recibo({QStringLiteral("--export"), QStringLiteral("recibos.csv"), QStringLiteral("--register"),
+                         QStringLiteral("livro.sqlite")})
+                     .exitCode,
+                 0);
+        const Outcome again =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("recibos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("b.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(again.err, QString());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out, QStringLiteral("2 recibos em b.pdf (Nº 101 a 102), total R$ 3.850,00\n"));
+        for (int page = 1; page <= 2; ++page)
+            QCOMPARE(PageLines(Path(QStringLiteral("b.pdf")), page), PageLines(Path(QStringLiteral("a.pdf")), page));
+
+        // A text a spreadsheet would take for a formula is exported behind an
+        // apostrophe, and printed again as it was.
+        Write(QStringLiteral("f.csv"), "numero;valor;recebido_de;referente\n7;10;=1+1;@SOMA(A1)\n");
+        QCOMPARE(Batch(QStringLiteral("f.csv"), QStringLiteral("f.pdf")).exitCode, 0);
+        QCOMPARE(Recibo({QStringLiteral("--export"), QStringLiteral("formulas.csv"), QStringLiteral("--register"),
+                         QStringLiteral("livro.sqlite")})
+                     .exitCode,
+                 0);
+        const QString formulas = QString::fromUtf8(Contents(QStringLiteral("formulas.csv")));
+        QVERIFY2(formulas.contains(QStringLiteral("\r\n7;10,00;'=1+1;;Dez Reais.;'@SOMA(A1);")), qPrintable(formulas));
+        QCOMPARE(Recibo({QStringLiteral("--batch"), QStringLiteral("formulas.csv"), QStringLiteral("--output"),
+                         QStringLiteral("g.pdf"), QStringLiteral("--no-register")})
+                     .exitCode,
+                 0);
+        for (int page = 1; page <= 3; ++page)
+            QCOMPARE(
+                PageLines(Path(QStringLiteral("g.pdf")), page),
+                PageLines(Path(page < 3 ? QStringLiteral("a.pdf") : QStringLiteral("f.pdf")), page < 3 ? page : 1));
+
+        // A column it does not know is still an error.
+        QByteArray exported = Contents(QStringLiteral("recibos.csv"));
+        exported.replace("valor_centavos", "observacao");
+        Write(QStringLiteral("recibos.csv"), exported);
+        const Outcome unknown =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("recibos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("c.pdf"), QStringLiteral("--no-register")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.startsWith(QStringLiteral("recibos.csv:1:observacao: coluna desconhecida")),
+                 qPrintable(unknown.err));
+    }
+
     void exportsTheWholeBook()
     {
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;1500;Ana\n2;10;\"Silva; José\"\n");
@@ -1117,10 +1351,21 @@ private slots:
                                         QStringLiteral("--register"), QStringLiteral("livro.sqlite")});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.err, QString());
-        const QString csv = QString::fromUtf8(Contents(QStringLiteral("recibos.csv")));
-        QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBFid;number;value_text;"));
-        QVERIFY2(csv.contains(QStringLiteral(";1;1.500,00;")) && csv.contains(QStringLiteral(";\"Silva; José\";")),
-                 qPrintable(csv));
+        const QStringList lines =
+            QString::fromUtf8(Contents(QStringLiteral("recibos.csv"))).split(QStringLiteral("\r\n"));
+        QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;emitente;"
+                                "cpf_rg;endereco_emitente;emitido_em;reimpressoes;cancelado_em;motivo_cancelamento;"
+                                "valor_centavos"));
+        // Issued in local time with its offset, the value in centavos.
+        const QRegularExpression first(
+            QStringLiteral("^1;1\\.500,00;Ana;;Um Mil, e Quinhentos Reais\\.;;;") + Today() +
+            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d;0;;;150000$"));
+        QVERIFY2(first.match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
+        QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;10,00;\"Silva; José\";")), qPrintable(lines.value(2)));
+        const QDateTime issued = QDateTime::fromString(lines.value(1).section(u';', 11, 11), Qt::ISODate);
+        QVERIFY(std::abs(issued.secsTo(QDateTime::currentDateTime())) < 600);
 
         // The system's words in the message are Portuguese too.
         const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),
@@ -1166,8 +1411,8 @@ private slots:
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "256k");
         const QStringList book{QStringLiteral("--register"), QStringLiteral("cheio/livro.sqlite")};
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
-        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "a.pdf"} + book).exitCode, 0);
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
+        QCOMPARE(Recibo(QStringList{"--batch", "a.csv", "--output", "a.pdf", "--new-book"} + book).exitCode, 0);
         {
             QFile filler(full + QStringLiteral("/enche"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -1176,7 +1421,7 @@ private slots:
             }
         }
         const QByteArray before = Contents(QStringLiteral("cheio/livro.sqlite"));
-        Write(QStringLiteral("b.csv"), "numero;valor\n;20\n");
+        Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n;20;Fulano de Tal\n");
 
         const Outcome outcome = Recibo(arguments + book);
         QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + full) &&
@@ -1195,9 +1440,9 @@ private slots:
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "64k");
-        QByteArray csv = "numero;valor;referente\n";
+        QByteArray csv = "numero;valor;referente;recebido_de\n";
         for (int row = 1; row <= 1000; ++row)
-            csv += QByteArray::number(row) + ";10;Aluguel de dezembro\n";
+            csv += QByteArray::number(row) + ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
         QCOMPARE(Batch(QStringLiteral("a.csv"), QStringLiteral("a.pdf")).exitCode, 0);
         Write(QStringLiteral("cheio/recibos.csv"), "exported before\n");
@@ -1282,11 +1527,20 @@ private slots:
             << QStringLiteral("--register e --no-register não vão juntos");
         QTest::newRow("output without batch")
             << QStringList{"--output", "a.pdf"}
-            << QStringLiteral("--output, --printer, --copies e --no-register só valem com --batch");
+            << QStringLiteral("--output, --printer, --copies, --no-register e --accept-warnings só valem com --batch");
         QTest::newRow("two prepared receipts")
             << QStringList{"a.recibo", "b.recibo"} << QStringLiteral("só um ARQUIVO.recibo de cada vez");
         QTest::newRow("export with batch") << QStringList{"--export", "r.csv", "--batch", "a.csv"}
                                            << QStringLiteral("--batch e --export não vão juntos");
+        QTest::newRow("new book without a book named")
+            << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--new-book"}
+            << QStringLiteral("--new-book precisa de --register ARQUIVO");
+        QTest::newRow("export with new book")
+            << QStringList{"--export", "r.csv", "--register", "b.sqlite", "--new-book"}
+            << QStringLiteral("--export só aceita --register");
+        QTest::newRow("warnings accepted without batch")
+            << QStringList{"--accept-warnings"}
+            << QStringLiteral("--output, --printer, --copies, --no-register e --accept-warnings só valem com --batch");
     }
 
     void usageErrors()
@@ -1305,9 +1559,9 @@ private slots:
     {
         const Outcome help = Recibo({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        for (const char* option :
-             {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>", "--copies <1|2>",
-              "--register <ARQUIVO>", "--no-register", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
+        for (const char* option : {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>",
+                                   "--copies <1|2>", "--register <ARQUIVO>", "--new-book", "--no-register",
+                                   "--accept-warnings", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
             QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
         const Outcome version = Recibo({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
@@ -1319,7 +1573,7 @@ private slots:
     // that was there left byte for byte.
     void anOutputThatCannotBeWrittenIsTold()
     {
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         const Outcome missing = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--output"),
                                         QStringLiteral("nao-existe/a.pdf"), QStringLiteral("--no-register")});
         QCOMPARE(missing.exitCode, 3);
@@ -1364,7 +1618,7 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(Path(QStringLiteral("saida.pdf"))).constData(), 0600), 0);
         else
             QVERIFY(QFile::link(QStringLiteral("meses/dezembro.pdf"), Path(QStringLiteral("saida.pdf"))));
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
 
         const Outcome outcome = Batch(QStringLiteral("a.csv"), QStringLiteral("saida.pdf"));
         const QFileInfo output(Path(QStringLiteral("saida.pdf")));
@@ -1390,7 +1644,7 @@ private slots:
     // the user's new files get.
     void aReplacedPdfKeepsItsPermissions()
     {
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         Write(QStringLiteral("privado.pdf"), "%PDF-1.4 an earlier month\n");
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
         QVERIFY(QFile::setPermissions(Path(QStringLiteral("privado.pdf")), owner));
@@ -1427,7 +1681,7 @@ private slots:
         const bool wasSet = qEnvironmentVariableIsSet("CUPS_SERVER");
         qputenv("CUPS_SERVER", QFile::encodeName(Path(QStringLiteral("no-cups.sock"))));
         const auto restore = qScopeGuard([&] { wasSet ? qputenv("CUPS_SERVER", before) : qunsetenv("CUPS_SERVER"); });
-        Write(QStringLiteral("a.csv"), "numero;valor\n1;10\n");
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");
         const Outcome outcome = Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
                                         printer, QStringLiteral("--no-register")});
         QCOMPARE(outcome.err, said);

@@ -954,10 +954,12 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], ReceiptStore::ColumnNames().join(u';'));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("1;1;100;1.500,00;Cem Reais.;\"Silva; \"\"Filho\"\"\";")),
+        QVERIFY2(lines[0].startsWith(QStringLiteral("numero;valor;recebido_de;")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("1;100;\"Silva; \"\"Filho\"\"\";;Cem Reais.;")) &&
+                     lines[1].endsWith(QStringLiteral(";150000")),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].startsWith(QStringLiteral("2;2;100;100,00;")), qPrintable(lines[2]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("2;100;Ana;")) && lines[2].endsWith(QStringLiteral(";10000")),
+                 qPrintable(lines[2]));
     }
 
     void theListExportsTheListedRows()
@@ -976,7 +978,7 @@ private slots:
         QVERIFY(dialog.Ran());
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
-        QVERIFY(lines[1].startsWith(QStringLiteral("2;2;")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("2;100;Bruno;")));
     }
 
     void aBookThatCannotBeWrittenIsReportedAndLeftAsItWas_data()

@@ -88,6 +88,79 @@ private slots:
         QVERIFY(receipt.SameTexts(before));
     }
 
+    // Each finding names its field and says whether the receipt would be a
+    // wrong one or only doubtful; the date is checked only when asked.
+    void findingsNameTheirFieldAndGravity_data()
+    {
+        QTest::addColumn<Receipt>("receipt");
+        QTest::addColumn<bool>("dates");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QList<int>>("gravities");
+
+        const int wrong = int(IssueChecks::Gravity::Wrong);
+        const int doubtful = int(IssueChecks::Gravity::Doubtful);
+        Receipt r = Sound();
+        r.Date = QStringLiteral("05 de dezembro de 2026");
+        QTest::newRow("sound, date in words") << r << true << QStringList() << QList<int>();
+        r.Value = QStringLiteral("200");
+        r.ReceivedFrom.clear();
+        r.IssuerId = QStringLiteral("111.111.111-11");
+        QTest::newRow("words, payer, CPF") << r << false << QStringList{"AmountInWords", "ReceivedFrom", "IssuerId"}
+                                           << QList<int>{wrong, wrong, doubtful};
+        r = Sound();
+        r.Number.clear();
+        r.Value.clear();
+        QTest::newRow("number and value") << r << false << QStringList{"Number", "Value"} << QList<int>{wrong, wrong};
+        r = Sound();
+        r.Date.clear();
+        QTest::newRow("an empty date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
+        QTest::newRow("an empty date, as the window checks")
+            << r << false << QStringList{"Date"} << QList<int>{doubtful};
+        r.Date = QStringLiteral("dia do pagamento");
+        QTest::newRow("no date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
+        r.Date = QStringLiteral("05/12/2026");
+        QTest::newRow("a date in figures") << r << true << QStringList() << QList<int>();
+    }
+
+    void findingsNameTheirFieldAndGravity()
+    {
+        QFETCH(Receipt, receipt);
+        QFETCH(bool, dates);
+        QFETCH(QStringList, fields);
+        QFETCH(QList<int>, gravities);
+        const std::vector<std::pair<QString Receipt::*, QString>> names{{&Receipt::Number, "Number"},
+                                                                        {&Receipt::Value, "Value"},
+                                                                        {&Receipt::ReceivedFrom, "ReceivedFrom"},
+                                                                        {&Receipt::AmountInWords, "AmountInWords"},
+                                                                        {&Receipt::Date, "Date"},
+                                                                        {&Receipt::IssuerId, "IssuerId"}};
+        QStringList found;
+        QList<int> gravity;
+        for (const IssueChecks::Finding& finding : IssueChecks::Check(
+                 receipt, {}, Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil)),
+                 IssueChecks::Scope{.dates = dates})) {
+            const auto name = std::find_if(names.begin(), names.end(),
+                                           [&](const auto& field) { return field.first == finding.field; });
+            found << (name == names.end() ? QStringLiteral("?") : name->second);
+            gravity << int(finding.gravity);
+        }
+        QCOMPARE(found, fields);
+        QCOMPARE(gravity, gravities);
+    }
+
+    // A cut text is told under the field its label prints first.
+    void aCutTextNamesItsField()
+    {
+        const std::vector<IssueChecks::Finding> findings =
+            IssueChecks::Check(Sound(), {{QStringLiteral("Cidade e data"), &Receipt::City}},
+                               Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil)));
+        QCOMPARE(findings.size(), std::size_t(1));
+        QVERIFY(findings[0].field == &Receipt::City);
+        QCOMPARE(findings[0].gravity, IssueChecks::Gravity::Doubtful);
+        QCOMPARE(findings[0].sentence,
+                 QStringLiteral("O texto de \"Cidade e data\" não cabe no recibo e seria cortado."));
+    }
+
     void questionListsEveryFinding()
     {
         QCOMPARE(IssueChecks::Question({"Um.", "Dois."}),

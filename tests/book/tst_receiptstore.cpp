@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -697,6 +699,15 @@ private slots:
 
     void csvExportReadsBack()
     {
+        // Times are exported in local time: here, Brazil's.
+        const QByteArray zone = qgetenv("TZ");
+        const bool zoneSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        const auto restoreZone = qScopeGuard([&] {
+            zoneSet ? qputenv("TZ", zone) : qunsetenv("TZ");
+            tzset();
+        });
         const QString csv = dir_.filePath(QStringLiteral("recibos.csv"));
         {
             ReceiptStore store(Book());
@@ -719,16 +730,23 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString text = QString::fromUtf8(bytes.mid(3));
         const QStringList lines = text.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.value(0), ReceiptStore::ColumnNames().join(u';'));
+        // The batch's columns, then the book's own.
+        QCOMPARE(lines.value(0), QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;"
+                                                "emitente;cpf_rg;endereco_emitente;emitido_em;reimpressoes;"
+                                                "cancelado_em;motivo_cancelamento;valor_centavos"));
+        // Times in local time with their offset, the value in centavos.
         QCOMPARE(lines.value(1),
-                 QStringLiteral("1;1;1.500,00;1.500,00;Um Mil, e Quinhentos Reais.;\"Silva; \"\"Filho\"\"\";Rua das "
-                                "Flores, 10;\"linha 1\nlinha 2\";São Paulo;20 de dezembro de 2026;Maria Souza;"
-                                "529.982.247-25;Av. Brasil, 2;2026-12-20T10:00:00.000Z;0;;"));
-        QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;2;1.500,00;1.234.567,89;")), qPrintable(lines.value(2)));
-        QVERIFY(lines.value(2).endsWith(QStringLiteral(";0;") + lines.value(2).section(u';', 15, 15) +
-                                        QStringLiteral(";errado")));
-        QVERIFY(lines.value(2).section(u';', 15, 15).endsWith(u'Z'));
-        QVERIFY(lines.value(3).startsWith(QStringLiteral("3;3;1.500,00;;")));
+                 QStringLiteral("1;1.500,00;\"Silva; \"\"Filho\"\"\";Rua das Flores, 10;Um Mil, e Quinhentos Reais.;"
+                                "\"linha 1\nlinha 2\";São Paulo;20 de dezembro de 2026;Maria Souza;529.982.247-25;"
+                                "Av. Brasil, 2;2026-12-20T07:00:00-03:00;0;;;150000"));
+        QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;1.500,00;Ana;")), qPrintable(lines.value(2)));
+        const QStringList voided = lines.value(2).split(u';');
+        QCOMPARE(voided.mid(11, 2), (QStringList{"2026-12-21T07:00:00-03:00", "0"}));
+        QVERIFY2(QDateTime::fromString(voided.value(13), Qt::ISODate).isValid() && voided.value(13).endsWith("-03:00"),
+                 qPrintable(voided.value(13)));
+        QCOMPARE(voided.mid(14), (QStringList{"errado", "123456789"}));
+        QVERIFY2(lines.value(3).startsWith(QStringLiteral("3;1.500,00;Bia;")) && lines.value(3).endsWith(u';'),
+                 qPrintable(lines.value(3)));
         QCOMPARE(lines.value(4), QString());
         QCOMPARE(lines.size(), 5);
 

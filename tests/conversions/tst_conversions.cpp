@@ -39,6 +39,9 @@ private slots:
 
     void dateInWords_data();
     void dateInWords();
+    void datesAsSpreadsheetsWriteThem_data();
+    void datesAsSpreadsheetsWriteThem();
+    void aDateInWordsReadsBack();
 };
 
 namespace {
@@ -351,6 +354,53 @@ void ConversionsTest::dateInWords()
     QFETCH(QDate, date);
     QFETCH(QString, expected);
     QCOMPARE(DateInWords(date, locale), expected);
+}
+
+void ConversionsTest::datesAsSpreadsheetsWriteThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QDate>("date");
+
+    const QDate december(2026, 12, 5);
+    QTest::newRow("DD/MM/AAAA") << "05/12/2026" << int(DateRead::Valid) << december;
+    QTest::newRow("D/M/AAAA") << "5/12/2026" << int(DateRead::Valid) << december;
+    QTest::newRow("two-digit year") << "05/12/26" << int(DateRead::Valid) << december;
+    QTest::newRow("ISO") << "2026-12-05" << int(DateRead::Valid) << december;
+    QTest::newRow("spaces around") << "  2026-12-05 " << int(DateRead::Valid) << december;
+    QTest::newRow("in words") << "05 de dezembro de 2026" << int(DateRead::Valid) << december;
+    QTest::newRow("in words, one digit, capital") << "5 de Dezembro de 2026" << int(DateRead::Valid) << december;
+    QTest::newRow("in words with a cedilla")
+        << QString::fromUtf8("1 de março de 2024") << int(DateRead::Valid) << QDate(2024, 3, 1);
+    QTest::newRow("no such day") << "31/02/2026" << int(DateRead::Invalid) << QDate();
+    QTest::newRow("no such month in words") << "5 de brumário de 2026" << int(DateRead::None) << QDate();
+    QTest::newRow("three-digit year") << "05/12/026" << int(DateRead::None) << QDate();
+    QTest::newRow("ISO without its zeros") << "2026-12-5" << int(DateRead::None) << QDate();
+    QTest::newRow("a text") << "dia do pagamento" << int(DateRead::None) << QDate();
+    QTest::newRow("empty") << "" << int(DateRead::None) << QDate();
+}
+
+void ConversionsTest::datesAsSpreadsheetsWriteThem()
+{
+    QFETCH(QString, text);
+    QFETCH(int, form);
+    QFETCH(QDate, date);
+    const DateRead read = ReadDate(text, PtBR);
+    QCOMPARE(int(read.form), form);
+    if (form == DateRead::Valid)
+        QCOMPARE(read.date, date);
+}
+
+// What DateInWords writes is a date, in every month and in other languages.
+void ConversionsTest::aDateInWordsReadsBack()
+{
+    for (const QLocale& locale : {PtBR, EnUS, FrFR})
+        for (int month = 1; month <= 12; ++month) {
+            const QDate date(2026, month, 28);
+            const DateRead read = ReadDate(DateInWords(date, locale), locale);
+            QCOMPARE(int(read.form), int(DateRead::Valid));
+            QCOMPARE(read.date, date);
+        }
 }
 
 QTEST_GUILESS_MAIN(ConversionsTest)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -105,6 +106,51 @@ private slots:
         const int row = OnDevice(fixture.rule->Bounds()).top() + 1;
         for (int x = box.left(); x <= box.right(); ++x)
             QVERIFY2(qGray(image.pixel(x, row)) < 128, qPrintable(QString::number(x)));
+    }
+
+    // Whether a text fits its box is told as the text is laid out, also
+    // where a short text is told without laying it out: the answer changes
+    // at the same word, for a box of one line and of two.
+    void fitsAsTheTextIsLaidOut_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("one line") << QRect(16, 72, 545, 20);
+        QTest::newRow("two lines") << QRect(16, 129, 545, 39);
+    }
+
+    void fitsAsTheTextIsLaidOut()
+    {
+        QFETCH(QRect, box);
+        Fixture fixture;
+        fixture.label->SetBounds(box);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(96 / 0.0254));
+        device.setDotsPerMeterY(qRound(96 / 0.0254));
+        const QStringList words{"Recebi", "(emos)",   "de:",    "João",  "Wellington", "Ávila,", "Rua",
+                                "São",    "Jerônimo", "1.234,", "apto.", "MMWW",       "iiil",   "Câmara"};
+        QString caption;
+        bool changed = false;
+        for (int word = 0; word < 60; ++word) {
+            caption += (caption.isEmpty() ? QString() : QStringLiteral(" ")) + words[word % words.size()];
+            fixture.label->SetCaption(caption);
+            QTextLayout layout(caption, fixture.label->Font(), &device);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            qreal width = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(box.width());
+                height += line.height();
+                width = std::max(width, line.naturalTextWidth());
+            }
+            layout.endLayout();
+            const bool laidOut = width <= box.width() + 0.01 && height <= box.height() + 0.01;
+            QVERIFY2(fixture.label->Fits() == laidOut, qPrintable(caption));
+            changed = changed || !laidOut;
+        }
+        QVERIFY(changed);
     }
 
     void autoSizeFitsTheBoxToTheText()
