@@ -1489,6 +1489,17 @@ private slots:
         asking.terminate();
         QVERIFY2(asking.waitForFinished(30000), qPrintable(asking.errorString()));
         QVERIFY(!QFile::exists(Path(QStringLiteral("nenhum.sqlite"))));
+
+        // --new-book has answered already: the book is started at once.
+        QProcess starting;
+        starting.setProcessEnvironment(asking.processEnvironment());
+        starting.setWorkingDirectory(dir_.path());
+        starting.start(QStringLiteral(RECIBO_PROGRAM),
+                       {QStringLiteral("--register"), QStringLiteral("novo.sqlite"), QStringLiteral("--new-book")});
+        QVERIFY2(starting.waitForStarted(), qPrintable(starting.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path(QStringLiteral("novo.sqlite"))), 30000);
+        starting.terminate();
+        QVERIFY2(starting.waitForFinished(30000), qPrintable(starting.errorString()));
     }
 
     // The window with no display to open on says so in one line, in
