@@ -1,5 +1,6 @@
 #include "book/ReceiptStore.h"
 
+#include "conversions/Conversions.h"
 #include "folding/Folding.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
@@ -668,14 +669,9 @@ QStringList ReceiptStore::ColumnNames()
 
 QString ReceiptStore::BrazilianAmount(qint64 centavos)
 {
-    const bool negative = centavos < 0;
-    // Unsigned, so that the smallest qint64 has a magnitude too.
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-    QString digits = QString::number(magnitude / 100);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u'.');
-    return (negative ? QStringLiteral("-") : QString()) + digits + u',' +
-           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+    static const Conversions::FormatSettings brazilian =
+        Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    return Conversions::FormatCentavos(centavos, brazilian);
 }
 
 ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
