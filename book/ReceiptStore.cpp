@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -295,20 +296,19 @@ struct ReceiptStore::Private
         if (!known)
             return {};
         switch (code) {
-        case 5: // SQLITE_BUSY
-        case 6: // SQLITE_LOCKED
-            return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
-        case 8: return QStringLiteral("o arquivo ou a sua pasta não permite gravação"); // SQLITE_READONLY
-        case 10:                                                                        // SQLITE_IOERR
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
+        case SQLITE_READONLY: return QStringLiteral("o arquivo ou a sua pasta não permite gravação");
+        case SQLITE_IOERR:
             // On a full disk SQLite cannot even open the book: it finds no
             // room for the memory it shares beside it.
             if (const QStorageInfo disk(QFileInfo(path).absolutePath());
                 disk.isValid() && disk.bytesAvailable() < qint64(64) * 1024)
                 return QStringLiteral("o disco está cheio");
             return QStringLiteral("erro de leitura ou gravação no disco");
-        case 11: return QStringLiteral("o arquivo está danificado");                // SQLITE_CORRUPT
-        case 13: return QStringLiteral("o disco está cheio");                       // SQLITE_FULL
-        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite"); // SQLITE_NOTADB
+        case SQLITE_CORRUPT: return QStringLiteral("o arquivo está danificado");
+        case SQLITE_FULL: return QStringLiteral("o disco está cheio");
+        case SQLITE_NOTADB: return QStringLiteral("o arquivo não é um banco de dados SQLite");
         default: return {};
         }
     }
