@@ -1,3 +1,4 @@
+// What a signal that ends the batch removes first: partial files and the processes drawing slices.
 #include "batch/SignalCleanup.h"
 
 #include <QFile>
