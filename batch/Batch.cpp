@@ -195,14 +195,15 @@ private:
         // batch holds the file, so that nobody does it while it still runs.
         PauseForTest("drawn");
         qint64 mark = 0;
-        if (book_)
+        if (book_) {
             // New numbers, new pages, drawn again while the book waits.
             mark = book_->Record(
                 file, options_.input, draw, [&] { output.HandOver(); },
                 PendingOutput{output.Partial(), output.Destination()},
                 QStringLiteral("; nada foi gravado nem registrado"));
-        else
+        } else {
             output.HandOver();
+        }
         output.Keep();
         PauseForTest("committed");
         output.PutInPlace();

@@ -17,7 +17,7 @@ public:
     BatchFailure(ExitStatus status, QString message) : Exception(std::move(message)), status_(status) {}
 
     // Lines that already say where the fault is (the input's name and
-    // line), told as they are.
+    // line), told as they are; none when they were told already.
     static BatchFailure Told(ExitStatus status, QString lines)
     {
         BatchFailure failure(status, std::move(lines));
