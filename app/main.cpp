@@ -30,8 +30,12 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     }
     TApplication application(argc, argv);
     TForm1 form;
-    if (options.book)
+    if (options.book) {
         form.SetBookPath(*options.book);
+        // --new-book has said yes already.
+        if (!options.newBook && !form.ConfirmNewBook())
+            return 0;
+    }
     form.show();
     if (!options.receiptFile.isEmpty()) {
         // The prepared receipt in the preview, once the window is up; a file

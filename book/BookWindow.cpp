@@ -2,6 +2,7 @@
 
 #include "book/ReceiptModel.h"
 #include "dialogs/Dialogs.h"
+#include "numbering/Numbering.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -21,16 +22,22 @@
 
 namespace {
 
-// Voided receipts stay listed, greyed.
-class VoidedGrey : public QStyledItemDelegate
+// Voided receipts stay listed, greyed; receipts that share their number
+// with another that is not voided are marked, for the user to void one.
+class RowMarks : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RowMarks(const BookWindow* window) : QStyledItemDelegate(window->Table()), window_(window) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (window_->IsRepeated(index.row())) {
+            option->backgroundBrush = QColor(255, 224, 178);
+            option->palette.setColor(QPalette::Text, Qt::black);
+            option->font.setBold(true);
+        }
         if (index.data(ReceiptModel::VoidedRole).toBool()) {
             const QColor grey = option->palette.color(QPalette::Disabled, QPalette::Text);
             option->palette.setColor(QPalette::Text, grey);
@@ -38,6 +45,9 @@ protected:
                                      option->palette.color(QPalette::Disabled, QPalette::HighlightedText));
         }
     }
+
+private:
+    const BookWindow* window_;
 };
 
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
@@ -77,7 +87,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("ReceiptTable"));
     table_->setModel(model_);
-    table_->setItemDelegate(new VoidedGrey(table_));
+    table_->setItemDelegate(new RowMarks(this));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -94,10 +104,16 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     table_->setColumnWidth(ReceiptModel::ReferenceColumn, 220);
     table_->setColumnWidth(ReceiptModel::ValueColumn, 100);
     table_->installEventFilter(this);
+    search_->installEventFilter(this);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("SummaryLabel"));
     summary_->setTextFormat(Qt::PlainText);
+    duplicatesLabel_ = new QLabel(this);
+    duplicatesLabel_->setObjectName(QStringLiteral("DuplicatesLabel"));
+    duplicatesLabel_->setTextFormat(Qt::PlainText);
+    duplicatesLabel_->setWordWrap(true);
+    duplicatesLabel_->hide();
 
     open_ = Button("OpenButton", QStringLiteral("Abrir"), this);
     void_ = Button("VoidButton", QStringLiteral("Cancelar recibo..."), this);
@@ -118,6 +134,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(duplicatesLabel_);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
     resize(820, 480);
@@ -139,6 +156,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     connect(model_, &ReceiptModel::Failed, this, [](const QString& message) { Dialogs::ShowError(message); });
     connect(model_, &QAbstractItemModel::modelReset, this, &BookWindow::UpdateButtons);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &BookWindow::UpdateButtons);
+    ReadDuplicates();
     ShowSummary();
     UpdateButtons();
     search_->setFocus();
@@ -159,7 +177,32 @@ void BookWindow::ApplyFilter()
 
 void BookWindow::Reload()
 {
+    ReadDuplicates();
     model_->Reload();
+}
+
+void BookWindow::ReadDuplicates()
+{
+    std::vector<DuplicateNumber> duplicates;
+    try {
+        duplicates = store_.Duplicates();
+    } catch (const EBookError&) {
+        // The list itself says what is wrong with the book.
+    }
+    repeatedKeys_.clear();
+    for (const DuplicateNumber& duplicate : duplicates)
+        repeatedKeys_.insert(Numbering::Key(duplicate.number));
+    duplicatesLabel_->setText(DuplicatesText(duplicates));
+    duplicatesLabel_->setVisible(!duplicates.empty());
+    table_->viewport()->update();
+}
+
+bool BookWindow::IsRepeated(int row) const
+{
+    if (repeatedKeys_.isEmpty() || row < 0 || row >= model_->rowCount())
+        return false;
+    const StoredReceipt& receipt = model_->At(row);
+    return !receipt.voidedAt.isValid() && repeatedKeys_.contains(Numbering::Key(receipt.receipt.Number));
 }
 
 const StoredReceipt* BookWindow::Selected() const
@@ -211,13 +254,15 @@ void BookWindow::VoidSelected()
         return;
     }
     try {
+        // Nothing is written into a damaged book (read through once per book).
+        store_.CheckIntact();
         store_.Void(id, reason);
     } catch (const EBookError& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
     const int row = table_->currentIndex().row();
-    model_->Reload();
+    Reload();
     table_->selectRow(qMin(row, model_->rowCount() - 1));
 }
 
@@ -228,14 +273,52 @@ void BookWindow::ExportListed()
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == table_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenSelected();
-            return true;
-        }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    if (watched == table_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        OpenSelected();
+        return true;
+    }
+    // Down from the search goes on into what it found, as in a search box
+    // with a list of results.
+    if (watched == search_ && key == Qt::Key_Down && press->modifiers() == Qt::NoModifier && model_->rowCount() > 0) {
+        table_->setFocus(Qt::TabFocusReason);
+        if (!table_->currentIndex().isValid())
+            table_->selectRow(0);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void BookWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the list, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates)
+{
+    if (duplicates.empty())
+        return {};
+    // A long list is told by its beginning.
+    constexpr std::size_t Shown = 10;
+    QStringList numbers;
+    for (std::size_t i = 0; i < duplicates.size() && i < Shown; ++i)
+        numbers << QStringLiteral("Nº %1 (%2 recibos)").arg(duplicates[i].number).arg(duplicates[i].count);
+    if (duplicates.size() > Shown)
+        numbers << QStringLiteral("e mais %1").arg(duplicates.size() - Shown);
+    const bool one = duplicates.size() == 1;
+    return QStringLiteral("O livro de recibos tem %1 %2, de uma versão anterior do programa: %3. Cancele em "
+                          "\"Recibos emitidos\" os recibos a mais de cada número; nada foi renumerado nem apagado.")
+        .arg(QString::number(duplicates.size()),
+             one ? QStringLiteral("número repetido") : QStringLiteral("números repetidos"),
+             numbers.join(QStringLiteral(", ")));
 }
 
 void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)

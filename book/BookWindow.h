@@ -2,6 +2,7 @@
 
 #include "book/ReceiptStore.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QCheckBox;
@@ -24,6 +25,11 @@ public:
 
     ReceiptModel* Model() const { return model_; }
     QTableView* Table() const { return table_; }
+    // Above the table while the book holds repeated numbers: which, and
+    // what to do; hidden otherwise.
+    QLabel* DuplicatesLabel() const { return duplicatesLabel_; }
+    // The row carries a number that another receipt not voided carries too.
+    bool IsRepeated(int row) const;
 
     // The selected receipt put back into the form.
     void OpenSelected();
@@ -40,12 +46,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyFilter();
     const StoredReceipt* Selected() const;
     void ShowSummary();
     void UpdateButtons();
+    void ReadDuplicates();
 
     ReceiptStore& store_;
     ReceiptModel* model_ = nullptr;
@@ -55,9 +63,15 @@ private:
     QDateEdit* to_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* summary_ = nullptr;
+    QLabel* duplicatesLabel_ = nullptr;
+    QSet<QString> repeatedKeys_;
     QPushButton* open_ = nullptr;
     QPushButton* void_ = nullptr;
 };
+
+// What the user is told of a book's repeated numbers: which numbers, how
+// many receipts each, and to void the extra ones; empty when there are none.
+QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates);
 
 // Asks for a CSV file and exports the filtered receipts there; failures are
 // shown in the error box.

@@ -27,10 +27,14 @@ void ReceiptModel::SetFilter(const ReceiptFilter& filter)
 
 QString ReceiptModel::SummaryText() const
 {
-    return QStringLiteral("%1 %2, total R$ %3")
-        .arg(QLocale::system().toString(summary_.count),
-             summary_.count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"),
-             Amount(summary_.totalCentavos));
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(summary_.count) +
+                   (summary_.count == 1 ? QStringLiteral(" recibo") : QStringLiteral(" recibos"));
+    if (summary_.voided > 0)
+        text += QStringLiteral(" (%1 %2)")
+                    .arg(locale.toString(summary_.voided),
+                         summary_.voided == 1 ? QStringLiteral("cancelado") : QStringLiteral("cancelados"));
+    return text + QStringLiteral(", total R$ ") + Amount(summary_.totalCentavos);
 }
 
 void ReceiptModel::Reload()
@@ -43,10 +47,13 @@ void ReceiptModel::Reload()
         // A first batch that is not full is the whole list: counting it
         // needs no second pass over the book.
         if (rows_.size() < std::size_t(Batch)) {
-            summary_ = {qint64(rows_.size()), 0};
-            for (const StoredReceipt& row : rows_)
-                if (!row.voidedAt.isValid() && row.receipt.ValueCentavos)
+            summary_ = {qint64(rows_.size()), 0, 0};
+            for (const StoredReceipt& row : rows_) {
+                if (row.voidedAt.isValid())
+                    ++summary_.voided;
+                else if (row.receipt.ValueCentavos)
                     summary_.totalCentavos += *row.receipt.ValueCentavos;
+            }
         } else {
             summary_ = store_.Summarize(filter_);
         }

@@ -25,7 +25,8 @@ public:
     void SetFilter(const ReceiptFilter& filter);
     ReceiptOrder Order() const { return order_; }
     ReceiptSummary Summary() const { return summary_; }
-    // "12 recibos, total R$ 18.000,00", in the regional number format.
+    // "12 recibos (1 cancelado), total R$ 18.000,00", in the regional number
+    // format; the voided ones are named only when there are any.
     QString SummaryText() const;
 
     // Reads the list again from the store.

@@ -619,7 +619,10 @@ struct ReceiptStore::Private
 
 QString ReceiptStore::DefaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/recibos.sqlite");
+    // Named here rather than by the application's names, which the window
+    // sets for its settings and a batch does not.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/recibo/recibos.sqlite");
 }
 
 QStringList ReceiptStore::ColumnNames()
@@ -1153,7 +1156,8 @@ ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
     const QString where = d->Where(filter, values);
     QSqlQuery query = d->Prepare(
         QStringLiteral(
-            "SELECT COUNT(*), SUM(CASE WHEN voided_at IS NULL THEN value_centavos ELSE 0 END) FROM receipts") +
+            "SELECT COUNT(*), SUM(CASE WHEN voided_at IS NULL THEN value_centavos ELSE 0 END), COUNT(voided_at) "
+            "FROM receipts") +
         where);
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -1162,6 +1166,7 @@ ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
     if (query.next()) {
         summary.count = query.value(0).toLongLong();
         summary.totalCentavos = query.value(1).toLongLong();
+        summary.voided = query.value(2).toLongLong();
     }
     return summary;
 }

@@ -36,11 +36,13 @@ struct ReceiptOrder
     bool descending = true;
 };
 
-// How many receipts a filter takes and the total of their non-voided values.
+// How many receipts a filter takes, how many of them are voided, and the
+// total of their non-voided values.
 struct ReceiptSummary
 {
     qint64 count = 0;
     qint64 totalCentavos = 0;
+    qint64 voided = 0;
 };
 
 // A receipt as the book keeps it.

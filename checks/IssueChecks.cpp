@@ -30,14 +30,13 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     }
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         wrong(&Receipt::ReceivedFrom, QStringLiteral("O campo \"Recebi (emos) de\" está vazio."));
-    if (scope.dates) {
-        if (receipt.Date.trimmed().isEmpty())
-            doubtful(&Receipt::Date, QStringLiteral("A data está vazia."));
-        else if (Conversions::ReadDate(receipt.Date, settings.locale).form != Conversions::DateRead::Valid)
-            doubtful(&Receipt::Date, QStringLiteral("\"%1\" não é uma data: escreva-a como 05/12/2026, 2026-12-05 "
-                                                    "ou 05 de dezembro de 2026.")
-                                         .arg(receipt.Date));
-    }
+    // A receipt without a date goes out as "São Paulo," and nothing.
+    if (receipt.Date.trimmed().isEmpty())
+        doubtful(&Receipt::Date, QStringLiteral("A data está vazia."));
+    else if (scope.dates && Conversions::ReadDate(receipt.Date, settings.locale).form != Conversions::DateRead::Valid)
+        doubtful(&Receipt::Date, QStringLiteral("\"%1\" não é uma data: escreva-a como 05/12/2026, 2026-12-05 "
+                                                "ou 05 de dezembro de 2026.")
+                                     .arg(receipt.Date));
     for (const NamedField& field : cut)
         doubtful(field.field, QStringLiteral("O texto de \"%1\" não cabe no recibo e seria cortado.").arg(field.name));
     if (const QString problem = TaxId::Problem(TaxId::Verify(receipt.IssuerId)); !problem.isEmpty())

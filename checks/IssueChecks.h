@@ -9,9 +9,9 @@
 
 // What would be wrong with a receipt if it were issued as it stands: a
 // value that does not convert or whose words are not those in the amount
-// box, an empty number, value or payer, texts the page would cut, wrong
-// CPF/CNPJ check digits, and when asked a date that is no date. Changes
-// nothing.
+// box, an empty number, value, payer or date, texts the page would cut,
+// wrong CPF/CNPJ check digits, and when asked a date that is no date.
+// Changes nothing.
 namespace IssueChecks {
 
 // Wrong: the page would be a wrong receipt (no number, no value or no
@@ -29,7 +29,8 @@ struct Finding
 // What is checked besides what the window checks.
 struct Scope
 {
-    // The date is empty, or no date (in words or in figures).
+    // The date is no date (in words or in figures); an empty one is a
+    // finding always.
     bool dates = false;
 };
 

@@ -56,6 +56,8 @@ public:
     // Above ScrollBox1: "Arquivo" and "Ajuda".
     QMenuBar* MenuBar1 = nullptr;
     QAction* NewReceiptAction = nullptr;
+    QAction* OpenReceiptAction = nullptr;
+    QAction* SaveReceiptAction = nullptr;
     QAction* PrintAction = nullptr;
     QAction* IssuedReceiptsAction = nullptr;
     QAction* ExportReceiptsAction = nullptr;
@@ -78,6 +80,11 @@ public:
     // before the window is shown.
     void SetBookPath(const QString& path);
     QString BookPath() const;
+    // A book named by SetBookPath that does not exist yet is asked about
+    // ("Criar um livro de recibos novo em ...?"): a mistyped name must not
+    // start a new, empty book. True when it exists, is the default one, or
+    // the user said Sim.
+    bool ConfirmNewBook();
     // The book, opened on first use (after the window's first paint at the
     // latest). Throws EBookError when it cannot be opened.
     ReceiptStore& Book();
@@ -85,8 +92,13 @@ public:
     // numeric number, 1 for an empty book; empty when the book is unusable.
     QString NextNumber();
 
-    // "Novo recibo": empties the payer's side and proposes the next number.
+    // "Novo recibo": empties the payer's side, writes today's date and
+    // proposes the next number.
     void NewReceipt();
+    // "Abrir recibo..." and "Salvar recibo...": the fields from and into a
+    // prepared receipt file (".recibo").
+    void OpenReceiptFile();
+    void SaveReceiptFile();
     // "Recibos emitidos...": the list of the book, one window at a time.
     void ShowIssuedReceipts();
     BookWindow* IssuedReceiptsWindow() const { return bookWindow_; }
@@ -111,13 +123,27 @@ private:
     // background: a big book keeps the window waiting for none of it.
     void RefreshFromBook();
     void MarkTaxId();
-    // Asked by the preview before it prints or exports the page.
+    // Fills the report with a receipt, a 2ª via named as such.
+    void FillReport(const Receipt& receipt);
+    // Gives the receipt in the report another number, in the field and on
+    // the page shown.
+    void ShowNumber(const QString& number);
+    // Asked by the preview before the print dialog or the file name: the
+    // checks, a cancelled receipt issued again, a number already issued.
     bool AllowIssue();
     // The receipt is the one last opened from or recorded in the book, with
     // the same texts and still not voided. Throws EBookError.
     bool IsReprint(const Receipt& receipt);
-    // Told by the preview once the page was printed or exported.
-    void RecordIssued();
+    // The voided receipt this one is issued again from, if it is: opened
+    // voided from the list with this number, or voided since it was printed
+    // here. Throws EBookError.
+    std::optional<StoredReceipt> VoidedOrigin(const Receipt& receipt);
+    // "O recibo Nº 2 foi cancelado em 21/12/2026 (motivo)."
+    static QString CancelledText(const StoredReceipt& voided);
+    static bool SameNumber(const QString& a, const QString& b);
+    // Issues the page for the preview: printed while it is recorded in the
+    // book, or counted as a reprint; a number taken meanwhile is asked about.
+    bool IssueReceipt(const std::function<void()>& print);
 
     QString bookPath_;
     std::unique_ptr<ReceiptStore> book_;
@@ -125,8 +151,13 @@ private:
     // The receipt last opened from or recorded in the book: printing it
     // again unchanged is a reprint.
     std::optional<StoredReceipt> fromBook_;
+    // The voided receipt last opened from the list: issued again with its
+    // number, it is asked about.
+    std::optional<StoredReceipt> openedVoided_;
     QPointer<BookWindow> bookWindow_;
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
     int refreshes_ = 0;
+    // The book's repeated numbers were told.
+    bool duplicatesTold_ = false;
 };

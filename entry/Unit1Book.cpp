@@ -6,12 +6,20 @@
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
+#include "numbering/Numbering.h"
+#include "report/PreparedReceipt.h"
+#include "report/Receipt.h"
+#include "reporting/QRPreview.h"
+#include "reporting/QuickRep.h"
 #include "taxid/TaxId.h"
 #include "toolkit/Application.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QThreadPool>
@@ -56,6 +64,11 @@ void TForm1::CreateMenu()
     };
     NewReceiptAction =
         add(file, "NewReceiptAction", QStringLiteral("Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
+    OpenReceiptAction =
+        add(file, "OpenReceiptAction", QStringLiteral("Abrir recibo..."), QKeySequence::Open, &TForm1::OpenReceiptFile);
+    SaveReceiptAction = add(file, "SaveReceiptAction", QStringLiteral("Salvar recibo..."), QKeySequence::Save,
+                            &TForm1::SaveReceiptFile);
+    file->addSeparator();
     PrintAction =
         add(file, "PrintAction", QStringLiteral("Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
     IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos emitidos..."),
@@ -158,6 +171,23 @@ void TForm1::SetBookPath(const QString& path)
     bookPath_ = path;
     book_.reset();
     fromBook_.reset();
+    openedVoided_.reset();
+    duplicatesTold_ = false;
+}
+
+bool TForm1::ConfirmNewBook()
+{
+    // A stat only: the file is opened by SQLite alone.
+    if (bookPath_.isEmpty() || QFileInfo::exists(bookPath_))
+        return true;
+    return Dialogs::Ask(
+        QStringLiteral("Criar um livro de recibos novo em %1?").arg(QDir::toNativeSeparators(bookPath_)));
+}
+
+bool TForm1::SameNumber(const QString& a, const QString& b)
+{
+    const QString key = Numbering::Key(a);
+    return !key.isNull() && key == Numbering::Key(b);
 }
 
 QString TForm1::BookPath() const
@@ -177,8 +207,7 @@ ReceiptStore& TForm1::Book()
 QString TForm1::NextNumber()
 {
     try {
-        const std::optional<qint64> largest = Book().LargestNumericNumber();
-        return QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+        return Book().ProposeNextNumber();
     } catch (const EBookError&) {
         return {};
     }
@@ -192,18 +221,23 @@ void TForm1::RefreshFromBook()
     {
         std::vector<QStringList> texts;
         QString next;
+        std::vector<DuplicateNumber> duplicates;
     };
     const int refresh = ++refreshes_;
     const QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, refresh, path = book_->Path()] {
+    // A book an older version wrote may hold a number twice: looked for
+    // (a pass over the whole book) until the user has been told.
+    const bool lookForDuplicates = !duplicatesTold_;
+    QThreadPool::globalInstance()->start([self, refresh, lookForDuplicates, path = book_->Path()] {
         Digest digest;
         try {
             // A connection of this thread's own.
             ReceiptStore reader(path);
             for (const CompletedField& field : CompletedFields)
                 digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
-            const std::optional<qint64> largest = reader.LargestNumericNumber();
-            digest.next = QString::number(largest && *largest < std::numeric_limits<qint64>::max() ? *largest + 1 : 1);
+            digest.next = reader.ProposeNextNumber();
+            if (lookForDuplicates)
+                digest.duplicates = reader.Duplicates();
         } catch (const EBookError&) {
             // No completion from a book that cannot be read.
             return;
@@ -217,6 +251,11 @@ void TForm1::RefreshFromBook()
                 for (std::size_t i = 0; i < std::size(CompletedFields); ++i)
                     self->CompleterOf(self->*CompletedFields[i].edit)->SetTexts(digest.texts[i]);
                 self->LabeledEdit1->setPlaceholderText(digest.next);
+                // Told once; the list marks them until they are resolved.
+                if (!digest.duplicates.empty() && !self->duplicatesTold_) {
+                    self->duplicatesTold_ = true;
+                    Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
+                }
             },
             Qt::QueuedConnection);
     });
@@ -267,7 +306,10 @@ void TForm1::NewReceipt()
         edit->SetText({});
     Memo1->SetText({});
     Memo2->SetText({});
+    // The city stays, and with it today's date, as leaving the city writes it.
+    LabeledEdit5Exit();
     fromBook_.reset();
+    openedVoided_.reset();
     const QString next = NextNumber();
     LabeledEdit1->SetText(next);
     LabeledEdit1->setPlaceholderText(next);
@@ -299,13 +341,70 @@ void TForm1::ShowIssuedReceipts()
     bookWindow_ = new BookWindow(book, this);
     connect(bookWindow_, &BookWindow::Opened, this, [this](const StoredReceipt& stored) {
         ShowReceipt(stored.receipt);
-        // A voided receipt printed again is a new receipt.
-        fromBook_ = stored.voidedAt.isValid() ? std::nullopt : std::optional<StoredReceipt>(stored);
         activateWindow();
         raise();
+        // A voided receipt printed again is a new receipt, and is asked about.
+        if (stored.voidedAt.isValid()) {
+            fromBook_.reset();
+            openedVoided_ = stored;
+            Dialogs::ShowMessage(CancelledText(stored));
+        } else {
+            fromBook_ = stored;
+            openedVoided_.reset();
+        }
     });
     bookWindow_->show();
     bookWindow_->activateWindow();
+}
+
+void TForm1::OpenReceiptFile()
+{
+    QFileDialog dialog(this, QStringLiteral("Abrir recibo"));
+    dialog.setObjectName(QStringLiteral("OpenReceiptDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("%1 (*.%2)")
+                               .arg(QuickRep1->PreparedFormat.Description, QString::fromLatin1(PreparedReceiptSuffix)),
+                           QStringLiteral("Todos os arquivos (*)")});
+    dialog.setDirectory(TQRPreview::LastFolder());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const PreparedReceiptRead read = ReadPreparedReceipt(path);
+    if (!read.Prepared) {
+        Dialogs::ShowError(PreparedReceiptMessage(read.Error, path));
+        return;
+    }
+    TQRPreview::RememberFolder(path);
+    ShowReceipt(read.Prepared->Fields);
+    SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
+    // A file is no receipt of the book: printed, it is a new one.
+    fromBook_.reset();
+    openedVoided_.reset();
+}
+
+void TForm1::SaveReceiptFile()
+{
+    const Receipt receipt = CurrentReceipt();
+    // The name the page would be saved under, "Recibo 42 - Fulano de Tal".
+    FillReport(receipt);
+    QFileDialog dialog(this, QStringLiteral("Salvar recibo"));
+    dialog.setObjectName(QStringLiteral("SaveReceiptDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString suffix = QString::fromLatin1(PreparedReceiptSuffix);
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(QuickRep1->PreparedFormat.Description, suffix));
+    dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(TQRPreview::LastFolder());
+    dialog.selectFile(TQRPreview::FileName(QuickRep1->ReportTitle(), suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (const std::optional<PreparedReceiptError> error =
+            WritePreparedReceipt(path, receipt, CopiesPerSheet(*QuickRep1))) {
+        Dialogs::ShowError(PreparedReceiptMessage(*error, path));
+        return;
+    }
+    TQRPreview::RememberFolder(path);
 }
 
 void TForm1::ExportAllReceipts()
@@ -315,7 +414,7 @@ void TForm1::ExportAllReceipts()
 
 void TForm1::ShowAbout()
 {
-    Dialogs::ShowMessage(QStringLiteral("Recibo\n\nPreenche e imprime recibos de pagamento e guarda cada recibo "
-                                        "emitido no livro de recibos.\n\nLivro de recibos: %1")
-                             .arg(QDir::toNativeSeparators(BookPath())));
+    Dialogs::ShowMessage(QStringLiteral("Recibo\nVersão %1\n\nPreenche e imprime recibos de pagamento e guarda cada "
+                                        "recibo emitido no livro de recibos.\n\nLivro de recibos: %2")
+                             .arg(QCoreApplication::applicationVersion(), QDir::toNativeSeparators(BookPath())));
 }

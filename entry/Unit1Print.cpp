@@ -1,3 +1,6 @@
+// The window issuing its receipt: the questions before the print dialog or
+// the file name, then the print or the PDF recorded in the book under the
+// book's lock, so that what is recorded is what was issued.
 #include "entry/Unit1.h"
 
 #include "book/BookWindow.h"
@@ -7,7 +10,40 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 
-#include <QLocale>
+#include <QPrintPreviewWidget>
+
+namespace {
+
+QString DayOf(const QDateTime& utc)
+{
+    return utc.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The receipt that holds a number, and the number offered instead.
+QString TakenQuestion(const StoredReceipt& taken, const QString& next)
+{
+    return QStringLiteral("O recibo Nº %1 já foi emitido em %2 para %3. Emitir este recibo com o próximo número "
+                          "livre, Nº %4?")
+        .arg(taken.receipt.Number, DayOf(taken.receipt.IssuedAt), taken.receipt.ReceivedFrom, next);
+}
+
+QString TakenWithoutNext(const StoredReceipt& taken)
+{
+    return QStringLiteral("O recibo Nº %1 já foi emitido em %2 para %3, e o livro não tem um próximo número livre: "
+                          "escolha outro número.")
+        .arg(taken.receipt.Number, DayOf(taken.receipt.IssuedAt), taken.receipt.ReceivedFrom);
+}
+
+// A 2ª via saved as PDF gets a name of its own, next to the original's.
+constexpr const char* CopySuffix = " (2ª via)";
+
+} // namespace
+
+QString TForm1::CancelledText(const StoredReceipt& voided)
+{
+    return QStringLiteral("O recibo Nº %1 foi cancelado em %2 (%3).")
+        .arg(voided.receipt.Number, DayOf(voided.voidedAt), voided.voidReason);
+}
 
 void TForm1::CreateReport()
 {
@@ -15,43 +51,100 @@ void TForm1::CreateReport()
     // The window's receipts come as many to a sheet as its preview last showed.
     SetCopiesPerSheet(*QuickRep1, TQRPreview::RememberedCopiesPerSheet());
     QuickRep1->BeforeIssue = [this] { return AllowIssue(); };
-    connect(QuickRep1, &TQuickRep::Issued, this, &TForm1::RecordIssued);
+    QuickRep1->Issue = [this](const std::function<void()>& print) { return IssueReceipt(print); };
 }
 
 void TForm1::SpeedButton1Click()
 {
-    FillReceipt(*QuickRep1, CurrentReceipt());
+    // An empty number takes the book's proposal: the page, the file's name
+    // and the book then carry the number the field shows.
+    if (LabeledEdit1->Text().trimmed().isEmpty())
+        if (const QString next = NextNumber(); !next.isEmpty())
+            LabeledEdit1->SetText(next);
+    FillReport(CurrentReceipt());
     QuickRep1->Preview();
+}
+
+void TForm1::FillReport(const Receipt& receipt)
+{
+    FillReceipt(*QuickRep1, receipt);
+    bool copy = false;
+    try {
+        copy = IsReprint(receipt);
+    } catch (const EBookError&) {
+        // Named as an original; the book's fault is told when it is issued.
+    }
+    if (copy)
+        QuickRep1->SetReportTitle(QuickRep1->ReportTitle() + QString::fromUtf8(CopySuffix));
+}
+
+void TForm1::ShowNumber(const QString& number)
+{
+    Receipt receipt = FilledReceipt(*QuickRep1);
+    receipt.Number = number;
+    LabeledEdit1->SetText(number);
+    FillReport(receipt);
+    // The page drawn again, and only that: the printer the user has just set
+    // up in the print dialog stays as chosen.
+    if (TQRPreview* preview = QuickRep1->PreviewWindow())
+        preview->PreviewWidget()->updatePreview();
 }
 
 bool TForm1::AllowIssue()
 {
+    ReceiptStore* book = nullptr;
+    try {
+        book = &Book();
+    } catch (const EBookError&) {
+        // A book that cannot be opened does not stop the print; issuing it
+        // says what is wrong.
+    }
+    // Numbers read from a damaged book cannot be trusted, and what is added
+    // to it may be lost with it: checked before the first write (the book
+    // reads itself through once).
+    if (book && !book->ReadOnly()) {
+        try {
+            book->CheckIntact();
+        } catch (const EBookError& error) {
+            Dialogs::ShowError(error.Message() + QStringLiteral(".\n\nO recibo não foi emitido."));
+            return false;
+        }
+    }
+
+    // A prepared receipt opened in the preview may come without a number.
+    if (FilledReceipt(*QuickRep1).Number.trimmed().isEmpty())
+        if (const QString next = NextNumber(); !next.isEmpty())
+            ShowNumber(next);
     const Receipt receipt = FilledReceipt(*QuickRep1);
     const QStringList findings = IssueChecks::Findings(receipt, CutFields(*QuickRep1));
     if (!findings.isEmpty() && !Dialogs::Ask(IssueChecks::Question(findings)))
         return false;
 
-    if (receipt.Number.isEmpty())
+    if (!book || receipt.Number.trimmed().isEmpty())
         return true;
     std::optional<StoredReceipt> same;
     try {
         if (IsReprint(receipt))
             return true;
-        same = Book().ActiveWithNumber(receipt.Number);
+        if (const std::optional<StoredReceipt> voided = VoidedOrigin(receipt))
+            if (!Dialogs::Ask(CancelledText(*voided) + QStringLiteral(" Emitir um novo recibo com o mesmo número?")))
+                return false;
+        same = book->ActiveWithNumber(receipt.Number);
     } catch (const EBookError&) {
-        // A book that cannot be read does not stop the print; recording it
-        // will say what is wrong.
         return true;
     }
     if (!same)
         return true;
-    // The book takes a number once among the receipts that are not voided.
-    Dialogs::ShowError(QStringLiteral("O recibo Nº %1 já foi emitido em %2 para %3. Dê outro número ou cancele aquele "
-                                      "recibo em \"Recibos emitidos\".")
-                           .arg(receipt.Number,
-                                same->receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")),
-                                same->receipt.ReceivedFrom));
-    return false;
+    // What the book holds now; issuing checks it again under the book's lock.
+    const QString next = NextNumber();
+    if (next.isEmpty()) {
+        Dialogs::ShowMessage(TakenWithoutNext(*same));
+        return false;
+    }
+    if (!Dialogs::Ask(TakenQuestion(*same, next)))
+        return false;
+    ShowNumber(next);
+    return true;
 }
 
 bool TForm1::IsReprint(const Receipt& receipt)
@@ -64,23 +157,71 @@ bool TForm1::IsReprint(const Receipt& receipt)
     return stored && !stored->voidedAt.isValid();
 }
 
-void TForm1::RecordIssued()
+std::optional<StoredReceipt> TForm1::VoidedOrigin(const Receipt& receipt)
 {
-    const Receipt receipt = FilledReceipt(*QuickRep1);
-    try {
-        ReceiptStore& book = Book();
-        if (IsReprint(receipt)) {
-            book.CountReprint(fromBook_->id);
-        } else {
-            const qint64 id = book.Record(receipt);
-            fromBook_ = book.Find(id);
-        }
-    } catch (const EBookError& error) {
+    if (openedVoided_ && SameNumber(openedVoided_->receipt.Number, receipt.Number))
+        return openedVoided_;
+    if (fromBook_ && fromBook_->receipt.SameTexts(receipt)) {
+        const std::optional<StoredReceipt> stored = Book().Find(fromBook_->id);
+        if (stored && stored->voidedAt.isValid())
+            return stored;
+    }
+    return std::nullopt;
+}
+
+bool TForm1::IssueReceipt(const std::function<void()>& print)
+{
+    const auto unrecorded = [](const EBookError& error) {
         Dialogs::ShowError(QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\n%1")
                                .arg(error.Message()));
-        return;
+    };
+    ReceiptStore* book = nullptr;
+    try {
+        book = &Book();
+    } catch (const EBookError& error) {
+        print();
+        unrecorded(error);
+        return true;
+    }
+
+    Receipt receipt = FilledReceipt(*QuickRep1);
+    bool printed = false;
+    const auto printing = [&] {
+        print();
+        printed = true;
+    };
+    try {
+        if (IsReprint(receipt)) {
+            printing();
+            book->CountReprint(fromBook_->id);
+        } else {
+            for (;;) {
+                const IssueResult issued = book->IssueOne(receipt, printing);
+                if (!issued.takenBy) {
+                    fromBook_ = book->Find(issued.id);
+                    openedVoided_.reset();
+                    break;
+                }
+                // Taken since the questions, by another program or another
+                // window: nothing was issued yet.
+                if (issued.nextFree.isEmpty()) {
+                    Dialogs::ShowMessage(TakenWithoutNext(*issued.takenBy));
+                    return false;
+                }
+                if (!Dialogs::Ask(TakenQuestion(*issued.takenBy, issued.nextFree)))
+                    return false;
+                ShowNumber(issued.nextFree);
+                receipt = FilledReceipt(*QuickRep1);
+            }
+        }
+    } catch (const EBookError& error) {
+        if (!printed)
+            print();
+        unrecorded(error);
+        return true;
     }
     RefreshFromBook();
     if (bookWindow_)
         bookWindow_->Reload();
+    return true;
 }

@@ -414,8 +414,17 @@ void TQRPreview::ChooseCopiesPerSheet(bool two)
     Refresh();
 }
 
+bool TQRPreview::AskBeforeIssue()
+{
+    // The questions come before the print dialog or the file name: a "Não"
+    // must not follow a choice made for nothing.
+    return !source_.BeforeIssue || source_.BeforeIssue();
+}
+
 void TQRPreview::Print()
 {
+    if (!AskBeforeIssue())
+        return;
     if (source_.SetupPrinter)
         source_.SetupPrinter(printer_);
     QPrintDialog dialog(&printer_, this);
@@ -425,8 +434,6 @@ void TQRPreview::Print()
         return;
     // What the user chose there is the report's setting from now on.
     emit PrinterChosen(printer_);
-    if (source_.BeforeIssue && !source_.BeforeIssue())
-        return;
     PrintOn(printer_);
 }
 
@@ -444,7 +451,7 @@ void TQRPreview::PageSetup()
     Refresh();
 }
 
-QString TQRPreview::LastFolder() const
+QString TQRPreview::LastFolder()
 {
     // The folder last saved to, else the user's documents, never whichever
     // folder the program happened to be started from.
@@ -464,6 +471,8 @@ void TQRPreview::RememberFolder(const QString& file)
 
 void TQRPreview::Save()
 {
+    if (!AskBeforeIssue())
+        return;
     const QString title = source_.Title ? source_.Title() : QString();
     const QString pdfFilter = tr("PDF files (*.pdf)");
     const QString preparedFilter =
@@ -500,8 +509,6 @@ void TQRPreview::Save()
             return;
         }
     } else {
-        if (source_.BeforeIssue && !source_.BeforeIssue())
-            return;
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(path);
@@ -539,8 +546,16 @@ void TQRPreview::Open()
 bool TQRPreview::PrintOn(QPrinter& printer)
 {
     try {
-        if (source_.Print)
-            source_.Print(printer);
+        const auto print = [&] {
+            if (source_.Print)
+                source_.Print(printer);
+        };
+        if (source_.Issue) {
+            if (!source_.Issue(print))
+                return false;
+        } else {
+            print();
+        }
     } catch (const Exception& error) {
         // The printer's or the system's own words say what went wrong.
         Dialogs::ShowError(error.Message());

@@ -28,9 +28,15 @@ struct TQRPreviewSource
     std::function<void(QPrinter& printer)> SetupPrinter;
     // Prints every page on the printer; throws Exception when that fails.
     std::function<void(QPrinter& printer)> Print;
-    // Asked before a print or an export issues the page; false issues
-    // nothing. Unset: always issue.
+    // Asked before a print or an export issues the page, before the print
+    // dialog or the file name is asked for; false issues nothing. What
+    // changes the page there calls Refresh. Unset: always issue.
     std::function<bool()> BeforeIssue;
+    // Issues the page: `print` prints or writes it (throwing Exception when
+    // that fails), and the report's owner runs it as it sees fit, say while
+    // it records the receipt, so that what is recorded is what was issued.
+    // False: nothing was issued (the user went back). Unset: print alone.
+    std::function<bool(const std::function<void()>& print)> Issue;
     // Copies of the page on one sheet (1 or 2), and whether the page set up
     // holds two. Unset: one copy, and two always fit.
     std::function<int()> CopiesPerSheet;
@@ -75,6 +81,11 @@ public:
     // Copies per sheet the user last chose in a preview (1 when never).
     static int RememberedCopiesPerSheet();
 
+    // The folder files were last saved to or opened from, else the user's
+    // documents; and remembering a file's folder for the next time.
+    static QString LastFolder();
+    static void RememberFolder(const QString& file);
+
 signals:
     // A print or an export succeeded.
     void Issued();
@@ -92,6 +103,7 @@ protected:
 
 private:
     void Retranslate();
+    bool AskBeforeIssue();
     void Print();
     void PageSetup();
     void Save();
@@ -106,8 +118,6 @@ private:
     void ZoomTo(double factor, bool fromTop = false);
     void ZoomEdited();
     void Navigate(int page);
-    QString LastFolder() const;
-    void RememberFolder(const QString& file);
 
     TQRPreviewSource source_;
     QPrinter printer_;

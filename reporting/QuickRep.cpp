@@ -372,6 +372,13 @@ TQRPreview* TQuickRep::CreatePreview()
     source.SetupPrinter = [this](QPrinter& printer) { SetupPrinter(printer); };
     source.Print = [this](QPrinter& printer) { Print(printer); };
     source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
+    source.Issue = [this](const std::function<void()>& print) {
+        if (!Issue) {
+            print();
+            return true;
+        }
+        return Issue(print);
+    };
     source.CopiesPerSheet = [this] { return copiesPerSheet_; };
     source.TwoCopiesFit = [this] { return TwoCopiesFit(); };
     source.PreparedSuffix = PreparedFormat.Suffix;

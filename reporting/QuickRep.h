@@ -247,9 +247,15 @@ public:
     // The open preview, if any.
     TQRPreview* PreviewWindow() const;
 
-    // Asked by the preview before a print or an export issues the page;
-    // false issues nothing and leaves the preview open. Unset: always issue.
+    // Asked by the preview before a print or an export issues the page,
+    // before the print dialog or the file name; false issues nothing and
+    // leaves the preview open. It may refill the report. Unset: always issue.
     std::function<bool()> BeforeIssue;
+
+    // Issues the page for the preview: runs `print` (which prints or writes
+    // it and throws when that fails) while it records what is issued; false
+    // when it issued nothing. Unset: the page is printed alone.
+    std::function<bool(const std::function<void()>& print)> Issue;
 
     // Saving the report's contents into a file of its own and loading them
     // again ("prepared report"), offered by the preview when set. Save and

@@ -28,6 +28,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     // The installed desktop entry's name: Wayland desktops find the window's
     // icon and menu entry by it.
     setDesktopFileName(QStringLiteral("br.recibo.Recibo"));
+    // The settings' file is the program's own, ~/.config/recibo/recibo.conf,
+    // whatever the executable is called.
+    setOrganizationName(QStringLiteral("recibo"));
+    setApplicationName(QStringLiteral("recibo"));
+    setApplicationVersion(QStringLiteral(RECIBO_VERSION));
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
     // An amount typed out of range is told in the message box.
     Extens::SetOutOfRangeReporter(&Dialogs::ShowMessage);

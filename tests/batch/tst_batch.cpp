@@ -1457,22 +1457,49 @@ private slots:
     }
 
     // --register without --batch: the window keeps its receipts in that book,
-    // which it opens once it is up.
+    // which it opens once it is up; a book of that name that does not exist
+    // is asked about first, and not started before the answer.
     void theWindowUsesTheBookGiven()
     {
+        {
+            ReceiptStore store(Path(QStringLiteral("janela.sqlite")));
+        }
+        QVERIFY(!QFile::exists(Path(QStringLiteral("janela.sqlite-wal"))));
+        const auto start = [this](QProcess& window, const QString& book) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            window.setProcessEnvironment(environment);
+            window.setWorkingDirectory(dir_.path());
+            window.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--register"), book});
+            QVERIFY2(window.waitForStarted(), qPrintable(window.errorString()));
+        };
         QProcess window;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        window.setProcessEnvironment(environment);
-        window.setWorkingDirectory(dir_.path());
-        window.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--register"), QStringLiteral("janela.sqlite")});
-        QVERIFY2(window.waitForStarted(), qPrintable(window.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path(QStringLiteral("janela.sqlite"))), 30000);
+        start(window, QStringLiteral("janela.sqlite"));
+        // Opened by SQLite in its write-ahead mode: the log appears beside it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path(QStringLiteral("janela.sqlite-wal"))), 30000);
         QCOMPARE(window.state(), QProcess::Running);
         window.terminate();
         QVERIFY2(window.waitForFinished(30000), qPrintable(window.errorString()));
-        ReceiptStore store(Path(QStringLiteral("janela.sqlite")));
-        QVERIFY(!store.ReadOnly());
+
+        QProcess asking;
+        start(asking, QStringLiteral("nenhum.sqlite"));
+        QTest::qWait(1500);
+        QCOMPARE(asking.state(), QProcess::Running);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("nenhum.sqlite"))));
+        asking.terminate();
+        QVERIFY2(asking.waitForFinished(30000), qPrintable(asking.errorString()));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("nenhum.sqlite"))));
+
+        // --new-book has answered already: the book is started at once.
+        QProcess starting;
+        starting.setProcessEnvironment(asking.processEnvironment());
+        starting.setWorkingDirectory(dir_.path());
+        starting.start(QStringLiteral(RECIBO_PROGRAM),
+                       {QStringLiteral("--register"), QStringLiteral("novo.sqlite"), QStringLiteral("--new-book")});
+        QVERIFY2(starting.waitForStarted(), qPrintable(starting.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path(QStringLiteral("novo.sqlite"))), 30000);
+        starting.terminate();
+        QVERIFY2(starting.waitForFinished(30000), qPrintable(starting.errorString()));
     }
 
     // The window with no display to open on says so in one line, in

@@ -4,6 +4,7 @@
 
 #include "book/BookWindow.h"
 #include "book/ReceiptModel.h"
+#include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
@@ -27,8 +28,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -129,6 +133,9 @@ void FillSound(TForm1& form, const QString& number = QStringLiteral("42"))
     form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
 }
 
+// The number's box on the receipt's page, in band pixels.
+const QRectF NumberBox(9, 10, 180, 23);
+
 Receipt Stored(const QString& number, const QString& payer, const QString& address = QString())
 {
     Receipt r;
@@ -139,6 +146,7 @@ Receipt Stored(const QString& number, const QString& payer, const QString& addre
     r.PayerAddress = address;
     r.AmountInWords = QStringLiteral("Cem Reais.");
     r.City = QStringLiteral("Recife");
+    r.Date = QStringLiteral("1 de dezembro de 2026");
     return r;
 }
 
@@ -156,14 +164,20 @@ class BookWindowTest : public QObject
 
     void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 
-    // Prints the form's receipt to a PDF file from the preview.
-    void ExportPdf(const QString& path)
+    // Prints the form's receipt to a PDF file from the preview; returns the
+    // file name the dialog offered, empty when the questions before it were
+    // answered Não and no dialog came.
+    QString ExportPdf(const QString& path)
     {
+        QString offered;
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                offered = QFileInfo(shown.selectedFiles().value(0)).fileName();
+                ChooseFileAndAccept(shown, path);
+            });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
-            QVERIFY(dialog.Ran());
         });
+        return offered;
     }
 
     std::vector<StoredReceipt> Rows()
@@ -339,6 +353,71 @@ private slots:
         QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("43"));
     }
 
+    // The grey number of an empty field is the one issued: the field takes
+    // it once the preview opens, and the page and the book carry it.
+    void anEmptyNumberTakesTheProposal()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("9"), QStringLiteral("X")));
+        }
+        FillSound(*form_, QString());
+        QTRY_COMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("10"));
+        Answerer boxes;
+        QString shown;
+        ClickPrint([&](TQRPreview&) { shown = form_->LabeledEdit1->Text(); });
+        QCOMPARE(shown, QStringLiteral("10"));
+        const QString pdf = dir_.filePath(QStringLiteral("proposto.pdf"));
+        QCOMPARE(ExportPdf(pdf), QStringLiteral("Recibo 10 - Fulano de Tal.pdf"));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 10")});
+        QCOMPARE(Rows().back().receipt.Number, QStringLiteral("10"));
+    }
+
+    // The questions come before the file name and the print dialog: after a
+    // Não there is no dialog to cancel; after Sim the dialog follows.
+    void theQuestionsComeBeforeTheFileNameAndThePrintDialog_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("save, Não") << "ExportPdf" << false;
+        QTest::newRow("save, Sim") << "ExportPdf" << true;
+        QTest::newRow("print, Não") << "PrintReport" << false;
+        QTest::newRow("print, Sim") << "PrintReport" << true;
+    }
+
+    void theQuestionsComeBeforeTheFileNameAndThePrintDialog()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, yes);
+        FillSound(*form_);
+        form_->LabeledEdit6->SetText(QString());
+        QStringList seen;
+        QTimer watch;
+        QPointer<QWidget> last;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last)
+                return;
+            last = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << box->text();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else {
+                seen << modal->metaObject()->className();
+                // A dialog reached: cancelled, nothing issued.
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        watch.start(5);
+        ClickPrint([&](TQRPreview& preview) { preview.findChild<QAction*>(action)->trigger(); });
+        QStringList expected{IssueChecks::Question({QStringLiteral("A data está vazia.")})};
+        if (yes)
+            expected << (action == QStringLiteral("ExportPdf") ? "QFileDialog" : "QPrintDialog");
+        QCOMPARE(seen, expected);
+        QVERIFY(Rows().empty());
+    }
+
     void thePreviewAloneRecordsNothing()
     {
         FillSound(*form_);
@@ -374,7 +453,9 @@ private slots:
         QCOMPARE(form_->Memo1->Text(), QStringLiteral("Cem Reais."));
 
         Answerer boxes;
-        ExportPdf(dir_.filePath(QStringLiteral("2via.pdf")));
+        // A name of its own, not the original's to be overwritten.
+        QCOMPARE(ExportPdf(dir_.filePath(QStringLiteral("2via.pdf"))),
+                 QStringLiteral("Recibo 7 - Beltrano (2ª via).pdf"));
         ExportPdf(dir_.filePath(QStringLiteral("3via.pdf")));
         // No duplicate-number question for a second copy.
         QCOMPARE(boxes.Texts(), QStringList());
@@ -384,21 +465,25 @@ private slots:
         // The list shows what the book now holds.
         QCOMPARE(list->Model()->rowCount(), 1);
 
-        // Changed, it would be a second receipt with the same number: refused.
+        // Changed, it would be a second receipt with the same number: the
+        // next free number is offered, and taken (Sim).
         form_->LabeledEdit3->SetText(QStringLiteral("Beltrano Filho"));
         const QString changed = dir_.filePath(QStringLiteral("novo.pdf"));
-        ExportPdf(changed);
-        QVERIFY(boxes.Texts().last().contains(QStringLiteral("Dê outro número")));
-        QVERIFY(!QFileInfo::exists(changed));
+        QCOMPARE(ExportPdf(changed), QStringLiteral("Recibo 8 - Beltrano Filho.pdf"));
+        QVERIFY2(boxes.Texts().last().endsWith(QStringLiteral("Emitir este recibo com o próximo número livre, Nº 8?")),
+                 qPrintable(boxes.Texts().last()));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("8"));
         rows = Rows();
-        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.size(), std::size_t(2));
         QCOMPARE(rows[0].reprints, 2);
-        QCOMPARE(list->Model()->rowCount(), 1);
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("8"));
+        QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
+        QCOMPARE(list->Model()->rowCount(), 2);
     }
 
     // A receipt voided after it was printed, in the list or by another copy
-    // of the program, and printed again unchanged is a new receipt: the
-    // voided one gets no 2ª via.
+    // of the program, and printed again unchanged is a new receipt, asked
+    // about: the voided one gets no 2ª via.
     void aVoidedReceiptPrintedAgainIsANewReceipt_data()
     {
         QTest::addColumn<bool>("inTheList");
@@ -431,7 +516,10 @@ private slots:
         }
 
         ExportPdf(dir_.filePath(tag + QStringLiteral(" de-novo.pdf")));
-        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("O recibo Nº 42 foi cancelado em %1 (pagamento devolvido). Emitir um novo "
+                                            "recibo com o mesmo número?")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))});
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(2));
         QVERIFY(rows[0].voidedAt.isValid());
@@ -445,8 +533,63 @@ private slots:
         QCOMPARE(Rows()[1].reprints, 1);
     }
 
-    void aNumberAlreadyIssuedIsRefused()
+    // A cancelled receipt opened from the list says so, and issuing it
+    // again with its number is asked about: Não issues nothing, Sim a new
+    // receipt with that number.
+    void aCancelledReceiptOpenedFromTheListIsToldAndAskedAbout()
     {
+        {
+            ReceiptStore store(book_);
+            const qint64 id = store.Record(Stored(QStringLiteral("2"), QStringLiteral("Beltrano")));
+            store.Void(id, QStringLiteral("valor errado"));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->Table()->setFocus();
+        list->Table()->selectRow(0);
+        const QString cancelled = QStringLiteral("O recibo Nº 2 foi cancelado em %1 (valor errado).")
+                                      .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        {
+            Answerer boxes;
+            QTest::keyClick(list->Table(), Qt::Key_Return);
+            QCOMPARE(boxes.Texts(), QStringList{cancelled});
+        }
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
+
+        const QString pdf = dir_.filePath(QStringLiteral("cancelado.pdf"));
+        {
+            Answerer boxes(QMessageBox::No);
+            QCOMPARE(ExportPdf(pdf), QString());
+            QCOMPARE(boxes.Texts(),
+                     QStringList{cancelled + QStringLiteral(" Emitir um novo recibo com o mesmo número?")});
+        }
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(Rows().size(), std::size_t(1));
+        {
+            Answerer boxes(QMessageBox::Yes);
+            ExportPdf(pdf);
+            QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        }
+        QVERIFY(QFileInfo::exists(pdf));
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("2"));
+        QVERIFY(!rows[1].voidedAt.isValid());
+    }
+
+    // A number a receipt not voided holds is asked about before the file
+    // name: Sim issues with the next free number, on the page, in the field
+    // and in the book; Não goes back before any file is chosen.
+    void aNumberAlreadyIssuedIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Sim takes the next free number") << true;
+        QTest::newRow("Não goes back") << false;
+    }
+
+    void aNumberAlreadyIssuedIsAskedAbout()
+    {
+        QFETCH(bool, yes);
         {
             ReceiptStore store(book_);
             Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
@@ -454,21 +597,36 @@ private slots:
             Receipt r = Stored(QStringLiteral("42"), QStringLiteral("Fulano de Tal"));
             r.IssuedAt = QDateTime(QDate(2026, 12, 20), QTime(12, 0)).toUTC();
             store.Record(r);
+            store.Record(Stored(QStringLiteral("A-7"), QStringLiteral("Outro")));
         }
-        FillSound(*form_);
+        // Typed with a leading zero, it is the same number.
+        FillSound(*form_, QStringLiteral("042"));
         form_->LabeledEdit3->SetText(QStringLiteral("Outro Pagador"));
-        Answerer boxes;
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
         const QString pdf = dir_.filePath(QStringLiteral("dup.pdf"));
         QFile::remove(pdf);
-        ExportPdf(pdf);
+        const QString offered = ExportPdf(pdf);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const Answerer::Box& box = boxes.Boxes().front();
-        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Dê outro "
-                                          "número ou cancele aquele recibo em \"Recibos emitidos\"."));
+        QCOMPARE(box.text, QStringLiteral("O recibo Nº 42 já foi emitido em 20/12/2026 para Fulano de Tal. Emitir este "
+                                          "recibo com o próximo número livre, Nº 43?"));
         QCOMPARE(box.title, Dialogs::Title());
+        QCOMPARE(box.objectName, QStringLiteral("QuestionBox"));
         QCOMPARE(box.format, Qt::PlainText);
-        QVERIFY(!QFileInfo::exists(pdf));
-        QCOMPARE(Rows().size(), std::size_t(2));
+        QCOMPARE(box.yes, QStringLiteral("Sim"));
+        QCOMPARE(box.no, QStringLiteral("Não"));
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        QCOMPARE(Rows().size(), std::size_t(yes ? 4 : 3));
+        if (yes) {
+            QCOMPARE(offered, QStringLiteral("Recibo 43 - Outro Pagador.pdf"));
+            QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("43"));
+            QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 43")});
+            QCOMPARE(Rows().back().receipt.Number, QStringLiteral("43"));
+            QCOMPARE(Rows().back().receipt.ReceivedFrom, QStringLiteral("Outro Pagador"));
+        } else {
+            QVERIFY2(offered.isEmpty(), qPrintable(offered));
+            QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("042"));
+        }
     }
 
     void aWrongAmountIsAskedAboutBeforeIssuing()
@@ -516,12 +674,16 @@ private slots:
                 store.Record(Stored(QString::fromLatin1(number), QStringLiteral("X")));
         }
         FillSound(*form_, QStringLiteral("3"));
+        form_->CurrentDate = [] { return QDate(2026, 12, 24); };
         form_->LabeledEdit9->setFocus();
         QTest::keyClick(form_->LabeledEdit9, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
         QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("42"));
-        for (QWidget* emptied : std::initializer_list<QWidget*>{form_->LabeledEdit2, form_->LabeledEdit3,
-                                                                form_->LabeledEdit4, form_->LabeledEdit6})
+        // Today's date in words, as leaving the city writes it: the next
+        // receipt does not go out with "São Paulo," and no date.
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("24 de dezembro de 2026"));
+        for (QWidget* emptied :
+             std::initializer_list<QWidget*>{form_->LabeledEdit2, form_->LabeledEdit3, form_->LabeledEdit4})
             QVERIFY2(static_cast<TLabeledEdit*>(emptied)->Text().isEmpty(), qPrintable(emptied->objectName()));
         QVERIFY(form_->Memo1->Text().isEmpty());
         QVERIFY(form_->Memo2->Text().isEmpty());
@@ -704,7 +866,8 @@ private slots:
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
         QVERIFY(model->index(0, 0).data(ReceiptModel::VoidedRole).toBool());
-        QCOMPARE(summary->text(), QStringLiteral("3 recibos, total R$ ") + QLocale::system().toString(6000.0, 'f', 2));
+        QCOMPARE(summary->text(),
+                 QStringLiteral("3 recibos (1 cancelado), total R$ ") + QLocale::system().toString(6000.0, 'f', 2));
         QVERIFY(!list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->isEnabled());
         const std::vector<StoredReceipt> rows = Rows();
         QCOMPARE(rows.size(), std::size_t(3));
@@ -929,6 +1092,12 @@ private slots:
         QTest::newRow("new") << "&Arquivo"
                              << "NewReceiptAction"
                              << "Novo recibo" << QKeySequence("Ctrl+N");
+        QTest::newRow("open") << "&Arquivo"
+                              << "OpenReceiptAction"
+                              << "Abrir recibo..." << QKeySequence("Ctrl+O");
+        QTest::newRow("save") << "&Arquivo"
+                              << "SaveReceiptAction"
+                              << "Salvar recibo..." << QKeySequence("Ctrl+S");
         QTest::newRow("print") << "&Arquivo"
                                << "PrintAction"
                                << "Imprimir..." << QKeySequence("Ctrl+P");
@@ -986,13 +1155,415 @@ private slots:
         QVERIFY(!form_->isVisible());
     }
 
-    void aboutNamesTheBook()
+    // "Sobre o Recibo" names the book and the version, as the program's
+    // --version prints it.
+    void aboutNamesTheBookAndTheVersion()
     {
+        QProcess program;
+        program.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--version")});
+        QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
+        const QStringList printed = QString::fromUtf8(program.readAllStandardOutput()).trimmed().split(u' ');
+        QCOMPARE(printed.size(), 2);
+        QVERIFY(!printed[1].isEmpty());
+
         Answerer boxes;
         form_->AboutAction->trigger();
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QVERIFY(boxes.Boxes().front().text.startsWith(QStringLiteral("Recibo")));
-        QVERIFY(boxes.Boxes().front().text.contains(book_));
+        const QString text = boxes.Boxes().front().text;
+        QVERIFY(text.startsWith(QStringLiteral("Recibo\nVersão ") + printed[1] + u'\n'));
+        QVERIFY(text.contains(book_));
+    }
+
+    // The settings go to the program's own file, under the configuration
+    // folder the test points at: never the user's home.
+    void theSettingsAreTheProgramsOwn()
+    {
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!config.isEmpty());
+        QVERIFY2(!config.startsWith(QDir::homePath() + QStringLiteral("/.config")), qPrintable(config));
+        QCOMPARE(QSettings().fileName(), config + QStringLiteral("/recibo/recibo.conf"));
+        QCOMPARE(QSettings().format(), QSettings::NativeFormat);
+    }
+
+    // The list from the keyboard: Down from the search into what it found,
+    // Enter opens the row, Esc closes the list.
+    void theListIsUsedFromTheKeyboard()
+    {
+        {
+            ReceiptStore store(book_);
+            store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Bruno")));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("bruno"));
+        QCOMPARE(list->Model()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(list->focusWidget(), list->Table());
+        QCOMPARE(list->Table()->currentIndex().row(), 0);
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Bruno"));
+        QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("2"));
+
+        for (const bool fromTheSearch : {false, true}) {
+            list = OpenList();
+            QVERIFY(list);
+            list->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(list));
+            QWidget* focused = fromTheSearch ? list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"))
+                                             : static_cast<QWidget*>(list->Table());
+            focused->setFocus();
+            QTest::keyClick(focused, Qt::Key_Escape);
+            QTRY_VERIFY2(!form_->IssuedReceiptsWindow(), fromTheSearch ? "from the search" : "from the table");
+        }
+    }
+
+    // The footer counts what is listed and says how many of them are
+    // cancelled, in the singular and the plural; a long list is counted by
+    // the book.
+    void theFooterSaysWhatItCounts_data()
+    {
+        QTest::addColumn<int>("receipts");
+        QTest::addColumn<int>("voided");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("one") << 1 << 0 << QStringLiteral("1 recibo, total R$ 100,00");
+        QTest::newRow("one cancelled") << 6 << 1 << QStringLiteral("6 recibos (1 cancelado), total R$ 500,00");
+        QTest::newRow("two cancelled") << 2 << 2 << QStringLiteral("2 recibos (2 cancelados), total R$ 0,00");
+        QTest::newRow("counted by the book")
+            << 300 << 3 << QStringLiteral("300 recibos (3 cancelados), total R$ 29.700,00");
+    }
+
+    void theFooterSaysWhatItCounts()
+    {
+        QFETCH(int, receipts);
+        QFETCH(int, voided);
+        QFETCH(QString, footer);
+        {
+            ReceiptStore store(book_);
+            std::vector<Receipt> all;
+            for (int i = 1; i <= receipts; ++i)
+                all.push_back(Stored(QString::number(i), QStringLiteral("Pagador %1").arg(i)));
+            store.RecordAll(all);
+            for (const StoredReceipt& row : store.List({}, {ReceiptOrder::IssuedAt, false}, 0, voided))
+                store.Void(row.id, QStringLiteral("engano"));
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+    }
+
+    // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared
+    // receipt, issuing nothing; Abrir recibo... (Ctrl+O) brings them back; a
+    // file that is no receipt is told and changes nothing.
+    void receiptFilesOpenAndSaveFromTheFileMenu()
+    {
+        FillSound(*form_);
+        const Receipt filled = form_->CurrentReceipt();
+        const QString path = dir_.filePath(QStringLiteral("guardado.recibo"));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        const auto choose = [&](const char* name, const QString& file, Qt::Key key) {
+            form_->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), form_);
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                QCOMPARE(shown.objectName(), QString::fromLatin1(name));
+                ChooseFileAndAccept(shown, file);
+            });
+            QTest::keyClick(form_->LabeledEdit3, key, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        };
+        QString offered;
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                offered = QFileInfo(shown.selectedFiles().value(0)).fileName();
+                ChooseFileAndAccept(shown, path);
+            });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(offered, QStringLiteral("Recibo 42 - Fulano de Tal.recibo"));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(Rows().empty());
+
+        form_->NewReceiptAction->trigger();
+        QVERIFY(!form_->CurrentReceipt().SameTexts(filled));
+        choose("OpenReceiptDialog", path, Qt::Key_O);
+        QVERIFY(form_->CurrentReceipt().SameTexts(filled));
+
+        const QString bad = dir_.filePath(QStringLiteral("ruim.recibo"));
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("não é um recibo");
+        }
+        form_->LabeledEdit3->SetText(QStringLiteral("Outro"));
+        const Receipt before = form_->CurrentReceipt();
+        Answerer boxes;
+        choose("OpenReceiptDialog", bad, Qt::Key_O);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(bad), qPrintable(boxes.Texts().front()));
+        QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    // The number is checked again as the receipt is issued, under the
+    // book's lock: taken meanwhile by another connection or by a batch run
+    // of the program, it is asked about, and Sim issues the next free one.
+    void aNumberTakenMeanwhileIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("byBatch");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("another connection, Sim") << false << true;
+        QTest::newRow("another connection, Não") << false << false;
+        QTest::newRow("a batch, Sim") << true << true;
+    }
+
+    void aNumberTakenMeanwhileIsAskedAbout()
+    {
+        QFETCH(bool, byBatch);
+        QFETCH(bool, yes);
+        const QString pdf = dir_.filePath(QStringLiteral("tomado.pdf"));
+        QFile::remove(pdf);
+        FillSound(*form_);
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                // Past the questions: someone else takes Nº 42 now.
+                if (byBatch) {
+                    const QString csv = dir_.filePath(QStringLiteral("lote.csv"));
+                    QFile file(csv);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write("numero;valor;recebido_de;data\n42;10;Intruso;21/12/2026\n");
+                    file.close();
+                    QProcess batch;
+                    batch.start(QStringLiteral(RECIBO_PROGRAM),
+                                {QStringLiteral("--batch"), csv, QStringLiteral("--output"),
+                                 dir_.filePath(QStringLiteral("lote.pdf")), QStringLiteral("--register"), book_});
+                    QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+                    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+                } else {
+                    ReceiptStore other(book_);
+                    QVERIFY(other.IssueOne(Stored(QStringLiteral("42"), QStringLiteral("Intruso"))).id > 0);
+                }
+                ChooseFileAndAccept(shown, pdf);
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+            // Either way the preview stays, showing the number to be issued.
+            QVERIFY(preview.isVisible());
+            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lnrecibo"))->Caption(),
+                     yes ? QStringLiteral("Nº 43") : QStringLiteral("Nº 42"));
+        });
+        std::vector<StoredReceipt> rows = Rows();
+        QVERIFY(!rows.empty());
+        QCOMPARE(rows[0].receipt.ReceivedFrom, QStringLiteral("Intruso"));
+        QCOMPARE(boxes.Texts(),
+                 QStringList{
+                     QStringLiteral("O recibo Nº 42 já foi emitido em %1 para Intruso. Emitir este recibo com o "
+                                    "próximo número livre, Nº 43?")
+                         .arg(rows[0].receipt.IssuedAt.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")))});
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        QCOMPARE(rows.size(), std::size_t(yes ? 2 : 1));
+        QCOMPARE(form_->LabeledEdit1->Text(), yes ? QStringLiteral("43") : QStringLiteral("42"));
+        if (yes) {
+            QCOMPARE(rows[1].receipt.Number, QStringLiteral("43"));
+            QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Fulano de Tal"));
+            QCOMPARE(ReadPdf(pdf).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 43")});
+        }
+    }
+
+    // The window and batch runs of the program issuing from one book at the
+    // same time: every number the book holds among receipts not voided is
+    // held once.
+    void aWindowAndBatchesIssuingAtOnceGiveNoNumberTwice()
+    {
+        constexpr int Batches = 3;
+        constexpr int Rows = 60;
+        QByteArray csv = "numero;valor;recebido_de;data\n";
+        for (int row = 1; row <= Rows; ++row)
+            csv += ";10;Lote " + QByteArray::number(row) + ";21/12/2026\n";
+        const QString input = dir_.filePath(QStringLiteral("juntos.csv"));
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(csv);
+        }
+        Answerer boxes;
+        int batches = 0;
+        int windowReceipts = 0;
+        QProcess batch;
+        const auto startBatch = [&] {
+            batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), input, QStringLiteral("--output"),
+                                                         dir_.filePath(QStringLiteral("juntos-%1.pdf").arg(batches)),
+                                                         QStringLiteral("--register"), book_});
+            ++batches;
+        };
+        startBatch();
+        QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
+        while (true) {
+            FillSound(*form_, QString());
+            ExportPdf(dir_.filePath(QStringLiteral("janela-%1.pdf").arg(windowReceipts)));
+            ++windowReceipts;
+            if (batch.state() == QProcess::NotRunning) {
+                QVERIFY2(batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0,
+                         qPrintable(batch.errorString() + QString::fromUtf8(batch.readAllStandardError())));
+                if (batches == Batches)
+                    break;
+                startBatch();
+                QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
+            }
+        }
+        for (const QString& text : boxes.Texts())
+            QVERIFY2(text.contains(QStringLiteral("próximo número livre")), qPrintable(text));
+
+        ReceiptStore store(book_);
+        const std::vector<StoredReceipt> all = store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100000);
+        QCOMPARE(int(all.size()), Batches * Rows + windowReceipts);
+        QSet<QString> numbers;
+        for (const StoredReceipt& row : all) {
+            QVERIFY(!row.voidedAt.isValid());
+            QVERIFY2(!numbers.contains(row.receipt.Number), qPrintable(row.receipt.Number));
+            numbers.insert(row.receipt.Number);
+        }
+        QVERIFY(store.Duplicates().empty());
+    }
+
+    // A book named on the command line that does not exist is asked about,
+    // and not made before the answer; an existing book and the default one
+    // are not.
+    void anExplicitBookThatDoesNotExistIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Sim") << true;
+        QTest::newRow("Não") << false;
+    }
+
+    void anExplicitBookThatDoesNotExistIsAskedAbout()
+    {
+        QFETCH(bool, yes);
+        const QString path = dir_.filePath(QStringLiteral("novo/livro.sqlite"));
+        TForm1 form;
+        form.SetBookPath(path);
+        Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        QCOMPARE(form.ConfirmNewBook(), yes);
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Criar um livro de recibos novo em %1?").arg(path)});
+        QVERIFY(!QFileInfo::exists(path));
+
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        QVERIFY(form_->ConfirmNewBook());
+        TForm1 byDefault;
+        QVERIFY(byDefault.ConfirmNewBook());
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+    }
+
+    // A book an older version wrote with a number twice opens and lists as
+    // it is; the window says so once, the list marks the pair until one of
+    // it is voided, and nothing is renumbered.
+    void aBookWithRepeatedNumbersIsToldAndMarked()
+    {
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        delete form_;
+        form_ = nullptr;
+        {
+            ReceiptStore store(book_);
+            for (const char* payer : {"Ana", "Bruno", "Carla"})
+                store.Record(Stored(QString::number(store.Summarize({}).count + 7), QString::fromLatin1(payer)));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(book_);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP INDEX receipts_active_number")));
+            QVERIFY(
+                query.exec(QStringLiteral("UPDATE receipts SET number = '07', number_key = '7' WHERE number = '8'")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QCOMPARE(
+            boxes.Texts().front(),
+            QStringLiteral("O livro de recibos tem 1 número repetido, de uma versão anterior do programa: Nº 07 (2 "
+                           "recibos). Cancele em \"Recibos emitidos\" os recibos a mais de cada número; nada foi "
+                           "renumerado nem apagado."));
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QCOMPARE(list->Model()->rowCount(), 3);
+        QVERIFY(list->DuplicatesLabel()->isVisible());
+        QCOMPARE(list->DuplicatesLabel()->text(), boxes.Texts().front());
+        QStringList marked;
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            if (list->IsRepeated(row))
+                marked << list->Model()->At(row).receipt.Number;
+        marked.sort();
+        QCOMPARE(marked, (QStringList{"07", "7"}));
+
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            if (list->Model()->At(row).receipt.Number == QStringLiteral("07"))
+                list->Table()->selectRow(row);
+        OnModal<QInputDialog> reason([](QInputDialog& dialog) {
+            dialog.setTextValue(QStringLiteral("repetido"));
+            dialog.accept();
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(reason.Ran());
+        QVERIFY(!list->DuplicatesLabel()->isVisible());
+        for (int row = 0; row < list->Model()->rowCount(); ++row)
+            QVERIFY(!list->IsRepeated(row));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(3));
+        QCOMPARE(rows[1].receipt.Number, QStringLiteral("07"));
+    }
+
+    // A damaged book is found before the window's first write, as a batch
+    // finds it: told with its name, nothing issued, the file left as it is.
+    void aDamagedBookIsFoundBeforeTheFirstReceipt()
+    {
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        delete form_;
+        form_ = nullptr;
+        {
+            ReceiptStore store(book_);
+            std::vector<Receipt> many;
+            for (int i = 1; i <= 3000; ++i)
+                many.push_back(Stored(QString::number(i), QStringLiteral("Fulano %1").arg(i)));
+            store.RecordAll(many);
+        }
+        {
+            QFile file(book_);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 450000);
+            QVERIFY(file.seek(400000));
+            file.write(QByteArray(3000, '\x5a'));
+        }
+        const QByteArray before = Bytes(book_);
+        Answerer boxes;
+        form_ = new TForm1();
+        form_->SetBookPath(book_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_));
+        FillSound(*form_, QStringLiteral("5000"));
+        const QString pdf = dir_.filePath(QStringLiteral("danificado.pdf"));
+        QCOMPARE(ExportPdf(pdf), QString());
+        QVERIFY(!boxes.Texts().isEmpty());
+        const QString told = boxes.Texts().last();
+        QVERIFY2(told.startsWith(QStringLiteral("Livro de recibos ") + book_ +
+                                 QStringLiteral(": o arquivo está danificado")),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("O recibo não foi emitido.")), qPrintable(told));
+        QVERIFY(!QFileInfo::exists(pdf));
+        delete form_;
+        form_ = nullptr;
+        QCOMPARE(Bytes(book_), before);
     }
 
     void cutFieldsAreNamed()

@@ -12,6 +12,7 @@ Receipt Sound()
     r.Value = QStringLiteral("1500");
     r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
     r.ReceivedFrom = QStringLiteral("Fulano de Tal");
+    r.Date = QStringLiteral("20 de dezembro de 2026");
     r.IssuerId = QStringLiteral("529.982.247-25");
     return r;
 }
@@ -60,10 +61,11 @@ private slots:
         r.Value.clear();
         r.AmountInWords.clear();
         r.ReceivedFrom.clear();
-        QTest::newRow("empty number, value and payer")
+        r.Date = QStringLiteral(" ");
+        QTest::newRow("empty number, value, payer and date")
             << r << QStringList()
             << QStringList{"O número do recibo está vazio.", "O valor está vazio.",
-                           "O campo \"Recebi (emos) de\" está vazio."};
+                           "O campo \"Recebi (emos) de\" está vazio.", "A data está vazia."};
         QTest::newRow("cut texts") << Sound() << QStringList{"Referente", "Endereço"}
                                    << QStringList{"O texto de \"Referente\" não cabe no recibo e seria cortado.",
                                                   "O texto de \"Endereço\" não cabe no recibo e seria cortado."};
@@ -110,8 +112,10 @@ private slots:
         r.Value.clear();
         QTest::newRow("number and value") << r << false << QStringList{"Number", "Value"} << QList<int>{wrong, wrong};
         r = Sound();
+        r.Date.clear();
         QTest::newRow("an empty date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
-        QTest::newRow("an empty date, as the window checks") << r << false << QStringList() << QList<int>();
+        QTest::newRow("an empty date, as the window checks")
+            << r << false << QStringList{"Date"} << QList<int>{doubtful};
         r.Date = QStringLiteral("dia do pagamento");
         QTest::newRow("no date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
         r.Date = QStringLiteral("05/12/2026");

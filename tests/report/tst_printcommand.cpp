@@ -63,6 +63,9 @@ private slots:
     void init()
     {
         form_ = new TForm1();
+        // A book of this run's own: what an earlier run issued would make
+        // its numbers taken.
+        form_->SetBookPath(dir_.filePath(QStringLiteral("recibos.sqlite")));
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
     }
@@ -99,6 +102,7 @@ private slots:
                                                "Emitente: Maria CPF/RG: 123.456.789-00",
                                                "Endereço: Av. B, 2",
                                                "Assinatura "};
+        // An empty number takes the book's proposal, which is added below.
         QTest::newRow("empty") << QStringList(11)
                                << QStringList{"Nº ",        "VALOR R$ ",           "Recebi (emos) de: ",
                                               "Endereço: ", "A importância de: ",  "Referente ",
@@ -126,14 +130,21 @@ private slots:
             else
                 static_cast<TMemo*>(inputs[i])->SetText(fields[i]);
         }
+        QString number = fields[0];
+        if (number.isEmpty()) {
+            number = form_->NextNumber();
+            QVERIFY(!number.isEmpty());
+            captions[0] += number;
+        }
         ClickPrint([&](TQRPreview& preview) {
             QCOMPARE(preview.windowTitle(), QStringLiteral("Print Preview"));
             QCOMPARE(preview.PreviewWidget()->pageCount(), 1);
             QCOMPARE(Captions(*form_->QuickRep1), captions);
             QCOMPARE(TopLevelPreviews(), 1);
         });
-        // The fields keep their texts for the next receipt.
-        QCOMPARE(form_->LabeledEdit1->Text(), fields[0]);
+        // The fields keep their texts for the next receipt; the number field
+        // shows the number the page carries.
+        QCOMPARE(form_->LabeledEdit1->Text(), number);
     }
 
     void aValueStillBeingTypedIsCopiedAsTyped()
@@ -219,6 +230,8 @@ private slots:
 
     void ctrlPOffersThePageOnTheSystemsPrinters()
     {
+        // The empty receipt's findings come first, answered Sim.
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
             preview.activateWindow();
             QTRY_COMPARE(QApplication::activeWindow(), &preview);
