@@ -220,6 +220,7 @@ private:
         // Printed under the book's lock, the numbers checked first: recorded
         // if and only if printed, but for a commit that fails afterwards.
         bool printed = false;
+        bool printerFailed = false;
         const auto print = [&] {
             try {
                 Progress progress(file.Count());
@@ -231,6 +232,7 @@ private:
                 });
                 printed = true;
             } catch (const EPrintError& error) {
+                printerFailed = true;
                 throw BatchFailure(ExitFailed,
                                    WithoutFullStop(error.Message()) + QStringLiteral("; nada foi registrado"));
             }
@@ -241,8 +243,9 @@ private:
             try {
                 book_->Record(file, options_.input, {}, print, std::nullopt, QString());
             } catch (const BatchFailure& failure) {
-                // What failed after the printing was the book's.
-                if (failure.NamesItsPlace() || failure.Message().endsWith(QStringLiteral("; nada foi registrado")))
+                // The printer's failure and a row's say what became of the
+                // batch; the book's is told with what was printed.
+                if (failure.NamesItsPlace() || printerFailed)
                     throw;
                 throw BatchFailure(
                     failure.Status(),
