@@ -219,9 +219,9 @@ QString BookKey(const QString& path)
 QString OrderColumn(ReceiptOrder::Key key)
 {
     switch (key) {
-    case ReceiptOrder::Number: return QStringLiteral("number");
-    case ReceiptOrder::Payer: return QStringLiteral("payer");
-    case ReceiptOrder::Reference: return QStringLiteral("reference");
+    case ReceiptOrder::Number: return ColumnOf(&Receipt::Number);
+    case ReceiptOrder::Payer: return ColumnOf(&Receipt::ReceivedFrom);
+    case ReceiptOrder::Reference: return ColumnOf(&Receipt::Reference);
     case ReceiptOrder::Value: return QStringLiteral("value_centavos");
     case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
     case ReceiptOrder::IssuedAt: break;
