@@ -30,10 +30,13 @@ namespace {
 // A field's control, by the name the fields' table gives it: an edit or a memo.
 template <class Do> void WithControl(const TForm1& form, const ReceiptField& field, Do&& what)
 {
+    // The controls are the scroll box's own children: the report's labels
+    // and the menus are never looked through.
+    const QWidget* content = form.ScrollBox1->Content();
     const QString name = QString::fromLatin1(field.control);
-    if (auto* edit = form.findChild<TLabeledEdit*>(name))
+    if (auto* edit = content->findChild<TLabeledEdit*>(name, Qt::FindDirectChildrenOnly))
         what(*edit);
-    else if (auto* memo = form.findChild<TMemo*>(name))
+    else if (auto* memo = content->findChild<TMemo*>(name, Qt::FindDirectChildrenOnly))
         what(*memo);
 }
 
@@ -49,7 +52,8 @@ std::vector<CompletedField> CompletedFields(const TForm1& form)
     std::vector<CompletedField> completed;
     for (const ReceiptField& field : ReceiptFields)
         if (field.completed)
-            completed.push_back({form.findChild<TLabeledEdit*>(QString::fromLatin1(field.control)),
+            completed.push_back({form.ScrollBox1->Content()->findChild<TLabeledEdit*>(
+                                     QString::fromLatin1(field.control), Qt::FindDirectChildrenOnly),
                                  QString::fromLatin1(field.bookColumn)});
     return completed;
 }
