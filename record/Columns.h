@@ -1,6 +1,6 @@
-#pragma once
 // A spreadsheet of receipts beside the fields' own columns: what the book's
 // export adds, and how a text is kept from being taken for a formula.
+#pragma once
 
 #include "record/Fields.h"
 

@@ -1,7 +1,7 @@
-#pragma once
 // The receipt's eleven texts and every name each one goes by: in the book,
 // in a spreadsheet, in a prepared receipt file, in the window and on the
 // page. Whatever lists the fields reads them from here.
+#pragma once
 
 #include "record/Receipt.h"
 

@@ -1,3 +1,4 @@
+// One receipt as every part passes it around.
 #pragma once
 
 #include <QDateTime>
