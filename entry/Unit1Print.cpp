@@ -3,7 +3,7 @@
 // book's lock, so that what is recorded is what was issued.
 #include "entry/Unit1.h"
 
-#include "book/BookWindow.h"
+#include "bookwindow/BookWindow.h"
 #include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"
 #include "report/Receipt.h"
