@@ -75,6 +75,9 @@ public:
     Receipt CurrentReceipt() const;
     // Puts a receipt's eleven texts into the fields.
     void ShowReceipt(const Receipt& receipt);
+    // The receipt the page shows and a print issues: the fields as they
+    // stood at Imprimir..., or the prepared receipt opened in the preview.
+    const Receipt& PageReceipt() const { return page_; }
 
     // The receipt book's file; ReceiptStore::DefaultPath() unless set. Call
     // before the window is shown.
@@ -145,6 +148,8 @@ private:
     // book, or counted as a reprint; a number taken meanwhile is asked about.
     bool IssueReceipt(const std::function<void()>& print);
 
+    // The receipt the page shows.
+    Receipt page_;
     QString bookPath_;
     std::unique_ptr<ReceiptStore> book_;
     bool bookScheduled_ = false;

@@ -5,7 +5,9 @@
 
 #include "book/BookWindow.h"
 #include "checks/IssueChecks.h"
+#include "conversions/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
@@ -50,6 +52,22 @@ void TForm1::CreateReport()
     QuickRep1 = CreateReceiptReport(this);
     // The window's receipts come as many to a sheet as its preview last showed.
     SetCopiesPerSheet(*QuickRep1, TQRPreview::RememberedCopiesPerSheet());
+    // The page shows the receipt the window keeps for it; a prepared receipt
+    // saved or opened in the preview is that receipt.
+    ShowReceiptOn(*QuickRep1, [this] { return page_; });
+    QuickRep1->PreparedFormat.Save = [this](const QString& path) {
+        if (const auto error = WritePreparedReceipt(path, page_, CopiesPerSheet(*QuickRep1)))
+            throw Exception(PreparedReceiptMessage(*error, path));
+    };
+    QuickRep1->PreparedFormat.Load = [this](const QString& path) {
+        const PreparedReceiptRead read = ReadPreparedReceipt(path);
+        if (!read.Prepared)
+            throw Exception(PreparedReceiptMessage(read.Error, path));
+        // Named as the file's receipt, as a new one.
+        page_ = read.Prepared->Fields;
+        QuickRep1->SetReportTitle(ReceiptTitle(page_));
+        SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
+    };
     QuickRep1->BeforeIssue = [this] { return AllowIssue(); };
     QuickRep1->Issue = [this](const std::function<void()>& print) { return IssueReceipt(print); };
 }
@@ -67,7 +85,8 @@ void TForm1::SpeedButton1Click()
 
 void TForm1::FillReport(const Receipt& receipt)
 {
-    FillReceipt(*QuickRep1, receipt);
+    page_ = receipt;
+    QuickRep1->SetReportTitle(ReceiptTitle(receipt));
     bool copy = false;
     try {
         copy = IsReprint(receipt);
@@ -80,7 +99,7 @@ void TForm1::FillReport(const Receipt& receipt)
 
 void TForm1::ShowNumber(const QString& number)
 {
-    Receipt receipt = FilledReceipt(*QuickRep1);
+    Receipt receipt = page_;
     receipt.Number = number;
     LabeledEdit1->SetText(number);
     FillReport(receipt);
@@ -112,11 +131,11 @@ bool TForm1::AllowIssue()
     }
 
     // A prepared receipt opened in the preview may come without a number.
-    if (FilledReceipt(*QuickRep1).Number.trimmed().isEmpty())
+    if (page_.Number.trimmed().isEmpty())
         if (const QString next = NextNumber(); !next.isEmpty())
             ShowNumber(next);
-    const Receipt receipt = FilledReceipt(*QuickRep1);
-    const QStringList findings = IssueChecks::Findings(receipt, CutFields(*QuickRep1));
+    const Receipt receipt = page_;
+    const QStringList findings = IssueChecks::Findings(receipt, CutFields(receipt));
     if (!findings.isEmpty() && !Dialogs::Ask(IssueChecks::Question(findings)))
         return false;
 
@@ -184,7 +203,7 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
         return true;
     }
 
-    Receipt receipt = FilledReceipt(*QuickRep1);
+    Receipt receipt = page_;
     bool printed = false;
     const auto printing = [&] {
         print();
@@ -211,7 +230,7 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
                 if (!Dialogs::Ask(TakenQuestion(*issued.takenBy, issued.nextFree)))
                     return false;
                 ShowNumber(issued.nextFree);
-                receipt = FilledReceipt(*QuickRep1);
+                receipt = page_;
             }
         }
     } catch (const EBookError& error) {
