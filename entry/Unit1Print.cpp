@@ -68,8 +68,18 @@ void TForm1::CreateReport()
         QuickRep1->SetReportTitle(ReceiptTitle(page_));
         SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
     };
-    QuickRep1->BeforeIssue = [this] { return AllowIssue(); };
-    QuickRep1->Issue = [this](const std::function<void()>& print) { return IssueReceipt(print); };
+    // The preview's print and save issue the receipt: the questions first,
+    // before the print dialog or the file name, then the page recorded as
+    // it is printed.
+    const auto issue = [this](const std::function<void()>& print) { return IssueReceipt(print); };
+    connect(QuickRep1, &TQuickRep::PrintRequested, this, [this, issue] {
+        if (AllowIssue())
+            QuickRep1->PrintFromPreview(issue);
+    });
+    connect(QuickRep1, &TQuickRep::SaveRequested, this, [this, issue] {
+        if (AllowIssue())
+            QuickRep1->SaveFromPreview(issue);
+    });
 }
 
 void TForm1::SpeedButton1Click()

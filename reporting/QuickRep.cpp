@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMetaMethod>
 #include <QPageSize>
 #include <QPainter>
 #include <QTextLayout>
@@ -396,35 +397,67 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
         throw EPrintError(TQuickRep::tr("Could not finish printing on \"%1\".").arg(printer.printerName()));
 }
 
+TQRPreviewPages TQuickRep::PreviewPages() const
+{
+    TQRPreviewPages pages;
+    pages.PageCount = PageCount();
+    pages.Paint = [this](QPainter& painter, int page) { RenderPage(painter, page - 1); };
+    pages.Title = reportTitle_;
+    pages.CopiesPerSheet = copiesPerSheet_;
+    pages.TwoCopiesFit = TwoCopiesFit();
+    if (PreparedFormat.Save) {
+        pages.PreparedSuffix = PreparedFormat.Suffix;
+        pages.PreparedDescription = PreparedFormat.Description;
+    }
+    pages.CanOpen = bool(PreparedFormat.Load);
+    return pages;
+}
+
+void TQuickRep::RefreshPreview()
+{
+    if (!preview_)
+        return;
+    SetupPrinter(preview_->Printer());
+    preview_->Refresh(PreviewPages());
+}
+
 TQRPreview* TQuickRep::CreatePreview()
 {
-    TQRPreviewSource source;
-    source.PageCount = PageCount();
-    source.DrawPage = [this](QPainter& painter, int page) { RenderPage(painter, page - 1); };
-    source.Title = [this] { return reportTitle_; };
-    source.SetupPrinter = [this](QPrinter& printer) { SetupPrinter(printer); };
-    source.Print = [this](QPrinter& printer) { Print(printer); };
-    source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
-    source.Issue = [this](const std::function<void()>& print) {
-        if (!Issue) {
-            print();
-            return true;
-        }
-        return Issue(print);
-    };
-    source.CopiesPerSheet = [this] { return copiesPerSheet_; };
-    source.TwoCopiesFit = [this] { return TwoCopiesFit(); };
-    source.PreparedSuffix = PreparedFormat.Suffix;
-    source.PreparedDescription = PreparedFormat.Description;
-    if (PreparedFormat.Save)
-        source.SavePrepared = [this](const QString& path) { PreparedFormat.Save(path); };
-    if (PreparedFormat.Load)
-        source.LoadPrepared = [this](const QString& path) { PreparedFormat.Load(path); };
-
-    auto* preview = new TQRPreview(std::move(source), qobject_cast<QWidget*>(parent()));
+    auto* preview = new TQRPreview(PreviewPages(), qobject_cast<QWidget*>(parent()));
+    SetupPrinter(preview->Printer());
     connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
-    connect(preview, &TQRPreview::PageLayoutChosen, this, &TQuickRep::SetPageLayout);
-    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, &TQuickRep::SetCopiesPerSheet);
+    connect(preview, &TQRPreview::PrintRequested, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::PrintRequested)))
+            emit PrintRequested();
+        else
+            PrintFromPreview();
+    });
+    connect(preview, &TQRPreview::SaveRequested, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::SaveRequested)))
+            emit SaveRequested();
+        else
+            SaveFromPreview();
+    });
+    connect(preview, &TQRPreview::OpenRequested, this, [this](const QString& path) {
+        if (!preview_ || !PreparedFormat.Load)
+            return;
+        try {
+            PreparedFormat.Load(path);
+        } catch (const Exception& error) {
+            preview_->NotOpened(error.Message());
+            return;
+        }
+        RefreshPreview();
+        preview_->Opened(path);
+    });
+    connect(preview, &TQRPreview::PageLayoutChosen, this, [this](const QPageLayout& layout) {
+        SetPageLayout(layout);
+        RefreshPreview();
+    });
+    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, [this](int copies) {
+        SetCopiesPerSheet(copies);
+        RefreshPreview();
+    });
     connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
         PrinterSettings.Copies = printer.copyCount();
         PrinterSettings.Duplex = printer.duplex();
@@ -435,13 +468,62 @@ TQRPreview* TQuickRep::CreatePreview()
     return preview;
 }
 
+void TQuickRep::PrintFromPreview(const TIssue& issue)
+{
+    if (!preview_)
+        return;
+    // A preview may outlive a question's answer by a closing owner.
+    const QPointer<TQRPreview> preview = preview_;
+    SetupPrinter(preview->Printer());
+    if (!preview->ChoosePrinter() || !preview)
+        return;
+    QPrinter& printer = preview->Printer();
+    preview->Deliver([&] {
+        const auto print = [&] { Print(printer); };
+        if (issue)
+            return issue(print);
+        print();
+        return true;
+    });
+    // A paper chosen in the print dialog is not the report's: the page
+    // set-up starts from the report's page again.
+    if (preview)
+        SetupPrinter(preview->Printer());
+}
+
+void TQuickRep::SaveFromPreview(const TIssue& issue)
+{
+    if (!preview_)
+        return;
+    const QPointer<TQRPreview> preview = preview_;
+    const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile(reportTitle_);
+    if (!choice || !preview)
+        return;
+    if (choice->Prepared) {
+        preview->SavePrepared([&] { PreparedFormat.Save(choice->Path); }, choice->Path);
+        return;
+    }
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(choice->Path);
+    preview->Deliver(
+        [&] {
+            const auto print = [&] { Print(pdf); };
+            if (issue)
+                return issue(print);
+            print();
+            return true;
+        },
+        choice->Path);
+}
+
 void TQuickRep::Preview()
 {
     // The window is built once and shown again for every preview.
     if (!preview_)
         preview_ = CreatePreview();
     TQRPreview* preview = preview_;
-    preview->Refresh();
+    RefreshPreview();
     if (preview->isVisible()) {
         preview->raise();
         preview->activateWindow();

@@ -287,15 +287,16 @@ public:
     // The open preview, if any.
     TQRPreview* PreviewWindow() const;
 
-    // Asked by the preview before a print or an export issues the page,
-    // before the print dialog or the file name; false issues nothing and
-    // leaves the preview open. It may refill the report. Unset: always issue.
-    std::function<bool()> BeforeIssue;
+    // How a page is issued from the preview: `print` prints or writes it
+    // (throwing when that fails), run as the issuer sees fit, say while it
+    // records what is printed; false when it issued nothing after all.
+    using TIssue = std::function<bool(const std::function<void()>& print)>;
 
-    // Issues the page for the preview: runs `print` (which prints or writes
-    // it and throws when that fails) while it records what is issued; false
-    // when it issued nothing. Unset: the page is printed alone.
-    std::function<bool(const std::function<void()>& print)> Issue;
+    // The answers to PrintRequested and SaveRequested: the print dialog or
+    // the file name, then the page printed or written through `issue`
+    // (empty: printed alone). A prepared report is saved, not issued.
+    void PrintFromPreview(const TIssue& issue = {});
+    void SaveFromPreview(const TIssue& issue = {});
 
     // Saving the report's contents into a file of its own and loading them
     // again ("prepared report"), offered by the preview when set. Save and
@@ -311,11 +312,21 @@ public:
     TPreparedFormat PreparedFormat;
 
 signals:
+    // The user asked the preview to print or to save the page. Whoever
+    // connects to them issues it, by PrintFromPreview or SaveFromPreview,
+    // once its questions are answered; unconnected, the report issues it
+    // at once.
+    void PrintRequested();
+    void SaveRequested();
     // The page was printed (the print dialog accepted) or exported to a file.
     void Issued();
 
 private:
     TQRPreview* CreatePreview();
+    // What the preview shows, as the report now stands.
+    struct TQRPreviewPages PreviewPages() const;
+    // The preview set up and drawn again as the report now stands.
+    void RefreshPreview();
 
     QPageLayout pageLayout_;
     QFont font_;
