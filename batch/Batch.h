@@ -1,3 +1,4 @@
+// The modes without a window, as the command line starts them: a batch of receipts, the book exported.
 #pragma once
 
 #include "batch/CommandLine.h"

@@ -1,3 +1,4 @@
+// The program's command line read: which mode, with which options, and the exit statuses of the modes.
 #include "batch/CommandLine.h"
 
 #include <QCommandLineParser>

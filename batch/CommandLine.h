@@ -1,3 +1,4 @@
+// The program's command line read: which mode, with which options, and the exit statuses of the modes.
 #pragma once
 
 #include <QString>

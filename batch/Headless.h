@@ -1,3 +1,4 @@
+// The application object of the modes that draw pages without a window.
 #pragma once
 
 #include <QGuiApplication>

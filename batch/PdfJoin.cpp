@@ -1,3 +1,4 @@
+// The PDF files of a batch's slices joined into one, refusing whatever it does not fully understand.
 #include "batch/PdfJoin.h"
 
 #include <algorithm>

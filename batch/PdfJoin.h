@@ -1,3 +1,4 @@
+// The PDF files of a batch's slices joined into one, refusing whatever it does not fully understand.
 #pragma once
 
 #include <memory>

@@ -1,9 +1,10 @@
+// Drawing a batch's pages: on a printer, into a PDF, and a big PDF in slices by processes of the program.
 #include "batch/SliceDrawing.h"
 
 #include "batch/CommandLine.h"
 #include "batch/Headless.h"
-#include "batch/Leftovers.h"
 #include "batch/PdfJoin.h"
+#include "batch/SignalCleanup.h"
 #include "report/Receipt.h"
 #include "reporting/QuickRep.h"
 
@@ -197,7 +198,7 @@ bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& 
         close(told[0]);
         return false;
     }
-    Leftovers::AddChild(pid);
+    SignalCleanup::AddChild(pid);
     child.pid = pid;
     child.rows = rows[1];
     child.pipe = told[0];
@@ -256,7 +257,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
                                                          QStringLiteral(".XXXXXX")));
         if (!parts.back()->open())
             throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
-        Leftovers::AddFile(parts.back()->fileName());
+        SignalCleanup::AddFile(parts.back()->fileName());
         parts.back()->close();
     }
     std::optional<PdfJoin> join;
@@ -279,7 +280,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
             kill(child.pid, SIGKILL);
             while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-            Leftovers::RemoveChild(child.pid);
+            SignalCleanup::RemoveChild(child.pid);
         }
     });
     for (int slice = 0; slice < slices; ++slice) {
@@ -352,7 +353,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
             int status = 0;
             while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            Leftovers::RemoveChild(child.pid);
+            SignalCleanup::RemoveChild(child.pid);
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
                 throw EPrintError(child.message.isEmpty()
                                       ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)

@@ -1,3 +1,4 @@
+// Drawing a batch's pages: on a printer, into a PDF, and a big PDF in slices by processes of the program.
 #pragma once
 
 #include "record/Receipt.h"

@@ -1,4 +1,5 @@
-#include "batch/Leftovers.h"
+// What a signal that ends the batch removes first: partial files and the processes drawing slices.
+#include "batch/SignalCleanup.h"
 
 #include <QFile>
 
@@ -35,7 +36,7 @@ void Remove(int signal)
 
 } // namespace
 
-void Leftovers::Install()
+void SignalCleanup::Install()
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action
@@ -51,14 +52,14 @@ void Leftovers::Install()
     }
 }
 
-void Leftovers::AddFile(const QString& path)
+void SignalCleanup::AddFile(const QString& path)
 {
     const int slot = files.fetch_add(1);
     if (slot < Slots)
         file[slot].store(strdup(QFile::encodeName(path).constData())); // kept until the program ends
 }
 
-void Leftovers::Forget(const QString& path)
+void SignalCleanup::Forget(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int listed = std::min(files.load(), Slots);
@@ -67,7 +68,7 @@ void Leftovers::Forget(const QString& path)
             forgotten[slot].store(true);
 }
 
-void Leftovers::AddChild(pid_t pid)
+void SignalCleanup::AddChild(pid_t pid)
 {
     for (std::atomic<pid_t>& each : child) {
         pid_t none = 0;
@@ -76,7 +77,7 @@ void Leftovers::AddChild(pid_t pid)
     }
 }
 
-void Leftovers::RemoveChild(pid_t pid)
+void SignalCleanup::RemoveChild(pid_t pid)
 {
     for (std::atomic<pid_t>& each : child) {
         pid_t known = pid;

@@ -1,3 +1,4 @@
+// What a signal that ends the batch removes first: partial files and the processes drawing slices.
 #pragma once
 
 #include <QString>
@@ -9,7 +10,7 @@ namespace Batch {
 // What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
 // behind: the partial files beside the output and the processes drawing
 // slices. Lock-free, so that the handler may read it at any moment.
-class Leftovers
+class SignalCleanup
 {
 public:
     // From now on SIGINT, SIGTERM and SIGHUP remove what is listed and end

@@ -1,0 +1,79 @@
+// The batch's part in the receipt book: its numbers checked and taken under the book's lock, its rows recorded.
+#pragma once
+
+#include "batch/BatchFile.h"
+#include "book/ReceiptStore.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Batch {
+
+class BatchBook
+{
+public:
+    // The book at path, ready to take the batch's records: never a
+    // read-only or damaged one. Throws BatchFailure (the book failed); its
+    // messages name its file.
+    explicit BatchBook(const QString& path);
+
+    // For the file's rows, asked while they are read; a failure of the book
+    // stops the batch before anything is printed.
+    std::optional<qint64> LargestNumber();
+    // The receipt not voided with the number, told in a few words ("em
+    // 20/12/2026 para Fulano"), if there is one.
+    std::optional<QString> IssuedWith(const QString& number);
+    // body under one read lock: every row's number looked up together.
+    void ReadTogether(const std::function<void()>& body);
+
+    // The numbers the file's receipts are to take: the file's own, or the
+    // next ones the book gives.
+    void TakeNumbers(const BatchFile& file);
+    const QString& NumberOf(std::size_t index) const { return numbers_[index]; }
+
+    // The book copies the receipts aside while the pages are drawn, once:
+    // under its lock it then only has to take them in. A failure here is
+    // told when recording.
+    void StageOnce(const BatchFile& file);
+
+    // Records the batch under the book's lock, its numbers checked there.
+    // Numbers another program took meanwhile are taken again, and redraw
+    // (when given) puts them on the pages; a number the file itself gives
+    // stops the batch at its row of input. issue runs before the commit,
+    // and pending is kept by the book with the rows. A failure of the book
+    // is told with nothing after it. Returns the pending output's mark.
+    qint64 Record(const BatchFile& file, const QString& input, const std::function<void()>& redraw,
+                  const std::function<void()>& issue, const std::optional<PendingOutput>& pending,
+                  const QString& nothing);
+
+    // The pending output is in place. Left in the book, the note is cleared
+    // at its next opening.
+    void Settled(qint64 mark);
+
+private:
+    // A question to the book while the input is read: its failure is the book's.
+    template <typename Query> auto AskBeforePrinting(Query query);
+    void Renumber(const BatchFile& file, const QString& input, const std::vector<TakenNumber>& taken,
+                  std::optional<qint64> largest, const std::function<void()>& redraw);
+    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file) const;
+
+    // The batch's row behind a receipt: its line and whether its number is the batch's.
+    struct Row
+    {
+        int line = 0;
+        bool numbered = false;
+    };
+
+    std::unique_ptr<ReceiptStore> store_;
+    std::vector<QString> numbers_; // of each receipt
+    std::vector<Row> rows_;        // of each receipt
+    bool staged_ = false;
+    std::optional<QSet<QString>> activeKeys_; // while the file is read
+};
+
+} // namespace Batch

@@ -1,0 +1,65 @@
+// The batch's input read: a file or standard input, its encoding, and the faults its rows hold told.
+#include "batch/BatchInput.h"
+
+#include "batch/BatchFailure.h"
+#include "batch/Messages.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace Batch {
+
+QString InputName(const QString& input)
+{
+    return input == QStringLiteral("-") ? QStringLiteral("<stdin>") : input;
+}
+
+QByteArray ReadInput(const QString& input)
+{
+    QFile file;
+    const bool opened = input == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                     : (file.setFileName(input), file.open(QIODevice::ReadOnly));
+    const auto unreadable = [&] {
+        return BatchFailure(ExitInputErrors,
+                            InputName(input) + QStringLiteral(": não foi possível ler: ") + file.errorString());
+    };
+    if (!opened)
+        throw unreadable();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw unreadable();
+    return bytes;
+}
+
+QString DecodeInput(const QByteArray& bytes, const QString& input)
+{
+    if (const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes))
+        throw BatchFailure::Told(
+            ExitInputErrors, InputName(input) + u':' + QString::number(mixed->otherLine) +
+                                 QStringLiteral(": o arquivo mistura duas codificações: UTF-8 (como na linha ") +
+                                 QString::number(mixed->utf8Line) +
+                                 QStringLiteral(") e outra (como nesta linha); salve-o de novo numa só codificação"));
+    return Csv::Decode(bytes);
+}
+
+void TellInputErrors(const BatchFile& file, const QString& input, bool acceptWarnings)
+{
+    if (file.Errors().empty())
+        return;
+    const QString name = InputName(input);
+    for (const InputError& error : file.Errors())
+        TellLine(stderr,
+                 name + u':' + QString::number(error.line) + u':' +
+                     Visible((error.column.isEmpty() ? QString() : error.column + u':') +
+                             (error.warning ? QStringLiteral(" aviso: ") : QStringLiteral(" ")) + error.message));
+    if (file.MoreErrors())
+        TellLine(stderr, QStringLiteral("…"));
+    if (file.Refused())
+        throw BatchFailure::Told(ExitInputErrors, QString());
+    if (!acceptWarnings)
+        throw BatchFailure(ExitInputErrors, QStringLiteral("a planilha tem avisos; nada foi impresso nem registrado "
+                                                           "(para imprimir assim mesmo, use --accept-warnings)"));
+}
+
+} // namespace Batch

@@ -1,0 +1,150 @@
+// The batch's PDF put in place of its target with undo: drawn beside it, renamed over it only once recorded.
+#include "batch/OutputReplacement.h"
+
+#include "batch/BatchFailure.h"
+#include "batch/Messages.h"
+#include "batch/SignalCleanup.h"
+
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Batch {
+
+namespace {
+
+const QString Nothing = QStringLiteral("; nada foi gravado nem registrado");
+
+// Data and name on the disk before anything is told or recorded of them.
+void SyncFile(int fd)
+{
+    if (fd >= 0)
+        fsync(fd);
+}
+
+void SyncFolder(const QString& path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    SyncFile(fd);
+    if (fd >= 0)
+        close(fd);
+}
+
+// Qt reports a failed PDF only by what it leaves: a complete file ends with
+// its end-of-file marker.
+void CheckComplete(const QString& path, const QString& target)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
+        file.seek(file.size() - 16);
+        tail = file.readAll();
+    }
+    if (!tail.contains("%%EOF"))
+        throw BatchFailure(
+            ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
+}
+
+// The new file gets the permissions any new file of the user gets.
+void GiveUsualPermissions(const QString& path)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+// Where the target's link leads, links followed.
+QFileInfo Followed(const QString& target)
+{
+    // A link is followed: the file it names gets the PDF, and the link stays.
+    QFileInfo info(target);
+    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+        info.setFile(info.symLinkTarget());
+    // A device or a pipe would be replaced by a file of the same name.
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw BatchFailure(ExitFailed, target + QStringLiteral(": não é um arquivo comum") + Nothing);
+    // Nor can a folder be: said before anything is drawn or recorded.
+    if (info.isDir())
+        throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
+                                           QString::fromLocal8Bit(std::strerror(EISDIR)) + Nothing);
+    return info;
+}
+
+} // namespace
+
+OutputReplacement::OutputReplacement(const QString& target)
+    : target_(target), info_(Followed(target)), destination_(info_.absoluteFilePath()),
+      // Beside the target, so that putting it in place is a rename.
+      partial_(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"))
+{
+    if (!partial_.open())
+        throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() +
+                                           QStringLiteral(": ") + partial_.errorString());
+    SignalCleanup::AddFile(partial_.fileName());
+    partial_.close();
+}
+
+OutputReplacement::~OutputReplacement()
+{
+    if (hold_ >= 0)
+        close(hold_);
+}
+
+void OutputReplacement::DrawingFailed(const QString& why) const
+{
+    QStorageInfo storage(info_.absolutePath());
+    const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
+    throw BatchFailure(ExitFailed,
+                       target_ + QStringLiteral(": o PDF não pôde ser gravado") +
+                           (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + WithoutFullStop(why)) +
+                           Nothing);
+}
+
+void OutputReplacement::Finish()
+{
+    CheckComplete(partial_.fileName(), target_);
+    // A PDF replaced keeps its permissions (receipts carry CPF numbers:
+    // one kept private stays private); a new one gets the usual ones.
+    if (struct stat existing{}; stat(QFile::encodeName(destination_).constData(), &existing) == 0)
+        chmod(QFile::encodeName(partial_.fileName()).constData(), existing.st_mode & 07777);
+    else
+        GiveUsualPermissions(partial_.fileName());
+    if (hold_ >= 0)
+        close(hold_);
+    hold_ = open(QFile::encodeName(partial_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    SyncFile(hold_);
+    if (hold_ < 0 || flock(hold_, LOCK_EX) != 0)
+        throw BatchFailure(ExitFailed, target_ + QStringLiteral(": o PDF não pôde ser gravado: ") +
+                                           QString::fromLocal8Bit(std::strerror(errno)) + Nothing);
+}
+
+void OutputReplacement::HandOver()
+{
+    SignalCleanup::Forget(partial_.fileName());
+}
+
+void OutputReplacement::Keep()
+{
+    partial_.setAutoRemove(false);
+}
+
+void OutputReplacement::PutInPlace()
+{
+    if (std::rename(QFile::encodeName(partial_.fileName()).constData(), QFile::encodeName(destination_).constData()) !=
+        0)
+        throw BatchFailure(
+            ExitFailed,
+            target_ + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
+                QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") + partial_.fileName() +
+                QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
+    SyncFolder(info_.absolutePath());
+}
+
+} // namespace Batch
