@@ -12,8 +12,6 @@
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 
-#include <QPrintPreviewWidget>
-
 namespace {
 
 // A 2ª via saved as PDF gets a name of its own, next to the original's.
@@ -89,8 +87,7 @@ void TForm1::ShowNumber(const QString& number)
     FillReport(receipt);
     // The page drawn again, and only that: the printer the user has just set
     // up in the print dialog stays as chosen.
-    if (TQRPreview* preview = QuickRep1->PreviewWindow())
-        preview->PreviewWidget()->updatePreview();
+    QuickRep1->RedrawPreview();
 }
 
 bool TForm1::AllowIssue()

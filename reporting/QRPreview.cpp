@@ -471,8 +471,9 @@ void TQRPreview::Save()
     emit SaveRequested();
 }
 
-std::optional<TQRSaveChoice> TQRPreview::ChooseSaveFile(const QString& title)
+std::optional<TQRSaveChoice> TQRPreview::ChooseSaveFile()
 {
+    const QString title = pages_.Title;
     const QString pdfFilter = tr("PDF files (*.pdf)");
     const QString preparedFilter =
         !pages_.PreparedSuffix.isEmpty()

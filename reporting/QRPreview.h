@@ -23,7 +23,7 @@ struct TQRPreviewPages
     // Draws page `page` (1-based); the painter's device shows the whole
     // sheet from its top-left corner.
     std::function<void(QPainter& painter, int page)> Paint;
-    // The job's name.
+    // The job's name, and the name offered when the page is saved.
     QString Title;
     // Copies of the page on one sheet (1 or 2), and whether the page set up
     // holds two.
@@ -70,8 +70,8 @@ public:
     // PrinterChosen told what was chosen).
     bool ChoosePrinter();
     // The file dialog for saving the page, PDF or prepared, offering a name
-    // made from `title`; empty when the user cancelled.
-    std::optional<TQRSaveChoice> ChooseSaveFile(const QString& title);
+    // made from the title; empty when the user cancelled.
+    std::optional<TQRSaveChoice> ChooseSaveFile();
     // Runs `deliver`, which prints or writes the page (throwing Exception
     // when that fails) and returns false when nothing was issued after all;
     // a failure is told in the error box. Issued follows a delivery, and

@@ -496,7 +496,7 @@ void TQuickRep::SaveFromPreview(const TIssue& issue)
     if (!preview_)
         return;
     const QPointer<TQRPreview> preview = preview_;
-    const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile(reportTitle_);
+    const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile();
     if (!choice || !preview)
         return;
     if (choice->Prepared) {
@@ -536,6 +536,12 @@ void TQuickRep::Preview()
     preview->show();
     preview->activateWindow();
     loop.exec();
+}
+
+void TQuickRep::RedrawPreview()
+{
+    if (TQRPreview* preview = PreviewWindow())
+        preview->Refresh(PreviewPages());
 }
 
 TQRPreview* TQuickRep::PreviewWindow() const

@@ -286,6 +286,9 @@ public:
 
     // The open preview, if any.
     TQRPreview* PreviewWindow() const;
+    // The open preview draws the page again as it now stands, its printer
+    // left as the user last set it up.
+    void RedrawPreview();
 
     // How a page is issued from the preview: `print` prints or writes it
     // (throwing when that fails), run as the issuer sees fit, say while it
