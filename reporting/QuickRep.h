@@ -270,8 +270,9 @@ public:
     void Print(QPrinter& printer) const;
 
     // Prints pageCount pages as one job (one file, one spooler job):
-    // preparePage(i) runs before page i (0-based) is drawn and may refill the
-    // report's labels. Throws EPrintError; a file is then not complete.
+    // preparePage(i) runs before page i (0-based) is drawn as the first page
+    // and may change what the page source shows. Throws EPrintError; a file
+    // is then not complete.
     void PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const;
     // The same with each page drawn by `paint` (page 0-based).
     void PrintPainted(QPrinter& printer, int pageCount,
