@@ -15,11 +15,11 @@ namespace Batch {
 namespace {
 
 // The columns the conversion treats apart from plain texts.
-constexpr int Numero = ColumnOf(&Receipt::Number);
-constexpr int Valor = ColumnOf(&Receipt::Value);
-constexpr int Importancia = ColumnOf(&Receipt::AmountInWords);
-constexpr int Data = ColumnOf(&Receipt::Date);
-constexpr int ColumnCount = int(ReceiptColumns.size());
+constexpr int Numero = FieldIndex(&Receipt::Number);
+constexpr int Valor = FieldIndex(&Receipt::Value);
+constexpr int Importancia = FieldIndex(&Receipt::AmountInWords);
+constexpr int Data = FieldIndex(&Receipt::Date);
+constexpr int ColumnCount = int(ReceiptFields.size());
 
 // A header field with no name: its values must be empty.
 constexpr int Unnamed = -1;
@@ -68,8 +68,8 @@ QStringList ColumnNames()
 {
     static const QStringList names = [] {
         QStringList names;
-        for (const ReceiptColumn& column : ReceiptColumns)
-            names << QString::fromLatin1(column.name);
+        for (const ReceiptField& field : ReceiptFields)
+            names << QString::fromLatin1(field.csvColumn);
         return names;
     }();
     return names;
@@ -215,8 +215,8 @@ void BatchFile::CheckRow(int line, Receipt receipt, std::vector<InputError>& fou
     const std::size_t converted = found.size();
     for (const IssueChecks::Finding& finding :
          IssueChecks::Check(receipt, cut, context_.format, IssueChecks::Scope{.dates = true})) {
-        const int at = ColumnOf(finding.field);
-        const QString column = at < 0 ? QString() : QString::fromLatin1(ReceiptColumns[std::size_t(at)].name);
+        const int at = FieldIndex(finding.field);
+        const QString column = at < 0 ? QString() : QString::fromLatin1(ReceiptFields[std::size_t(at)].csvColumn);
         // A column whose text did not convert is told once.
         if (std::any_of(found.begin(), found.begin() + qsizetype(converted),
                         [&](const InputError& error) { return error.column == column; }))
@@ -299,7 +299,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
 
     for (int column = 0; column < ColumnCount; ++column)
         if (column != Numero && column != Valor && column != Importancia && column != Data)
-            receipt.*ReceiptColumns[std::size_t(column)].field = text(column);
+            receipt.*ReceiptFields[std::size_t(column)].member = text(column);
     return receipt;
 }
 

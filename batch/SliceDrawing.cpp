@@ -46,10 +46,9 @@ constexpr QDataStream::Version RowsVersion = QDataStream::Qt_6_4;
 
 QDataStream& operator<<(QDataStream& out, const Receipt& receipt)
 {
-    out << receipt.Number << receipt.Value << receipt.ReceivedFrom << receipt.PayerAddress << receipt.AmountInWords
-        << receipt.Reference << receipt.City << receipt.Date << receipt.Issuer << receipt.IssuerId
-        << receipt.IssuerAddress << receipt.ValueCentavos.has_value() << receipt.ValueCentavos.value_or(0)
-        << receipt.IssuedAt;
+    for (const ReceiptField& field : ReceiptFields)
+        out << receipt.*field.member;
+    out << receipt.ValueCentavos.has_value() << receipt.ValueCentavos.value_or(0) << receipt.IssuedAt;
     return out;
 }
 
@@ -57,9 +56,9 @@ QDataStream& operator>>(QDataStream& in, Receipt& receipt)
 {
     bool hasCentavos = false;
     qint64 centavos = 0;
-    in >> receipt.Number >> receipt.Value >> receipt.ReceivedFrom >> receipt.PayerAddress >> receipt.AmountInWords >>
-        receipt.Reference >> receipt.City >> receipt.Date >> receipt.Issuer >> receipt.IssuerId >>
-        receipt.IssuerAddress >> hasCentavos >> centavos >> receipt.IssuedAt;
+    for (const ReceiptField& field : ReceiptFields)
+        in >> receipt.*field.member;
+    in >> hasCentavos >> centavos >> receipt.IssuedAt;
     receipt.ValueCentavos = hasCentavos ? std::optional<qint64>(centavos) : std::nullopt;
     return in;
 }

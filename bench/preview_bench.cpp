@@ -162,10 +162,8 @@ int main(int argc, char** argv)
         // A word of ten letters and a space, repeated to 1 MiB.
         const QString text = QStringLiteral("Abcdefghij ").repeated(1024 * 1024 / 11);
         Receipt large;
-        for (QString* field :
-             {&large.Number, &large.Value, &large.ReceivedFrom, &large.PayerAddress, &large.AmountInWords,
-              &large.Reference, &large.City, &large.Date, &large.Issuer, &large.IssuerId, &large.IssuerAddress})
-            *field = text;
+        for (const ReceiptField& field : ReceiptFields)
+            large.*field.member = text;
         TimeToFirstPage(reportAlone(ordinary));
         for (int i = 0; i < bigRuns; ++i) {
             small.push_back(TimeToFirstPage(reportAlone(ordinary)));

@@ -9,7 +9,7 @@ namespace {
 // As the value field shows an amount, under the regional settings.
 QString Amount(qint64 centavos)
 {
-    return Conversions::FormatNumber(static_cast<double>(centavos) / 100.0);
+    return Conversions::FormatCentavos(centavos);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "book/ReceiptStore.h"
 
+#include "conversions/Conversions.h"
 #include "folding/Folding.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
@@ -25,22 +26,60 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
-// Every column of the table in its order; the first is the key.
-const QStringList Columns{"id",        "number",        "value_text",     "value_centavos", "amount_words",
-                          "payer",     "payer_address", "reference",      "city",           "date_text",
-                          "issuer",    "issuer_id",     "issuer_address", "issued_at",      "reprints",
-                          "voided_at", "void_reason"};
+// Every column of the table in its order: the key, the receipt's texts
+// where the book keeps them with the value in centavos after its text, and
+// what the book adds.
+const QStringList Columns = [] {
+    std::array<const char*, ReceiptFields.size()> texts{};
+    for (const ReceiptField& field : ReceiptFields)
+        texts[std::size_t(field.bookPlace)] = field.bookColumn;
+    QStringList columns{QStringLiteral("id")};
+    for (const char* text : texts) {
+        columns << QString::fromLatin1(text);
+        if (std::string_view(text) == ReceiptFields[FieldIndex(&Receipt::Value)].bookColumn)
+            columns << QStringLiteral("value_centavos");
+    }
+    columns << QStringLiteral("issued_at") << QStringLiteral("reprints") << QStringLiteral("voided_at")
+            << QStringLiteral("void_reason");
+    return columns;
+}();
+
+// Where each field's column is in Columns, in the fields' order.
+const std::array<int, ReceiptFields.size()> TextAt = [] {
+    std::array<int, ReceiptFields.size()> at{};
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        at[field] = int(Columns.indexOf(QLatin1String(ReceiptFields[field].bookColumn)));
+    return at;
+}();
+const int CentavosAt = int(Columns.indexOf(QStringLiteral("value_centavos")));
+const int IssuedAtAt = int(Columns.indexOf(QStringLiteral("issued_at")));
+const int ReprintsAt = int(Columns.indexOf(QStringLiteral("reprints")));
+const int VoidedAtAt = int(Columns.indexOf(QStringLiteral("voided_at")));
+const int VoidReasonAt = int(Columns.indexOf(QStringLiteral("void_reason")));
+
+// The book's column of one of the receipt's texts.
+QString ColumnOf(QString Receipt::*member)
+{
+    return QString::fromLatin1(ReceiptFields[std::size_t(FieldIndex(member))].bookColumn);
+}
 
 // Columns whose earlier texts the window offers as completions.
-const QStringList CompletedColumns{"number", "payer",  "payer_address", "reference",
-                                   "city",   "issuer", "issuer_id",     "issuer_address"};
+const QStringList CompletedColumns = [] {
+    QStringList columns;
+    for (const ReceiptField& field : ReceiptFields)
+        if (field.completed)
+            columns << QString::fromLatin1(field.bookColumn);
+    return columns;
+}();
 
 // Fixed width, so that texts sort and compare as the times do.
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
@@ -180,9 +219,9 @@ QString BookKey(const QString& path)
 QString OrderColumn(ReceiptOrder::Key key)
 {
     switch (key) {
-    case ReceiptOrder::Number: return QStringLiteral("number");
-    case ReceiptOrder::Payer: return QStringLiteral("payer");
-    case ReceiptOrder::Reference: return QStringLiteral("reference");
+    case ReceiptOrder::Number: return ColumnOf(&Receipt::Number);
+    case ReceiptOrder::Payer: return ColumnOf(&Receipt::ReceivedFrom);
+    case ReceiptOrder::Reference: return ColumnOf(&Receipt::Reference);
     case ReceiptOrder::Value: return QStringLiteral("value_centavos");
     case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
     case ReceiptOrder::IssuedAt: break;
@@ -257,20 +296,19 @@ struct ReceiptStore::Private
         if (!known)
             return {};
         switch (code) {
-        case 5: // SQLITE_BUSY
-        case 6: // SQLITE_LOCKED
-            return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
-        case 8: return QStringLiteral("o arquivo ou a sua pasta não permite gravação"); // SQLITE_READONLY
-        case 10:                                                                        // SQLITE_IOERR
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return QStringLiteral("outro programa está gravando no livro e não o liberou a tempo");
+        case SQLITE_READONLY: return QStringLiteral("o arquivo ou a sua pasta não permite gravação");
+        case SQLITE_IOERR:
             // On a full disk SQLite cannot even open the book: it finds no
             // room for the memory it shares beside it.
             if (const QStorageInfo disk(QFileInfo(path).absolutePath());
                 disk.isValid() && disk.bytesAvailable() < qint64(64) * 1024)
                 return QStringLiteral("o disco está cheio");
             return QStringLiteral("erro de leitura ou gravação no disco");
-        case 11: return QStringLiteral("o arquivo está danificado");                // SQLITE_CORRUPT
-        case 13: return QStringLiteral("o disco está cheio");                       // SQLITE_FULL
-        case 26: return QStringLiteral("o arquivo não é um banco de dados SQLite"); // SQLITE_NOTADB
+        case SQLITE_CORRUPT: return QStringLiteral("o arquivo está danificado");
+        case SQLITE_FULL: return QStringLiteral("o disco está cheio");
+        case SQLITE_NOTADB: return QStringLiteral("o arquivo não é um banco de dados SQLite");
         default: return {};
         }
     }
@@ -368,23 +406,14 @@ struct ReceiptStore::Private
         StoredReceipt stored;
         stored.id = query.value(0).toLongLong();
         Receipt& r = stored.receipt;
-        r.Number = query.value(1).toString();
-        r.Value = query.value(2).toString();
-        if (!query.value(3).isNull())
-            r.ValueCentavos = query.value(3).toLongLong();
-        r.AmountInWords = query.value(4).toString();
-        r.ReceivedFrom = query.value(5).toString();
-        r.PayerAddress = query.value(6).toString();
-        r.Reference = query.value(7).toString();
-        r.City = query.value(8).toString();
-        r.Date = query.value(9).toString();
-        r.Issuer = query.value(10).toString();
-        r.IssuerId = query.value(11).toString();
-        r.IssuerAddress = query.value(12).toString();
-        r.IssuedAt = TimeFrom(query.value(13));
-        stored.reprints = query.value(14).toInt();
-        stored.voidedAt = TimeFrom(query.value(15));
-        stored.voidReason = query.value(16).toString();
+        for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+            r.*ReceiptFields[field].member = query.value(TextAt[field]).toString();
+        if (!query.value(CentavosAt).isNull())
+            r.ValueCentavos = query.value(CentavosAt).toLongLong();
+        r.IssuedAt = TimeFrom(query.value(IssuedAtAt));
+        stored.reprints = query.value(ReprintsAt).toInt();
+        stored.voidedAt = TimeFrom(query.value(VoidedAtAt));
+        stored.voidReason = query.value(VoidReasonAt).toString();
         return stored;
     }
 
@@ -406,33 +435,39 @@ struct ReceiptStore::Private
     // Into the book, or into a batch's staging table with the row's id too.
     QSqlQuery PrepareInsert(const QString& table = QStringLiteral("receipts"), bool withId = false) const
     {
-        return Prepare(QStringLiteral("INSERT INTO ") + table +
-                       QStringLiteral(" (number, value_text, value_centavos, amount_words, payer, payer_address, "
-                                      "reference, city, date_text, issuer, issuer_id, issuer_address, issued_at, "
-                                      "reprints, number_key, search_text") +
-                       (withId ? QStringLiteral(", id") : QString()) +
-                       QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?") +
-                       (withId ? QStringLiteral(", ?") : QString()) + u')');
+        // The texts in the fields' order, then the book's own columns, then
+        // the row's id; Insert binds them in this order.
+        QStringList columns;
+        for (const ReceiptField& field : ReceiptFields)
+            columns << QString::fromLatin1(field.bookColumn);
+        columns << QStringLiteral("value_centavos") << QStringLiteral("issued_at") << QStringLiteral("number_key")
+                << QStringLiteral("search_text") << QStringLiteral("reprints");
+        QStringList values(columns.size() - 1, QStringLiteral("?"));
+        values << QStringLiteral("0");
+        if (withId) {
+            columns << QStringLiteral("id");
+            values << QStringLiteral("?");
+        }
+        return Prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                       columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                       values.join(QStringLiteral(", ")) + u')');
     }
+
+    // Where Insert binds what the book adds, after the texts; a batch's
+    // staging binds the row's id after them.
+    static constexpr int CentavosValue = int(ReceiptFields.size());
+    static constexpr int IdValue = CentavosValue + 4;
 
     // Inserts the receipt; a number taken is thrown, saying by whom.
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now) const
     {
-        insert.bindValue(0, NotNull(r.Number));
-        insert.bindValue(1, NotNull(r.Value));
-        insert.bindValue(2, r.ValueCentavos ? QVariant(*r.ValueCentavos) : QVariant(QMetaType(QMetaType::LongLong)));
-        insert.bindValue(3, NotNull(r.AmountInWords));
-        insert.bindValue(4, NotNull(r.ReceivedFrom));
-        insert.bindValue(5, NotNull(r.PayerAddress));
-        insert.bindValue(6, NotNull(r.Reference));
-        insert.bindValue(7, NotNull(r.City));
-        insert.bindValue(8, NotNull(r.Date));
-        insert.bindValue(9, NotNull(r.Issuer));
-        insert.bindValue(10, NotNull(r.IssuerId));
-        insert.bindValue(11, NotNull(r.IssuerAddress));
-        insert.bindValue(12, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
-        insert.bindValue(13, KeyValue(r.Number));
-        insert.bindValue(14, SearchText(r));
+        for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+            insert.bindValue(int(field), NotNull(r.*ReceiptFields[field].member));
+        insert.bindValue(CentavosValue,
+                         r.ValueCentavos ? QVariant(*r.ValueCentavos) : QVariant(QMetaType(QMetaType::LongLong)));
+        insert.bindValue(CentavosValue + 1, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
+        insert.bindValue(CentavosValue + 2, KeyValue(r.Number));
+        insert.bindValue(CentavosValue + 3, SearchText(r));
         if (insert.exec())
             return;
         const QSqlError error = insert.lastError();
@@ -475,7 +510,9 @@ struct ReceiptStore::Private
     void FillDerivedColumns()
     {
         const QString what = QStringLiteral("o livro não pôde ser preparado");
-        QSqlQuery rows = Prepare(QStringLiteral("SELECT id, number, payer, reference FROM receipts"));
+        QSqlQuery rows = Prepare(
+            QStringLiteral("SELECT id, %1, %2, %3 FROM receipts")
+                .arg(ColumnOf(&Receipt::Number), ColumnOf(&Receipt::ReceivedFrom), ColumnOf(&Receipt::Reference)));
         Exec(rows, what);
         QSqlQuery update = Prepare(QStringLiteral("UPDATE receipts SET number_key = ?, search_text = ? WHERE id = ?"));
         while (rows.next()) {
@@ -632,14 +669,9 @@ QStringList ReceiptStore::ColumnNames()
 
 QString ReceiptStore::BrazilianAmount(qint64 centavos)
 {
-    const bool negative = centavos < 0;
-    // Unsigned, so that the smallest qint64 has a magnitude too.
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-    QString digits = QString::number(magnitude / 100);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u'.');
-    return (negative ? QStringLiteral("-") : QString()) + digits + u',' +
-           QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+    static const Conversions::FormatSettings brazilian =
+        Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    return Conversions::FormatCentavos(centavos, brazilian);
 }
 
 ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
@@ -860,7 +892,7 @@ void ReceiptStore::Stage(const std::vector<QString>& numbers, const std::functio
         qint64 row = 0;
         for (Receipt receipt; std::size_t(row) < numbers.size() && next(receipt); ++row) {
             receipt.Number = numbers[std::size_t(row)];
-            insert.bindValue(15, row);
+            insert.bindValue(Private::IdValue, row);
             d->Insert(insert, receipt, now);
         }
         d->Exec(QStringLiteral("COMMIT"), what);
@@ -881,7 +913,8 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
     const auto restage = [&] {
         QSqlQuery update = d->Prepare(
             QStringLiteral("UPDATE temp.staged_receipts SET number = ?, number_key = ?, search_text = ? WHERE id = ?"));
-        QSqlQuery read = d->Prepare(QStringLiteral("SELECT payer, reference FROM temp.staged_receipts WHERE id = ?"));
+        QSqlQuery read = d->Prepare(QStringLiteral("SELECT %1, %2 FROM temp.staged_receipts WHERE id = ?")
+                                        .arg(ColumnOf(&Receipt::ReceivedFrom), ColumnOf(&Receipt::Reference)));
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             if ((*d->staged)[i] == numbers[i])
                 continue;
@@ -1204,8 +1237,8 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
     // The batch's own columns, then what the book adds: an export is a
     // spreadsheet the batch reads back.
     QStringList header;
-    for (const ReceiptColumn& column : ReceiptColumns)
-        header << QString::fromLatin1(column.name);
+    for (const ReceiptField& field : ReceiptFields)
+        header << QString::fromLatin1(field.csvColumn);
     for (const auto& [column, name] : BookColumns)
         header << QString::fromLatin1(name);
     QByteArray out("\xEF\xBB\xBF");
@@ -1216,8 +1249,8 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
         for (const StoredReceipt& row : rows) {
             const Receipt& r = row.receipt;
             QStringList fields;
-            for (const ReceiptColumn& column : ReceiptColumns)
-                fields << ForSpreadsheet(r.*column.field);
+            for (const ReceiptField& field : ReceiptFields)
+                fields << ForSpreadsheet(r.*field.member);
             for (const auto& [column, name] : BookColumns)
                 fields << BookField(row, column);
             QStringList quoted;

@@ -316,19 +316,37 @@ double StrToFloat(const QString& text, const FormatSettings& settings)
     throw EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
 }
 
-QString FormatNumber(double value, const FormatSettings& settings)
+namespace {
+
+// Sign, integer digits grouped in threes, decimal separator, two decimals.
+QString Grouped(bool negative, const std::string& digits, const std::string& decimals, const FormatSettings& settings)
 {
-    const Centavos centavos = RoundToCentavos(value);
     QString result;
-    if (centavos.negative)
+    if (negative)
         result += QLatin1Char('-');
-    const std::string& digits = centavos.integerDigits;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
             result += settings.thousandSeparator;
         result += QLatin1Char(digits[i]);
     }
-    return result + settings.decimalSeparator + QString::fromLatin1(centavos.decimals);
+    return result + settings.decimalSeparator + QString::fromLatin1(decimals);
+}
+
+} // namespace
+
+QString FormatNumber(double value, const FormatSettings& settings)
+{
+    const Centavos centavos = RoundToCentavos(value);
+    return Grouped(centavos.negative, centavos.integerDigits, centavos.decimals, settings);
+}
+
+QString FormatCentavos(qint64 centavos, const FormatSettings& settings)
+{
+    // Unsigned, so that the smallest qint64 has a magnitude too.
+    const quint64 magnitude = centavos < 0 ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
+    const unsigned cents = unsigned(magnitude % 100);
+    const std::string decimals{char('0' + cents / 10), char('0' + cents % 10)};
+    return Grouped(centavos < 0, std::to_string(magnitude / 100), decimals, settings);
 }
 
 QString DateInWords(const QDate& date, const QLocale& locale)

@@ -52,6 +52,9 @@ std::optional<qint64> ToCentavos(double value);
 // "%n": sign, integer digits grouped in threes, decimal separator, two decimals.
 QString FormatNumber(double value, const FormatSettings& settings = FormatSettings::System());
 
+// FormatNumber of an amount kept in centavos, exact for any count of them.
+QString FormatCentavos(qint64 centavos, const FormatSettings& settings = FormatSettings::System());
+
 // "dd de mmmm de yyyy" with the regional month name.
 QString DateInWords(const QDate& date, const QLocale& locale = QLocale::system());
 

@@ -26,18 +26,36 @@
 
 namespace {
 
-// The fields completed from the book, and the column each one is kept in.
+// A field's control, by the name the fields' table gives it: an edit or a memo.
+template <class Do> void WithControl(const TForm1& form, const ReceiptField& field, Do&& what)
+{
+    // The controls are the scroll box's own children: the report's labels
+    // and the menus are never looked through.
+    const QWidget* content = form.ScrollBox1->Content();
+    const QString name = QString::fromLatin1(field.control);
+    if (auto* edit = content->findChild<TLabeledEdit*>(name, Qt::FindDirectChildrenOnly))
+        what(*edit);
+    else if (auto* memo = content->findChild<TMemo*>(name, Qt::FindDirectChildrenOnly))
+        what(*memo);
+}
+
+// The fields completed from the book: each one's edit and the column it is kept in.
 struct CompletedField
 {
-    TLabeledEdit* TForm1::*edit;
-    const char* column;
+    TLabeledEdit* edit;
+    QString column;
 };
 
-constexpr CompletedField CompletedFields[] = {
-    {&TForm1::LabeledEdit3, "payer"},     {&TForm1::LabeledEdit4, "payer_address"},
-    {&TForm1::LabeledEdit5, "city"},      {&TForm1::LabeledEdit7, "issuer"},
-    {&TForm1::LabeledEdit8, "issuer_id"}, {&TForm1::LabeledEdit9, "issuer_address"},
-};
+std::vector<CompletedField> CompletedFields(const TForm1& form)
+{
+    std::vector<CompletedField> completed;
+    for (const ReceiptField& field : ReceiptFields)
+        if (field.completed)
+            completed.push_back({form.ScrollBox1->Content()->findChild<TLabeledEdit*>(
+                                     QString::fromLatin1(field.control), Qt::FindDirectChildrenOnly),
+                                 QString::fromLatin1(field.bookColumn)});
+    return completed;
+}
 
 } // namespace
 
@@ -95,8 +113,8 @@ void TForm1::CreateCompleters()
     // good part of what the window costs before its first paint.
     if (!completers_.empty())
         return;
-    for (const CompletedField& field : CompletedFields) {
-        TLabeledEdit* edit = this->*field.edit;
+    for (const CompletedField& field : CompletedFields(*this)) {
+        TLabeledEdit* edit = field.edit;
         auto* completer = new FoldingCompleter(edit);
         completer->setObjectName(edit->objectName() + QStringLiteral("Completer"));
         edit->setCompleter(completer);
@@ -218,16 +236,19 @@ void TForm1::RefreshFromBook()
     };
     const int refresh = ++refreshes_;
     const QPointer<TForm1> self(this);
+    QStringList columns;
+    for (const CompletedField& field : CompletedFields(*this))
+        columns << field.column;
     // A book an older version wrote may hold a number twice: looked for
     // (a pass over the whole book) until the user has been told.
     const bool lookForDuplicates = !duplicatesTold_;
-    QThreadPool::globalInstance()->start([self, refresh, lookForDuplicates, path = book_->Path()] {
+    QThreadPool::globalInstance()->start([self, refresh, lookForDuplicates, path = book_->Path(), columns] {
         Digest digest;
         try {
             // A connection of this thread's own.
             ReceiptStore reader(path);
-            for (const CompletedField& field : CompletedFields)
-                digest.texts.push_back(reader.KnownTexts(QString::fromLatin1(field.column)));
+            for (const QString& column : columns)
+                digest.texts.push_back(reader.KnownTexts(column));
             digest.next = reader.ProposeNextNumber();
             if (lookForDuplicates)
                 digest.duplicates = reader.Duplicates();
@@ -241,8 +262,9 @@ void TForm1::RefreshFromBook()
                 // Only the latest reading counts, and only while the window lives.
                 if (!self || self->refreshes_ != refresh)
                     return;
-                for (std::size_t i = 0; i < std::size(CompletedFields); ++i)
-                    self->CompleterOf(self->*CompletedFields[i].edit)->SetTexts(digest.texts[i]);
+                const std::vector<CompletedField> fields = CompletedFields(*self);
+                for (std::size_t i = 0; i < fields.size(); ++i)
+                    self->CompleterOf(fields[i].edit)->SetTexts(digest.texts[i]);
                 self->LabeledEdit1->setPlaceholderText(digest.next);
                 // Told once; the list marks them until they are resolved.
                 if (!digest.duplicates.empty() && !self->duplicatesTold_) {
@@ -256,19 +278,9 @@ void TForm1::RefreshFromBook()
 
 Receipt TForm1::CurrentReceipt() const
 {
-    Receipt receipt{LabeledEdit1->Text(),
-                    LabeledEdit2->Text(),
-                    LabeledEdit3->Text(),
-                    LabeledEdit4->Text(),
-                    Memo1->Text(),
-                    Memo2->Text(),
-                    LabeledEdit5->Text(),
-                    LabeledEdit6->Text(),
-                    LabeledEdit7->Text(),
-                    LabeledEdit8->Text(),
-                    LabeledEdit9->Text(),
-                    {},
-                    {}};
+    Receipt receipt;
+    for (const ReceiptField& field : ReceiptFields)
+        WithControl(*this, field, [&](const auto& control) { receipt.*field.member = control.Text(); });
     if (const std::optional<double> value = Conversions::TryStrToFloat(receipt.Value))
         receipt.ValueCentavos = Conversions::ToCentavos(*value);
     return receipt;
@@ -276,17 +288,8 @@ Receipt TForm1::CurrentReceipt() const
 
 void TForm1::ShowReceipt(const Receipt& receipt)
 {
-    LabeledEdit1->SetText(receipt.Number);
-    LabeledEdit2->SetText(receipt.Value);
-    LabeledEdit3->SetText(receipt.ReceivedFrom);
-    LabeledEdit4->SetText(receipt.PayerAddress);
-    Memo1->SetText(receipt.AmountInWords);
-    Memo2->SetText(receipt.Reference);
-    LabeledEdit5->SetText(receipt.City);
-    LabeledEdit6->SetText(receipt.Date);
-    LabeledEdit7->SetText(receipt.Issuer);
-    LabeledEdit8->SetText(receipt.IssuerId);
-    LabeledEdit9->SetText(receipt.IssuerAddress);
+    for (const ReceiptField& field : ReceiptFields)
+        WithControl(*this, field, [&](auto& control) { control.SetText(receipt.*field.member); });
     MarkTaxId();
 }
 

@@ -1,40 +1,11 @@
+// A spreadsheet of receipts beside the fields' own columns: what the book's
+// export adds, and how a text is kept from being taken for a formula.
 #pragma once
 
-#include "record/Receipt.h"
+#include "record/Fields.h"
 
 #include <array>
 #include <utility>
-
-// The columns of a spreadsheet of receipts: the names the batch reads and
-// the book's export writes, in this order.
-struct ReceiptColumn
-{
-    const char* name;
-    QString Receipt::*field;
-};
-
-inline constexpr std::array<ReceiptColumn, 11> ReceiptColumns{{
-    {"numero", &Receipt::Number},
-    {"valor", &Receipt::Value},
-    {"recebido_de", &Receipt::ReceivedFrom},
-    {"endereco", &Receipt::PayerAddress},
-    {"importancia", &Receipt::AmountInWords},
-    {"referente", &Receipt::Reference},
-    {"cidade", &Receipt::City},
-    {"data", &Receipt::Date},
-    {"emitente", &Receipt::Issuer},
-    {"cpf_rg", &Receipt::IssuerId},
-    {"endereco_emitente", &Receipt::IssuerAddress},
-}};
-
-// Where a field's column is in ReceiptColumns.
-constexpr int ColumnOf(QString Receipt::*field)
-{
-    for (std::size_t column = 0; column < ReceiptColumns.size(); ++column)
-        if (ReceiptColumns[column].field == field)
-            return int(column);
-    return -1;
-}
 
 // What the book keeps of a receipt besides its texts: the export writes
 // these columns after the receipt's, and the batch reads past them, so that

@@ -1,3 +1,4 @@
+// One receipt as every part passes it around.
 #pragma once
 
 #include <QDateTime>
@@ -11,29 +12,23 @@
 // value in centavos when the value text is a number, and when it was issued.
 struct Receipt
 {
-    QString Number;        // LabeledEdit1
-    QString Value;         // LabeledEdit2, as printed
-    QString ReceivedFrom;  // LabeledEdit3
-    QString PayerAddress;  // LabeledEdit4
-    QString AmountInWords; // Memo1
-    QString Reference;     // Memo2
-    QString City;          // LabeledEdit5
-    QString Date;          // LabeledEdit6
-    QString Issuer;        // LabeledEdit7
-    QString IssuerId;      // LabeledEdit8
-    QString IssuerAddress; // LabeledEdit9
+    QString Number;
+    QString Value; // as printed
+    QString ReceivedFrom;
+    QString PayerAddress;
+    QString AmountInWords;
+    QString Reference;
+    QString City;
+    QString Date;
+    QString Issuer;
+    QString IssuerId;
+    QString IssuerAddress;
 
     std::optional<qint64> ValueCentavos; // empty when Value is no number
     QDateTime IssuedAt;                  // UTC; invalid until issued
 
     // The eleven texts alike: printing such a receipt again is a reprint.
-    bool SameTexts(const Receipt& other) const
-    {
-        return Number == other.Number && Value == other.Value && ReceivedFrom == other.ReceivedFrom &&
-               PayerAddress == other.PayerAddress && AmountInWords == other.AmountInWords &&
-               Reference == other.Reference && City == other.City && Date == other.Date && Issuer == other.Issuer &&
-               IssuerId == other.IssuerId && IssuerAddress == other.IssuerAddress;
-    }
+    bool SameTexts(const Receipt& other) const; // record/Fields.h
 };
 
 Q_DECLARE_METATYPE(Receipt)
@@ -44,3 +39,6 @@ struct NamedField
     QString name;
     QString Receipt::*field = nullptr;
 };
+
+// The fields' names, and the comparison made from them, follow the record.
+#include "record/Fields.h"

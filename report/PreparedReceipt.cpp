@@ -9,30 +9,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <array>
 #include <cmath>
-#include <utility>
 
 namespace {
 
 constexpr const char* FormatName = "recibo";
-
-using Member = QString Receipt::*;
-
-// The eleven texts under their names in the file, in the form's order.
-const std::array<std::pair<const char*, Member>, 11> Texts{{
-    {"number", &Receipt::Number},
-    {"value", &Receipt::Value},
-    {"receivedFrom", &Receipt::ReceivedFrom},
-    {"payerAddress", &Receipt::PayerAddress},
-    {"amountInWords", &Receipt::AmountInWords},
-    {"reference", &Receipt::Reference},
-    {"city", &Receipt::City},
-    {"date", &Receipt::Date},
-    {"issuer", &Receipt::Issuer},
-    {"issuerId", &Receipt::IssuerId},
-    {"issuerAddress", &Receipt::IssuerAddress},
-}};
 
 PreparedReceiptRead Failed(PreparedReceiptError::Kind what, const QString& detail = {})
 {
@@ -81,13 +62,15 @@ PreparedReceiptRead ReadPreparedReceipt(const QString& path)
     if (!texts.isObject())
         return Failed(texts.isUndefined() ? Kind::MissingText : Kind::NotText, QStringLiteral("receipt"));
     const QJsonObject receipt = texts.toObject();
-    for (const auto& [name, member] : Texts) {
+    // The eleven texts under their keys, in the form's order.
+    for (const ReceiptField& field : ReceiptFields) {
+        const char* name = field.fileKey;
         const QJsonValue text = receipt.value(QLatin1String(name));
         if (text.isUndefined())
             return Failed(Kind::MissingText, QLatin1String(name));
         if (!text.isString())
             return Failed(Kind::NotText, QLatin1String(name));
-        prepared.Fields.*member = text.toString();
+        prepared.Fields.*field.member = text.toString();
     }
     // The file keeps the texts; the amount they print is read from them, as
     // the window reads its value field, so the book can total it.
@@ -100,8 +83,8 @@ std::optional<PreparedReceiptError> WritePreparedReceipt(const QString& path, co
 {
     using Kind = PreparedReceiptError::Kind;
     QJsonObject receipt;
-    for (const auto& [name, member] : Texts)
-        receipt.insert(QLatin1String(name), fields.*member);
+    for (const ReceiptField& field : ReceiptFields)
+        receipt.insert(QLatin1String(field.fileKey), fields.*field.member);
     QJsonObject root;
     root.insert(QLatin1String("format"), QLatin1String(FormatName));
     root.insert(QLatin1String("version"), PreparedReceiptVersion);

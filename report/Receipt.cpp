@@ -2,6 +2,7 @@
 
 #include "conversions/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "record/Fields.h"
 #include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
@@ -146,44 +147,50 @@ QString Shown(const QString& field)
     return field.size() <= TQRLabel::LongestShown ? field : field.left(TQRLabel::LongestShown);
 }
 
-// Each label a receipt fills, in the order Captions gives their texts; for
-// the checks, the field or fields the window calls it by and the field it
-// prints first.
+// Each label a receipt fills, once, in the order of the fields it prints
+// first, and the signature's line last; for the checks, what a message
+// calls it and the field it prints first.
 struct Filled
 {
     const char* label;
     const char* name;
     QString Receipt::*field;
 };
-constexpr std::array<Filled, 10> FilledLabels{{
-    {"lnrecibo", "RECIBO Nº", &Receipt::Number},
-    {"lvalor", "VALOR", &Receipt::Value},
-    {"lrecebi", "Recebi (emos) de", &Receipt::ReceivedFrom},
-    {"lendereco", "Endereço", &Receipt::PayerAddress},
-    {"Limportancia", "A importância de", &Receipt::AmountInWords},
-    {"lreferente", "Referente", &Receipt::Reference},
-    {"lcidade", "Cidade e data", &Receipt::City},
-    {"lemitente", "Emitente e CPF/RG", &Receipt::Issuer},
-    {"lendereco1", "Endereço do emitente", &Receipt::IssuerAddress},
-    // Printed as it stands: never cut, never named.
-    {"lassinatura", nullptr, nullptr},
-}};
 
-// What the filled labels print, in FilledLabels' order.
+constexpr std::size_t CountFilled()
+{
+    std::size_t count = 1; // the signature
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        if (field == 0 || std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            ++count;
+    return count;
+}
+
+constexpr std::array<Filled, CountFilled()> FilledLabels = [] {
+    std::array<Filled, CountFilled()> filled{};
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        if (field == 0 || std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            filled[at++] = {ReceiptFields[field].label, ReceiptFields[field].labelName, ReceiptFields[field].member};
+    // Printed as it stands: never cut, never named.
+    filled[at] = {"lassinatura", nullptr, nullptr};
+    return filled;
+}();
+
+// What the filled labels print, in FilledLabels' order: each field after
+// its words, the fields a label shares one after the other, as the table
+// keeps them in the order they print.
 std::array<QString, FilledLabels.size()> Captions(const Receipt& fields)
 {
-    return {
-        QStringLiteral("Nº ") + Shown(fields.Number),
-        QStringLiteral("VALOR R$ ") + Shown(fields.Value),
-        QStringLiteral("Recebi (emos) de: ") + Shown(fields.ReceivedFrom),
-        QStringLiteral("Endereço: ") + Shown(fields.PayerAddress),
-        QStringLiteral("A importância de: ") + Shown(fields.AmountInWords),
-        QStringLiteral("Referente ") + Shown(fields.Reference),
-        Shown(fields.City) + QStringLiteral(", ") + Shown(fields.Date),
-        QStringLiteral("Emitente: ") + Shown(fields.Issuer) + QStringLiteral(" CPF/RG: ") + Shown(fields.IssuerId),
-        QStringLiteral("Endereço: ") + Shown(fields.IssuerAddress),
-        QStringLiteral("Assinatura "),
-    };
+    std::array<QString, FilledLabels.size()> captions;
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field) {
+        if (field > 0 && std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            ++at;
+        captions[at] += QString::fromUtf8(ReceiptFields[field].lead) + Shown(fields.*ReceiptFields[field].member);
+    }
+    captions.back() = QStringLiteral("Assinatura ");
+    return captions;
 }
 
 // The layout every receipt is painted with: made once per thread (a QObject

@@ -34,6 +34,8 @@ private slots:
     void formatNumber_data();
     void formatNumber();
     void formatNumberOfAHugeValue();
+    void centavosShowAsTheirValue_data();
+    void centavosShowAsTheirValue();
     void formattedValuesConvertBack_data();
     void formattedValuesConvertBack();
 
@@ -309,6 +311,25 @@ void ConversionsTest::formatNumberOfAHugeValue()
     const QString shown = FormatNumber(1e300, FormatSettings::Of(PtBR));
     QCOMPARE(shown, "1" + QStringLiteral(".000").repeated(100) + ",00");
     QCOMPARE(StrToFloat(shown, FormatSettings::Of(PtBR)), 1e300);
+}
+
+void ConversionsTest::centavosShowAsTheirValue_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<qint64>("centavos");
+    for (const QLocale& locale : {PtBR, EnUS, FrFR})
+        for (const qint64 centavos : {qint64(0), qint64(1), qint64(-1), qint64(99), qint64(100), qint64(-500),
+                                      qint64(99999), qint64(100000), qint64(-123456789), qint64(1) << 52})
+            QTest::addRow("%s %lld", qPrintable(locale.name()), static_cast<long long>(centavos)) << locale << centavos;
+}
+
+// An amount kept in centavos shows as the value field shows that value.
+void ConversionsTest::centavosShowAsTheirValue()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(qint64, centavos);
+    QCOMPARE(FormatCentavos(centavos, FormatSettings::Of(locale)),
+             FormatNumber(double(centavos) / 100.0, FormatSettings::Of(locale)));
 }
 
 void ConversionsTest::formattedValuesConvertBack_data()

@@ -1,0 +1,74 @@
+// The receipt's eleven texts and every name each one goes by: in the book,
+// in a spreadsheet, in a prepared receipt file, in the window and on the
+// page. Whatever lists the fields reads them from here.
+#pragma once
+
+#include "record/Receipt.h"
+
+#include <array>
+#include <cstddef>
+
+struct ReceiptField
+{
+    QString Receipt::*member;
+    // The book's column (SQL text: these constants are the only column
+    // names that reach a statement).
+    const char* bookColumn;
+    // Where the column stands among the texts in the book's table: the
+    // table keeps the order of its first version, not the form's.
+    int bookPlace;
+    // The column of a spreadsheet the batch reads and the export writes.
+    const char* csvColumn;
+    // The key in a prepared receipt (".recibo").
+    const char* fileKey;
+    // The window's control holding it.
+    const char* control;
+    // Whether the window offers the book's earlier texts for it.
+    bool completed;
+    // The page's label printing it, what stands before it there, and what a
+    // message calls that label. A label printing two fields prints them in
+    // this order, each after its own words.
+    const char* label;
+    const char* lead;
+    const char* labelName;
+};
+
+// In the form's order, which is also the order of a spreadsheet's columns
+// and of a prepared receipt's keys.
+inline constexpr std::array<ReceiptField, 11> ReceiptFields{{
+    {&Receipt::Number, "number", 0, "numero", "number", "LabeledEdit1", false, "lnrecibo", "Nº ", "RECIBO Nº"},
+    {&Receipt::Value, "value_text", 1, "valor", "value", "LabeledEdit2", false, "lvalor", "VALOR R$ ", "VALOR"},
+    {&Receipt::ReceivedFrom, "payer", 3, "recebido_de", "receivedFrom", "LabeledEdit3", true, "lrecebi",
+     "Recebi (emos) de: ", "Recebi (emos) de"},
+    {&Receipt::PayerAddress, "payer_address", 4, "endereco", "payerAddress", "LabeledEdit4", true, "lendereco",
+     "Endereço: ", "Endereço"},
+    {&Receipt::AmountInWords, "amount_words", 2, "importancia", "amountInWords", "Memo1", false, "Limportancia",
+     "A importância de: ", "A importância de"},
+    {&Receipt::Reference, "reference", 5, "referente", "reference", "Memo2", false, "lreferente", "Referente ",
+     "Referente"},
+    {&Receipt::City, "city", 6, "cidade", "city", "LabeledEdit5", true, "lcidade", "", "Cidade e data"},
+    {&Receipt::Date, "date_text", 7, "data", "date", "LabeledEdit6", false, "lcidade", ", ", "Cidade e data"},
+    {&Receipt::Issuer, "issuer", 8, "emitente", "issuer", "LabeledEdit7", true, "lemitente",
+     "Emitente: ", "Emitente e CPF/RG"},
+    {&Receipt::IssuerId, "issuer_id", 9, "cpf_rg", "issuerId", "LabeledEdit8", true, "lemitente",
+     " CPF/RG: ", "Emitente e CPF/RG"},
+    {&Receipt::IssuerAddress, "issuer_address", 10, "endereco_emitente", "issuerAddress", "LabeledEdit9", true,
+     "lendereco1", "Endereço: ", "Endereço do emitente"},
+}};
+
+// Where a field is in ReceiptFields; -1 for no text of the receipt.
+constexpr int FieldIndex(QString Receipt::*member)
+{
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        if (ReceiptFields[field].member == member)
+            return int(field);
+    return -1;
+}
+
+inline bool Receipt::SameTexts(const Receipt& other) const
+{
+    for (const ReceiptField& field : ReceiptFields)
+        if (this->*field.member != other.*field.member)
+            return false;
+    return true;
+}
