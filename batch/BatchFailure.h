@@ -2,7 +2,7 @@
 #pragma once
 
 #include "batch/CommandLine.h"
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 
 namespace Batch {
 

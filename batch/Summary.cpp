@@ -16,7 +16,7 @@ QString Summary::Line(const QString& where, const Conversions::FormatSettings& f
     const QString numbers = count == 1 ? first : first + QStringLiteral(" a ") + last;
     return QString::number(count) + (count == 1 ? QStringLiteral(" recibo ") : QStringLiteral(" recibos ")) + where +
            QStringLiteral(" (Nº ") + numbers + QStringLiteral("), total R$ ") +
-           Conversions::FormatNumber(double(centavos) / 100.0, format);
+           Conversions::FormatCentavos(centavos, format);
 }
 
 } // namespace Batch

@@ -4,7 +4,7 @@
 // Prints the median of each in ms; with --make-book PATH it only writes the
 // book, for the start-up figure with a big book.
 #include "bench/AfterPaint.h"
-#include "book/BookWindow.h"
+#include "bookwindow/BookWindow.h"
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "entry/Unit1.h"

@@ -1,6 +1,6 @@
 #include "conversions/Conversions.h"
 
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/BookWindow.h"
+#include "bookwindow/BookWindow.h"
 #include "book/ReceiptStore.h"
 #include "issuing/Issuing.h"
 #include "record/Receipt.h"

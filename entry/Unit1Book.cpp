@@ -2,7 +2,7 @@
 // "Novo recibo", completion from earlier receipts and the CPF/CNPJ mark.
 #include "entry/Unit1.h"
 
-#include "book/BookWindow.h"
+#include "bookwindow/BookWindow.h"
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"

@@ -3,10 +3,10 @@
 // book's lock, so that what is recorded is what was issued.
 #include "entry/Unit1.h"
 
-#include "book/BookWindow.h"
-#include "conversions/Exception.h"
+#include "bookwindow/BookWindow.h"
 #include "dialogs/Dialogs.h"
 #include "issuing/Issuing.h"
+#include "record/Exception.h"
 #include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"

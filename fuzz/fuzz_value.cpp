@@ -2,7 +2,7 @@
 // formatting and the amount in words, checked against a grammar written here
 // independently of the converter.
 #include "conversions/Conversions.h"
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 #include "extens/Extens.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "report/Receipt.h"
 
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "record/Fields.h"
 #include "report/PreparedReceipt.h"

@@ -1,6 +1,6 @@
 #include "reporting/QRPreview.h"
 
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "toolkit/Application.h"
 
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "extens/Extens.h"
 #include "toolkit/Style.h"

@@ -2,7 +2,7 @@
 // questions before issuing, "Novo recibo", completion, the CPF/CNPJ mark and
 // the list of issued receipts, on a real book in a temporary folder.
 
-#include "book/BookWindow.h"
+#include "bookwindow/BookWindow.h"
 #include "book/ReceiptModel.h"
 #include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"

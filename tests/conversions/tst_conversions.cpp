@@ -1,5 +1,5 @@
 #include "conversions/Conversions.h"
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "conversions/Exception.h"
+#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"

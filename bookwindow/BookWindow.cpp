@@ -1,4 +1,5 @@
-#include "book/BookWindow.h"
+// The "Recibos emitidos" window: the book listed, searched, opened, voided and exported.
+#include "bookwindow/BookWindow.h"
 
 #include "book/ReceiptModel.h"
 #include "dialogs/Dialogs.h"

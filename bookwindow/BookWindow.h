@@ -1,3 +1,4 @@
+// The "Recibos emitidos" window: the book listed, searched, opened, voided and exported.
 #pragma once
 
 #include "book/ReceiptStore.h"

@@ -1,3 +1,4 @@
+// The program's root error type: a message for the user, in Unicode.
 #pragma once
 
 #include <QByteArray>
