@@ -382,11 +382,10 @@ void DrawPages(QPrinter& printer, int copies, int count, const NextReceipt& next
                const std::function<void(const Receipt&)>& drawn)
 {
     std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
-    SetCopiesPerSheet(*report, copies);
-    report->PrintPages(printer, count, [&](int) {
+    report->PrintPainted(printer, count, [&](QPainter& painter, int) {
         Receipt receipt;
         next(receipt);
-        FillReceipt(*report, receipt);
+        PaintReceipt(receipt, copies, painter, report->PageLayout());
         drawn(receipt);
     });
 }

@@ -147,12 +147,14 @@ int main(int argc, char** argv)
         worst = std::max(worst, receipt.back() / bare.back());
     }
 
-    // The same receipt as the form holds it, previewed by the report alone.
-    const Receipt ordinary = FilledReceipt(*form.QuickRep1);
-    const auto reportAlone = [&](const Receipt& fields) {
-        return [&form, fields] {
-            FillReceipt(*form.QuickRep1, fields);
-            form.QuickRep1->Preview();
+    // The same receipt as the form's page shows it, previewed by a report
+    // of its own (the window's report shows the window's receipt).
+    const Receipt ordinary = form.PageReceipt();
+    TQuickRep* alone = CreateReceiptReport(&form);
+    const auto reportAlone = [alone](const Receipt& fields) {
+        return [alone, fields] {
+            FillReceipt(*alone, fields);
+            alone->Preview();
         };
     };
     std::vector<double> small;

@@ -2,6 +2,7 @@
 
 #include "bookwindow/BookWindow.h"
 #include "book/ReceiptStore.h"
+#include "issuing/Issuing.h"
 #include "record/Receipt.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
@@ -75,6 +76,9 @@ public:
     Receipt CurrentReceipt() const;
     // Puts a receipt's eleven texts into the fields.
     void ShowReceipt(const Receipt& receipt);
+    // The receipt the page shows and a print issues: the fields as they
+    // stood at Imprimir..., or the prepared receipt opened in the preview.
+    const Receipt& PageReceipt() const { return page_; }
 
     // The receipt book's file; ReceiptStore::DefaultPath() unless set. Call
     // before the window is shown.
@@ -128,23 +132,23 @@ private:
     // Gives the receipt in the report another number, in the field and on
     // the page shown.
     void ShowNumber(const QString& number);
-    // Asked by the preview before the print dialog or the file name: the
-    // checks, a cancelled receipt issued again, a number already issued.
+    // Asked before the print dialog or the file name: the questions the
+    // issue returns (the checks, a cancelled receipt issued again, a number
+    // already issued).
     bool AllowIssue();
+    // Tells or asks them in order; true when every answer was Sim. A Sim
+    // that comes with a number gives the page that number.
+    bool Answered(const std::vector<Issuing::Question>& questions);
+    Issuing::Origin Origin() const;
     // The receipt is the one last opened from or recorded in the book, with
     // the same texts and still not voided. Throws EBookError.
     bool IsReprint(const Receipt& receipt);
-    // The voided receipt this one is issued again from, if it is: opened
-    // voided from the list with this number, or voided since it was printed
-    // here. Throws EBookError.
-    std::optional<StoredReceipt> VoidedOrigin(const Receipt& receipt);
-    // "O recibo Nº 2 foi cancelado em 21/12/2026 (motivo)."
-    static QString CancelledText(const StoredReceipt& voided);
-    static bool SameNumber(const QString& a, const QString& b);
     // Issues the page for the preview: printed while it is recorded in the
     // book, or counted as a reprint; a number taken meanwhile is asked about.
     bool IssueReceipt(const std::function<void()>& print);
 
+    // The receipt the page shows.
+    Receipt page_;
     QString bookPath_;
     std::unique_ptr<ReceiptStore> book_;
     bool bookScheduled_ = false;

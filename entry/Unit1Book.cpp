@@ -6,7 +6,6 @@
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
-#include "numbering/Numbering.h"
 #include "report/PreparedReceipt.h"
 #include "report/Receipt.h"
 #include "reporting/QRPreview.h"
@@ -202,12 +201,6 @@ bool TForm1::ConfirmNewBook()
         QStringLiteral("Criar um livro de recibos novo em %1?").arg(QDir::toNativeSeparators(bookPath_)));
 }
 
-bool TForm1::SameNumber(const QString& a, const QString& b)
-{
-    const QString key = Numbering::Key(a);
-    return !key.isNull() && key == Numbering::Key(b);
-}
-
 QString TForm1::BookPath() const
 {
     return bookPath_.isEmpty() ? ReceiptStore::DefaultPath() : bookPath_;
@@ -350,7 +343,7 @@ void TForm1::ShowIssuedReceipts()
         if (stored.voidedAt.isValid()) {
             fromBook_.reset();
             openedVoided_ = stored;
-            Dialogs::ShowMessage(CancelledText(stored));
+            Dialogs::ShowMessage(Issuing::CancelledText(stored));
         } else {
             fromBook_ = stored;
             openedVoided_.reset();

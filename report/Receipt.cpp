@@ -2,6 +2,7 @@
 
 #include "record/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "record/Fields.h"
 #include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -147,9 +147,76 @@ QString Shown(const QString& field)
     return field.size() <= TQRLabel::LongestShown ? field : field.left(TQRLabel::LongestShown);
 }
 
-void SetCaption(TQuickRep& report, const char* label, const QString& text)
+// Each label a receipt fills, once, in the order of the fields it prints
+// first, and the signature's line last; for the checks, what a message
+// calls it and the field it prints first.
+struct Filled
 {
-    report.findChild<TQRLabel*>(QString::fromLatin1(label))->SetCaption(text);
+    const char* label;
+    const char* name;
+    QString Receipt::*field;
+};
+
+constexpr std::size_t CountFilled()
+{
+    std::size_t count = 1; // the signature
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        if (field == 0 || std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            ++count;
+    return count;
+}
+
+constexpr std::array<Filled, CountFilled()> FilledLabels = [] {
+    std::array<Filled, CountFilled()> filled{};
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        if (field == 0 || std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            filled[at++] = {ReceiptFields[field].label, ReceiptFields[field].labelName, ReceiptFields[field].member};
+    // Printed as it stands: never cut, never named.
+    filled[at] = {"lassinatura", nullptr, nullptr};
+    return filled;
+}();
+
+// What the filled labels print, in FilledLabels' order: each field after
+// its words, the fields a label shares one after the other, as the table
+// keeps them in the order they print.
+std::array<QString, FilledLabels.size()> Captions(const Receipt& fields)
+{
+    std::array<QString, FilledLabels.size()> captions;
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field) {
+        if (field > 0 && std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
+            ++at;
+        captions[at] += QString::fromUtf8(ReceiptFields[field].lead) + Shown(fields.*ReceiptFields[field].member);
+    }
+    captions.back() = QStringLiteral("Assinatura ");
+    return captions;
+}
+
+// The layout every receipt is painted with: made once per thread (a QObject
+// belongs to the thread that made it), never shown, holding no receipt. Its
+// labels give the texts their boxes, fonts and colours.
+struct PageTemplate
+{
+    TQuickRep* report = nullptr;
+    std::array<const TQRLabel*, FilledLabels.size()> labels{};
+};
+
+const PageTemplate& Template()
+{
+    // Kept until the program ends: the fonts it holds must not outlive the
+    // application object.
+    thread_local const PageTemplate page = [] {
+        PageTemplate made;
+        made.report = CreateReceiptReport(nullptr);
+        const TQRBand* band = made.report->findChild<const TQRBand*>(QStringLiteral("QRBand1"));
+        for (std::size_t item = 0; item < Layout.size(); ++item)
+            for (std::size_t filled = 0; filled < FilledLabels.size(); ++filled)
+                if (std::string_view(Layout[item].name) == FilledLabels[filled].label)
+                    made.labels[filled] = band->Items()[item]->AsLabel();
+        return made;
+    }();
+    return page;
 }
 
 // Where the report keeps the receipt it was filled with.
@@ -182,28 +249,49 @@ TQuickRep* CreateReceiptReport(QObject* owner)
     return report;
 }
 
-void FillReceipt(TQuickRep& report, const Receipt& fields)
+void PaintReceipt(const Receipt& fields, int copies, QPainter& painter, const QPageLayout& page)
 {
-    report.setProperty(FilledProperty, QVariant::fromValue(fields));
-    // Each field after its words, the fields a label shares one after the
-    // other: the table keeps them in the order they print.
-    for (std::size_t field = 0; field < ReceiptFields.size();) {
-        const char* label = ReceiptFields[field].label;
-        QString caption;
-        for (; field < ReceiptFields.size() && std::string_view(ReceiptFields[field].label) == label; ++field)
-            caption += QString::fromUtf8(ReceiptFields[field].lead) + Shown(fields.*ReceiptFields[field].member);
-        SetCaption(report, label, caption);
-    }
-    SetCaption(report, "lassinatura", QStringLiteral("Assinatura "));
-    // "Recibo 42 - Fulano de Tal": the print job's name and the name a
-    // saved file is offered under; a part left empty is left out.
+    const PageTemplate& layout = Template();
+    const auto captions = Captions(fields);
+    TQRTexts texts;
+    texts.reserve(captions.size());
+    for (std::size_t filled = 0; filled < captions.size(); ++filled)
+        texts.emplace_back(layout.labels[filled], captions[filled]);
+    layout.report->RenderBands(painter, copies, page, texts);
+}
+
+QString ReceiptTitle(const Receipt& fields)
+{
     constexpr qsizetype LongestPart = 60;
     QString title = QStringLiteral("Recibo");
     if (const QString number = fields.Number.left(LongestPart).simplified(); !number.isEmpty())
         title += u' ' + number;
     if (const QString payer = fields.ReceivedFrom.left(LongestPart).simplified(); !payer.isEmpty())
         title += QStringLiteral(" - ") + payer;
-    report.SetReportTitle(title);
+    return title;
+}
+
+QString ReceiptCaption(const Receipt& fields, const QString& label)
+{
+    const auto captions = Captions(fields);
+    for (std::size_t filled = 0; filled < FilledLabels.size(); ++filled)
+        if (label == QLatin1StringView(FilledLabels[filled].label))
+            return captions[filled];
+    return {};
+}
+
+void ShowReceiptOn(TQuickRep& report, const std::function<Receipt()>& shown)
+{
+    report.SetPageSource({1, [&report, shown](QPainter& painter, int) {
+                              PaintReceipt(shown(), report.CopiesPerSheet(), painter, report.PageLayout());
+                          }});
+}
+
+void FillReceipt(TQuickRep& report, const Receipt& fields)
+{
+    report.setProperty(FilledProperty, QVariant::fromValue(fields));
+    ShowReceiptOn(report, [&report] { return FilledReceipt(report); });
+    report.SetReportTitle(ReceiptTitle(fields));
 }
 
 void LoadPreparedReceipt(TQuickRep& report, const QString& path)
@@ -218,7 +306,9 @@ void LoadPreparedReceipt(TQuickRep& report, const QString& path)
 void PreviewPreparedReceipt(TQuickRep& report, const QString& path)
 {
     try {
-        LoadPreparedReceipt(report, path);
+        // Through the report's own loading: its owner may show the receipt
+        // from a place of its own.
+        report.PreparedFormat.Load(path);
     } catch (const Exception& error) {
         // The message is a sentence of its own, full stop included.
         Dialogs::ShowError(error.Message());
@@ -232,43 +322,33 @@ Receipt FilledReceipt(const TQuickRep& report)
     return report.property(FilledProperty).value<Receipt>();
 }
 
+std::vector<NamedField> CutTexts(const Receipt& fields)
+{
+    const PageTemplate& layout = Template();
+    const auto captions = Captions(fields);
+    std::vector<NamedField> cut;
+    for (std::size_t filled = 0; filled < FilledLabels.size(); ++filled)
+        if (FilledLabels[filled].name && !layout.labels[filled]->Fits(captions[filled]))
+            cut.push_back({QString::fromUtf8(FilledLabels[filled].name), FilledLabels[filled].field});
+    return cut;
+}
+
+QStringList CutFields(const Receipt& fields)
+{
+    QStringList names;
+    for (const NamedField& cut : CutTexts(fields))
+        names << cut.name;
+    return names;
+}
+
 std::vector<NamedField> CutTexts(const TQuickRep& report)
 {
-    // Each filled label, what a message calls it, and the field it prints first.
-    struct Printed
-    {
-        const char* label;
-        const char* name;
-        QString Receipt::*field;
-    };
-    static const std::vector<Printed> Fields = [] {
-        std::vector<Printed> printed;
-        for (const ReceiptField& field : ReceiptFields)
-            if (printed.empty() || std::string_view(printed.back().label) != field.label)
-                printed.push_back({field.label, field.labelName, field.member});
-        return printed;
-    }();
-    // The labels looked up in one pass: a batch asks for every row.
-    std::vector<const TQRLabel*> shown(Fields.size());
-    for (const TQRLabel* label : report.findChildren<const TQRLabel*>()) {
-        const QString name = label->objectName();
-        for (std::size_t field = 0; field < Fields.size(); ++field)
-            if (name == QLatin1StringView(Fields[field].label))
-                shown[field] = label;
-    }
-    std::vector<NamedField> cut;
-    for (std::size_t field = 0; field < Fields.size(); ++field)
-        if (shown[field] && !shown[field]->Fits())
-            cut.push_back({QString::fromUtf8(Fields[field].name), Fields[field].field});
-    return cut;
+    return CutTexts(FilledReceipt(report));
 }
 
 QStringList CutFields(const TQuickRep& report)
 {
-    QStringList names;
-    for (const NamedField& cut : CutTexts(report))
-        names << cut.name;
-    return names;
+    return CutFields(FilledReceipt(report));
 }
 
 void SetCopiesPerSheet(TQuickRep& report, int copies)

@@ -7,26 +7,50 @@
 
 #include <vector>
 
+#include <functional>
+
 class QObject;
+class QPageLayout;
+class QPainter;
 class TQuickRep;
 
 // The A4 receipt layout, QuickRep1, owned by `owner`.
 TQuickRep* CreateReceiptReport(QObject* owner);
 
-// Puts the receipt's texts, each behind its printed caption, into the receipt's
-// labels, copied as they stand, and keeps the receipt; the report's title
-// becomes "Recibo", the number and the payer ("Recibo 42 - Fulano de Tal").
+// Paints a receipt's page from its values: `copies` (1 or 2, as far as the
+// sheet holds two) of the receipt on a sheet of `page`'s size, the painter's
+// device showing the whole sheet from its top-left corner. The preview, the
+// printer, PDF files and the batch all draw through here.
+void PaintReceipt(const Receipt& fields, int copies, QPainter& painter, const QPageLayout& page);
+
+// "Recibo 42 - Fulano de Tal": the print job's name and the name a saved
+// file is offered under; a part left empty is left out.
+QString ReceiptTitle(const Receipt& fields);
+
+// What the page prints in the label of that name ("Nº 42" in "lnrecibo").
+QString ReceiptCaption(const Receipt& fields, const QString& label);
+
+// The report's page shows the receipt `shown` returns when it is drawn,
+// with the report's page set-up and copies per sheet.
+void ShowReceiptOn(TQuickRep& report, const std::function<Receipt()>& shown);
+
+// The receipt's fields whose printed text does not fit its box on the page
+// and would be cut, by their names in the window ("Referente", ...), and the
+// same with the receipt's field each box prints first (the city for "Cidade
+// e data", the issuer for "Emitente e CPF/RG").
+QStringList CutFields(const Receipt& fields);
+std::vector<NamedField> CutTexts(const Receipt& fields);
+
+// A report of its own showing one receipt, as "recibo FILE.recibo" and the
+// preview's "Open..." use it: keeps the receipt, paints it and takes its
+// title.
 void FillReceipt(TQuickRep& report, const Receipt& fields);
 
 // The receipt the report was last filled with: what a print issues.
 Receipt FilledReceipt(const TQuickRep& report);
 
-// The receipt's fields whose printed text does not fit its box on the page
-// and would be cut, by their names in the window ("Referente", ...).
+// The same for the receipt such a report was filled with.
 QStringList CutFields(const TQuickRep& report);
-
-// The same with the receipt's field each label prints first (the city for
-// "Cidade e data", the issuer for "Emitente e CPF/RG").
 std::vector<NamedField> CutTexts(const TQuickRep& report);
 
 // How many copies of the receipt one sheet carries: 1 (the whole page as

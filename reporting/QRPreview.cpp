@@ -95,30 +95,28 @@ QString Plain(QString text)
 
 } // namespace
 
-TQRPreview::TQRPreview(TQRPreviewSource source, QWidget* owner)
-    : QWidget(owner, Qt::Window), source_(std::move(source)), printer_(QPrinter::HighResolution)
+TQRPreview::TQRPreview(TQRPreviewPages pages, QWidget* owner)
+    : QWidget(owner, Qt::Window), pages_(std::move(pages)), printer_(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("QRPreview"));
     // The caption stays as the report pack has always named it.
     setWindowTitle(QStringLiteral("Print Preview"));
-    if (source_.SetupPrinter)
-        source_.SetupPrinter(printer_);
 
     view_ = new QPrintPreviewWidget(&printer_, this);
     view_->setObjectName(QStringLiteral("PreviewWidget"));
-    pages_ = view_->findChild<QGraphicsView*>();
+    sheets_ = view_->findChild<QGraphicsView*>();
     connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         QPainter painter(printer);
-        for (int page = 1; page <= source_.PageCount; ++page) {
+        for (int page = 1; page <= pages_.PageCount; ++page) {
             if (page > 1)
                 printer->newPage();
-            if (source_.DrawPage)
-                source_.DrawPage(painter, page);
+            if (pages_.Paint)
+                pages_.Paint(painter, page);
         }
     });
     connect(view_, &QPrintPreviewWidget::previewChanged, this, &TQRPreview::ShowPage);
-    if (pages_)
-        pages_->viewport()->installEventFilter(this);
+    if (sheets_)
+        sheets_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
 
     auto* toolBar = new QToolBar(this);
@@ -187,7 +185,7 @@ TQRPreview::TQRPreview(TQRPreviewSource source, QWidget* owner)
     open_ =
         add("OpenReport", style()->standardIcon(QStyle::SP_DialogOpenButton), &TQRPreview::Open, {QKeySequence::Open});
     showWords(open_);
-    open_->setVisible(bool(source_.LoadPrepared));
+    open_->setVisible(pages_.CanOpen);
     toolBar->addSeparator();
     close_ = add("ClosePreview", style()->standardIcon(QStyle::SP_DialogCloseButton), &QWidget::close,
                  {QKeySequence(Qt::Key_Escape)});
@@ -270,10 +268,15 @@ TQRPreview::~TQRPreview()
         disconnect(child, nullptr, this, nullptr);
 }
 
+void TQRPreview::Refresh(TQRPreviewPages pages)
+{
+    pages_ = std::move(pages);
+    open_->setVisible(pages_.CanOpen);
+    Refresh();
+}
+
 void TQRPreview::Refresh()
 {
-    if (source_.SetupPrinter)
-        source_.SetupPrinter(printer_);
     ShowCopiesPerSheet();
     // Hidden, the widget would draw the page again once shown; drawing it
     // here is the one drawing either way.
@@ -318,7 +321,7 @@ bool TQRPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Close) {
         close();
-    } else if (pages_ && watched == pages_->viewport() && event->type() == QEvent::Wheel) {
+    } else if (sheets_ && watched == sheets_->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             const int steps = wheel->angleDelta().y();
@@ -366,14 +369,14 @@ void TQRPreview::ZoomTo(double factor, bool fromTop)
 {
     factor = std::clamp(factor, 0.1, 10.0);
     // The point of the page in the middle of the view stays there.
-    const QPointF centre = pages_ ? pages_->mapToScene(pages_->viewport()->rect().center()) : QPointF();
+    const QPointF centre = sheets_ ? sheets_->mapToScene(sheets_->viewport()->rect().center()) : QPointF();
     view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view_->setZoomFactor(factor);
-    if (pages_) {
-        pages_->centerOn(centre);
+    if (sheets_) {
+        sheets_->centerOn(centre);
         // At the page's own size, the page is read from its top.
         if (fromTop)
-            pages_->verticalScrollBar()->setValue(pages_->verticalScrollBar()->minimum());
+            sheets_->verticalScrollBar()->setValue(sheets_->verticalScrollBar()->minimum());
     }
     ShowZoom();
 }
@@ -397,11 +400,11 @@ void TQRPreview::Navigate(int page)
 
 void TQRPreview::ShowCopiesPerSheet()
 {
-    const bool fit = !source_.TwoCopiesFit || source_.TwoCopiesFit();
+    const bool fit = pages_.TwoCopiesFit;
     // Shown as the sheet is drawn; the choice itself stays for a page that
     // holds two copies. (Only a click chooses: setChecked triggers nothing.)
     twoCopies_->setEnabled(fit);
-    twoCopies_->setChecked(fit && source_.CopiesPerSheet && source_.CopiesPerSheet() == 2);
+    twoCopies_->setChecked(fit && pages_.CopiesPerSheet == 2);
     twoCopies_->setToolTip(fit ? Plain(twoCopies_->text())
                                : tr("Two copies do not fit on this sheet: set the page upright or choose a larger "
                                     "paper in the page setup"));
@@ -410,45 +413,39 @@ void TQRPreview::ShowCopiesPerSheet()
 void TQRPreview::ChooseCopiesPerSheet(bool two)
 {
     QSettings().setValue(CopiesKey, two ? 2 : 1);
+    // The report hands the pages over again, drawn so.
     emit CopiesPerSheetChosen(two ? 2 : 1);
-    Refresh();
-}
-
-bool TQRPreview::AskBeforeIssue()
-{
-    // The questions come before the print dialog or the file name: a "Não"
-    // must not follow a choice made for nothing.
-    return !source_.BeforeIssue || source_.BeforeIssue();
 }
 
 void TQRPreview::Print()
 {
-    if (!AskBeforeIssue())
-        return;
-    if (source_.SetupPrinter)
-        source_.SetupPrinter(printer_);
+    // Whoever issues the page asks its questions first, before the print
+    // dialog: a "Não" must not follow a choice made for nothing.
+    emit PrintRequested();
+}
+
+bool TQRPreview::ChoosePrinter()
+{
     QPrintDialog dialog(&printer_, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, view_->pageCount());
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return false;
     // What the user chose there is the report's setting from now on.
     emit PrinterChosen(printer_);
-    PrintOn(printer_);
+    return true;
 }
 
 void TQRPreview::PageSetup()
 {
-    if (source_.SetupPrinter)
-        source_.SetupPrinter(printer_);
     previousHandler = qInstallMessageHandler(DropPageSetupWarning);
     QPageSetupDialog dialog(&printer_, this);
     qInstallMessageHandler(previousHandler);
     dialog.setObjectName(QStringLiteral("PageSetupDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The report hands the pages over again, on the new sheet.
     emit PageLayoutChosen(printer_.pageLayout());
-    Refresh();
 }
 
 QString TQRPreview::LastFolder()
@@ -471,13 +468,17 @@ void TQRPreview::RememberFolder(const QString& file)
 
 void TQRPreview::Save()
 {
-    if (!AskBeforeIssue())
-        return;
-    const QString title = source_.Title ? source_.Title() : QString();
+    emit SaveRequested();
+}
+
+std::optional<TQRSaveChoice> TQRPreview::ChooseSaveFile()
+{
+    const QString title = pages_.Title;
     const QString pdfFilter = tr("PDF files (*.pdf)");
     const QString preparedFilter =
-        source_.SavePrepared ? QStringLiteral("%1 (*.%2)").arg(source_.PreparedDescription, source_.PreparedSuffix)
-                             : QString();
+        !pages_.PreparedSuffix.isEmpty()
+            ? QStringLiteral("%1 (*.%2)").arg(pages_.PreparedDescription, pages_.PreparedSuffix)
+            : QString();
     QFileDialog dialog(this, QtThemeWord("Save"));
     dialog.setObjectName(QStringLiteral("ExportPdfDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -488,79 +489,71 @@ void TQRPreview::Save()
     dialog.selectFile(FileName(title, QStringLiteral("pdf")));
     // The suggested name follows the kind of file chosen.
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        const QString suffix = filter == preparedFilter ? source_.PreparedSuffix : QStringLiteral("pdf");
+        const QString suffix = filter == preparedFilter ? pages_.PreparedSuffix : QStringLiteral("pdf");
         dialog.setDefaultSuffix(suffix);
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             name->setText(QFileInfo(FileName(QFileInfo(name->text()).completeBaseName(), suffix)).fileName());
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return std::nullopt;
     const QString path = dialog.selectedFiles().constFirst();
     RememberFolder(path);
+    const bool prepared = !preparedFilter.isEmpty() &&
+                          (dialog.selectedNameFilter() == preparedFilter ||
+                           QFileInfo(path).suffix().compare(pages_.PreparedSuffix, Qt::CaseInsensitive) == 0);
+    return TQRSaveChoice{path, prepared};
+}
 
-    const bool prepared =
-        source_.SavePrepared && (dialog.selectedNameFilter() == preparedFilter ||
-                                 QFileInfo(path).suffix().compare(source_.PreparedSuffix, Qt::CaseInsensitive) == 0);
-    if (prepared) {
-        try {
-            source_.SavePrepared(path);
-        } catch (const Exception& error) {
-            Dialogs::ShowError(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
-            return;
-        }
-    } else {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(path);
-        if (!PrintOn(pdf))
-            return;
+void TQRPreview::SavePrepared(const std::function<void()>& save, const QString& path)
+{
+    try {
+        save();
+    } catch (const Exception& error) {
+        Dialogs::ShowError(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
+        return;
     }
     status_->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(path)), StatusMilliseconds);
 }
 
 void TQRPreview::Open()
 {
-    if (!source_.LoadPrepared)
+    if (!pages_.CanOpen)
         return;
     QFileDialog dialog(this, QtThemeWord("Open"));
     dialog.setObjectName(QStringLiteral("OpenReportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("%1 (*.%2)").arg(source_.PreparedDescription, source_.PreparedSuffix),
+    dialog.setNameFilters({QStringLiteral("%1 (*.%2)").arg(pages_.PreparedDescription, pages_.PreparedSuffix),
                            QtFileDialogWord("All Files (*)")});
     dialog.setDirectory(LastFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
-    try {
-        source_.LoadPrepared(path);
-    } catch (const Exception& error) {
-        Dialogs::ShowError(error.Message());
-        return;
-    }
+    emit OpenRequested(dialog.selectedFiles().constFirst());
+}
+
+void TQRPreview::Opened(const QString& path)
+{
     RememberFolder(path);
-    Refresh();
     status_->showMessage(tr("Opened %1").arg(QDir::toNativeSeparators(path)), StatusMilliseconds);
 }
 
-bool TQRPreview::PrintOn(QPrinter& printer)
+void TQRPreview::NotOpened(const QString& message)
+{
+    Dialogs::ShowError(message);
+}
+
+bool TQRPreview::Deliver(const std::function<bool()>& deliver, const QString& savedTo)
 {
     try {
-        const auto print = [&] {
-            if (source_.Print)
-                source_.Print(printer);
-        };
-        if (source_.Issue) {
-            if (!source_.Issue(print))
-                return false;
-        } else {
-            print();
-        }
+        if (!deliver())
+            return false;
     } catch (const Exception& error) {
         // The printer's or the system's own words say what went wrong.
         Dialogs::ShowError(error.Message());
         return false;
     }
     emit Issued();
+    if (!savedTo.isEmpty())
+        status_->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(savedTo)), StatusMilliseconds);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -14,41 +15,33 @@ class QPainter;
 class QPrintPreviewWidget;
 class QStatusBar;
 
-// What a preview shows and issues, handed over by its report: the preview
-// knows nothing else of the report.
-struct TQRPreviewSource
+// What a preview shows, handed over by its report whenever it changes: the
+// preview knows nothing else of the report.
+struct TQRPreviewPages
 {
     int PageCount = 1;
     // Draws page `page` (1-based); the painter's device shows the whole
     // sheet from its top-left corner.
-    std::function<void(QPainter& painter, int page)> DrawPage;
+    std::function<void(QPainter& painter, int page)> Paint;
     // The job's name, and the name offered when the page is saved.
-    std::function<QString()> Title;
-    // Sets a printer up with the report's page and printer settings.
-    std::function<void(QPrinter& printer)> SetupPrinter;
-    // Prints every page on the printer; throws Exception when that fails.
-    std::function<void(QPrinter& printer)> Print;
-    // Asked before a print or an export issues the page, before the print
-    // dialog or the file name is asked for; false issues nothing. What
-    // changes the page there calls Refresh. Unset: always issue.
-    std::function<bool()> BeforeIssue;
-    // Issues the page: `print` prints or writes it (throwing Exception when
-    // that fails), and the report's owner runs it as it sees fit, say while
-    // it records the receipt, so that what is recorded is what was issued.
-    // False: nothing was issued (the user went back). Unset: print alone.
-    std::function<bool(const std::function<void()>& print)> Issue;
+    QString Title;
     // Copies of the page on one sheet (1 or 2), and whether the page set up
-    // holds two. Unset: one copy, and two always fit.
-    std::function<int()> CopiesPerSheet;
-    std::function<bool()> TwoCopiesFit;
-
+    // holds two.
+    int CopiesPerSheet = 1;
+    bool TwoCopiesFit = true;
     // A prepared report: the pages' contents in a file of their own, to be
-    // printed again later. Save and Load throw Exception, with what is wrong,
-    // when they fail; a failed Load changes nothing. Unset: not offered.
+    // printed again later; offered when the suffix is set, opened when
+    // CanOpen.
     QString PreparedSuffix;      // without the dot, "recibo"
     QString PreparedDescription; // shown in the file dialogs' filter
-    std::function<void(const QString& path)> SavePrepared;
-    std::function<void(const QString& path)> LoadPrepared;
+    bool CanOpen = false;
+};
+
+// Where the user chose to save the page.
+struct TQRSaveChoice
+{
+    QString Path;
+    bool Prepared = false; // a prepared report, else a PDF file
 };
 
 // The report's preview window, "Print Preview": the page, zoom, page
@@ -56,16 +49,39 @@ struct TQRPreviewSource
 // as a prepared report, opening a prepared report, and closing. It is a
 // window of its own, built once and shown again for every preview, that
 // closes together with its owner. Its words follow the user's language.
+//
+// It asks its report nothing: Print, Save and Open are told by signals, and
+// whoever issues the page answers by choosing the printer or the file here
+// and delivering the page through Deliver.
 class TQRPreview : public QWidget
 {
     Q_OBJECT
 
 public:
-    TQRPreview(TQRPreviewSource source, QWidget* owner);
+    TQRPreview(TQRPreviewPages pages, QWidget* owner);
     ~TQRPreview() override;
 
-    // Draws the page again from the report.
+    // Shows these pages from now on, and draws them.
+    void Refresh(TQRPreviewPages pages);
+    // Draws the pages again.
     void Refresh();
+
+    // The print dialog on Printer(); true when the user accepted it (and
+    // PrinterChosen told what was chosen).
+    bool ChoosePrinter();
+    // The file dialog for saving the page, PDF or prepared, offering a name
+    // made from the title; empty when the user cancelled.
+    std::optional<TQRSaveChoice> ChooseSaveFile();
+    // Runs `deliver`, which prints or writes the page (throwing Exception
+    // when that fails) and returns false when nothing was issued after all;
+    // a failure is told in the error box. Issued follows a delivery, and
+    // `savedTo` is then told on the status line.
+    bool Deliver(const std::function<bool()>& deliver, const QString& savedTo = {});
+    // A prepared report written to `path` by `save`; its failure is told.
+    void SavePrepared(const std::function<void()>& save, const QString& path);
+    // The answer to OpenRequested: opened, or the message why not.
+    void Opened(const QString& path);
+    void NotOpened(const QString& message);
 
     QPrintPreviewWidget* PreviewWidget() const { return view_; }
     QStatusBar* StatusBar() const { return status_; }
@@ -87,6 +103,10 @@ public:
     static void RememberFolder(const QString& file);
 
 signals:
+    // The user asked to print, to save, or to open this prepared report.
+    void PrintRequested();
+    void SaveRequested();
+    void OpenRequested(const QString& path);
     // A print or an export succeeded.
     void Issued();
     // The user accepted these in the print dialog or the page set-up.
@@ -103,14 +123,12 @@ protected:
 
 private:
     void Retranslate();
-    bool AskBeforeIssue();
     void Print();
     void PageSetup();
     void Save();
     void Open();
     void ChooseCopiesPerSheet(bool two);
     void ShowCopiesPerSheet();
-    bool PrintOn(QPrinter& printer);
     void ShowPage();
     void ShowZoom();
     void ShowZoomFactor();
@@ -119,10 +137,10 @@ private:
     void ZoomEdited();
     void Navigate(int page);
 
-    TQRPreviewSource source_;
+    TQRPreviewPages pages_;
     QPrinter printer_;
     QPrintPreviewWidget* view_;
-    QGraphicsView* pages_;
+    QGraphicsView* sheets_;
     QComboBox* zoomBox_;
     QLabel* pageLabel_;
     QStatusBar* status_;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMetaMethod>
 #include <QPageSize>
 #include <QPainter>
 #include <QTextLayout>
@@ -88,15 +89,15 @@ void TQRLabel::SetAutoSize(bool autoSize)
     FitToText();
 }
 
-const QString& TQRLabel::VisibleCaption() const
+const QString& TQRLabel::VisibleText(const QString& text) const
 {
     // A text of a few lines is drawn whole, as it is seen whole.
     constexpr qsizetype DrawnWhole = 2048;
     constexpr qsizetype LongestLaidOut = LongestShown;
-    if (caption_.size() <= DrawnWhole)
-        return caption_;
+    if (text.size() <= DrawnWhole)
+        return text;
     const QRect box = Bounds();
-    if (visibleKnown_ && visibleBox_ == box)
+    if (visibleKnown_ && visibleBox_ == box && visibleSource_ == text)
         return visibleCaption_;
 
     // Lines are broken greedily, so the lines of the start of the text are
@@ -110,8 +111,8 @@ const QString& TQRLabel::VisibleCaption() const
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     for (;;) {
-        length = std::min({length, caption_.size(), LongestLaidOut});
-        QString start = caption_.left(length);
+        length = std::min({length, text.size(), LongestLaidOut});
+        QString start = text.left(length);
         start.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(start, font_, &ReferenceDevice());
         layout.setTextOption(option);
@@ -129,17 +130,18 @@ const QString& TQRLabel::VisibleCaption() const
         }
         layout.endLayout();
         if (end >= 0 && end < start.size()) {
-            visibleCaption_ = caption_.left(end);
+            visibleCaption_ = text.left(end);
             break;
         }
-        if (length == caption_.size() || length == LongestLaidOut) {
-            visibleCaption_ = caption_.left(length);
+        if (length == text.size() || length == LongestLaidOut) {
+            visibleCaption_ = text.left(length);
             break;
         }
         length *= 2;
     }
     visibleKnown_ = true;
     visibleBox_ = box;
+    visibleSource_ = text;
     return visibleCaption_;
 }
 
@@ -158,7 +160,12 @@ QRect TQRLabel::Bounds() const
 
 void TQRLabel::Paint(QPainter& painter) const
 {
-    PaintText(painter, VisibleCaption());
+    PaintText(painter, VisibleText(caption_));
+}
+
+void TQRLabel::PaintShown(QPainter& painter, const QString& text) const
+{
+    PaintText(painter, VisibleText(text));
 }
 
 void TQRLabel::PaintCopy(QPainter& painter, int copy) const
@@ -232,12 +239,23 @@ TQRBand::TQRBand(TQuickRep* report, const QString& name, QSize size, TQRBandType
     report->Add(this);
 }
 
-void TQRBand::Paint(QPainter& painter, int copy) const
+void TQRBand::Paint(QPainter& painter, int copy, const TQRTexts& texts) const
 {
     painter.save();
     painter.fillRect(QRect(QPoint(0, 0), size_), Qt::white);
-    for (const TQRPrintable* item : items_)
-        item->PaintCopy(painter, copy);
+    for (const TQRPrintable* item : items_) {
+        const QString* shown = nullptr;
+        if (const TQRLabel* label = item->AsLabel())
+            for (const auto& [which, text] : texts)
+                if (which == label) {
+                    shown = &text;
+                    break;
+                }
+        if (shown)
+            item->AsLabel()->PaintShown(painter, *shown);
+        else
+            item->PaintCopy(painter, copy);
+    }
     painter.restore();
 }
 
@@ -278,21 +296,29 @@ void TQuickRep::SetupPrinter(QPrinter& printer) const
     printer.setDocName(reportTitle_);
 }
 
-bool TQuickRep::TwoCopiesFit() const
+bool TQuickRep::TwoCopiesFit(const QPageLayout& page) const
 {
     double tallest = 0;
     for (const TQRBand* band : bands_)
         if (band->Type() == TQRBandType::Title)
             tallest = std::max(tallest, double(band->Size().height()));
-    const double top = pageLayout_.margins(QPageLayout::Millimeter).top() / MillimetresPerPixel;
-    const double half = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / 2;
+    const double top = page.margins(QPageLayout::Millimeter).top() / MillimetresPerPixel;
+    const double half = page.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / 2;
     return top + tallest <= half;
 }
 
-void TQuickRep::Render(QPainter& painter) const
+void TQuickRep::RenderPage(QPainter& painter, int page) const
+{
+    if (pageSource_.Paint)
+        pageSource_.Paint(painter, page);
+    else
+        RenderBands(painter, copiesPerSheet_, pageLayout_, {});
+}
+
+void TQuickRep::RenderBands(QPainter& painter, int copiesPerSheet, const QPageLayout& page, const TQRTexts& texts) const
 {
     const QPaintDevice& device = *painter.device();
-    const QMarginsF margins = pageLayout_.margins(QPageLayout::Millimeter);
+    const QMarginsF margins = page.margins(QPageLayout::Millimeter);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -301,15 +327,15 @@ void TQuickRep::Render(QPainter& painter) const
     const double top = margins.top() / MillimetresPerPixel;
     // Each copy takes an equal part of the sheet, placed in it as the first
     // copy is placed on the sheet; the cut lies where two parts meet.
-    const int copies = copiesPerSheet_ == 2 && TwoCopiesFit() ? 2 : 1;
-    const double part = pageLayout_.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / copies;
+    const int copies = copiesPerSheet == 2 && TwoCopiesFit(page) ? 2 : 1;
+    const double part = page.fullRect(QPageLayout::Millimeter).height() / MillimetresPerPixel / copies;
     for (int copy = 0; copy < copies; ++copy) {
         for (const TQRBand* band : bands_) {
             if (band->Type() != TQRBandType::Title)
                 continue;
             painter.save();
             painter.translate(left, top + copy * part);
-            band->Paint(painter, copies > 1 ? copy : -1);
+            band->Paint(painter, copies > 1 ? copy : -1, texts);
             painter.restore();
         }
     }
@@ -328,10 +354,20 @@ void TQuickRep::Render(QPainter& painter) const
 
 void TQuickRep::Print(QPrinter& printer) const
 {
-    PrintPages(printer, 1, {});
+    PrintPainted(printer, PageCount(), [this](QPainter& painter, int page) { RenderPage(painter, page); });
 }
 
 void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const
+{
+    PrintPainted(printer, pageCount, [&](QPainter& painter, int page) {
+        if (preparePage)
+            preparePage(page);
+        Render(painter);
+    });
+}
+
+void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
+                             const std::function<void(QPainter& painter, int page)>& paint) const
 {
     SetupPrinter(printer);
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
@@ -350,9 +386,7 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
             painter.end();
             throw EPrintError(TQuickRep::tr("Could not go on printing on \"%1\".").arg(printer.printerName()));
         }
-        if (preparePage)
-            preparePage(page);
-        Render(painter);
+        paint(painter, page);
     }
     const bool ended = painter.end();
     if (!toFile) {
@@ -363,35 +397,67 @@ void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function
         throw EPrintError(TQuickRep::tr("Could not finish printing on \"%1\".").arg(printer.printerName()));
 }
 
+TQRPreviewPages TQuickRep::PreviewPages() const
+{
+    TQRPreviewPages pages;
+    pages.PageCount = PageCount();
+    pages.Paint = [this](QPainter& painter, int page) { RenderPage(painter, page - 1); };
+    pages.Title = reportTitle_;
+    pages.CopiesPerSheet = copiesPerSheet_;
+    pages.TwoCopiesFit = TwoCopiesFit();
+    if (PreparedFormat.Save) {
+        pages.PreparedSuffix = PreparedFormat.Suffix;
+        pages.PreparedDescription = PreparedFormat.Description;
+    }
+    pages.CanOpen = bool(PreparedFormat.Load);
+    return pages;
+}
+
+void TQuickRep::RefreshPreview()
+{
+    if (!preview_)
+        return;
+    SetupPrinter(preview_->Printer());
+    preview_->Refresh(PreviewPages());
+}
+
 TQRPreview* TQuickRep::CreatePreview()
 {
-    TQRPreviewSource source;
-    source.PageCount = 1;
-    source.DrawPage = [this](QPainter& painter, int) { Render(painter); };
-    source.Title = [this] { return reportTitle_; };
-    source.SetupPrinter = [this](QPrinter& printer) { SetupPrinter(printer); };
-    source.Print = [this](QPrinter& printer) { Print(printer); };
-    source.BeforeIssue = [this] { return !BeforeIssue || BeforeIssue(); };
-    source.Issue = [this](const std::function<void()>& print) {
-        if (!Issue) {
-            print();
-            return true;
-        }
-        return Issue(print);
-    };
-    source.CopiesPerSheet = [this] { return copiesPerSheet_; };
-    source.TwoCopiesFit = [this] { return TwoCopiesFit(); };
-    source.PreparedSuffix = PreparedFormat.Suffix;
-    source.PreparedDescription = PreparedFormat.Description;
-    if (PreparedFormat.Save)
-        source.SavePrepared = [this](const QString& path) { PreparedFormat.Save(path); };
-    if (PreparedFormat.Load)
-        source.LoadPrepared = [this](const QString& path) { PreparedFormat.Load(path); };
-
-    auto* preview = new TQRPreview(std::move(source), qobject_cast<QWidget*>(parent()));
+    auto* preview = new TQRPreview(PreviewPages(), qobject_cast<QWidget*>(parent()));
+    SetupPrinter(preview->Printer());
     connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
-    connect(preview, &TQRPreview::PageLayoutChosen, this, &TQuickRep::SetPageLayout);
-    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, &TQuickRep::SetCopiesPerSheet);
+    connect(preview, &TQRPreview::PrintRequested, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::PrintRequested)))
+            emit PrintRequested();
+        else
+            PrintFromPreview();
+    });
+    connect(preview, &TQRPreview::SaveRequested, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::SaveRequested)))
+            emit SaveRequested();
+        else
+            SaveFromPreview();
+    });
+    connect(preview, &TQRPreview::OpenRequested, this, [this](const QString& path) {
+        if (!preview_ || !PreparedFormat.Load)
+            return;
+        try {
+            PreparedFormat.Load(path);
+        } catch (const Exception& error) {
+            preview_->NotOpened(error.Message());
+            return;
+        }
+        RefreshPreview();
+        preview_->Opened(path);
+    });
+    connect(preview, &TQRPreview::PageLayoutChosen, this, [this](const QPageLayout& layout) {
+        SetPageLayout(layout);
+        RefreshPreview();
+    });
+    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, [this](int copies) {
+        SetCopiesPerSheet(copies);
+        RefreshPreview();
+    });
     connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
         PrinterSettings.Copies = printer.copyCount();
         PrinterSettings.Duplex = printer.duplex();
@@ -402,13 +468,62 @@ TQRPreview* TQuickRep::CreatePreview()
     return preview;
 }
 
+void TQuickRep::PrintFromPreview(const TIssue& issue)
+{
+    if (!preview_)
+        return;
+    // A preview may outlive a question's answer by a closing owner.
+    const QPointer<TQRPreview> preview = preview_;
+    SetupPrinter(preview->Printer());
+    if (!preview->ChoosePrinter() || !preview)
+        return;
+    QPrinter& printer = preview->Printer();
+    preview->Deliver([&] {
+        const auto print = [&] { Print(printer); };
+        if (issue)
+            return issue(print);
+        print();
+        return true;
+    });
+    // A paper chosen in the print dialog is not the report's: the page
+    // set-up starts from the report's page again.
+    if (preview)
+        SetupPrinter(preview->Printer());
+}
+
+void TQuickRep::SaveFromPreview(const TIssue& issue)
+{
+    if (!preview_)
+        return;
+    const QPointer<TQRPreview> preview = preview_;
+    const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile();
+    if (!choice || !preview)
+        return;
+    if (choice->Prepared) {
+        preview->SavePrepared([&] { PreparedFormat.Save(choice->Path); }, choice->Path);
+        return;
+    }
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(choice->Path);
+    preview->Deliver(
+        [&] {
+            const auto print = [&] { Print(pdf); };
+            if (issue)
+                return issue(print);
+            print();
+            return true;
+        },
+        choice->Path);
+}
+
 void TQuickRep::Preview()
 {
     // The window is built once and shown again for every preview.
     if (!preview_)
         preview_ = CreatePreview();
     TQRPreview* preview = preview_;
-    preview->Refresh();
+    RefreshPreview();
     if (preview->isVisible()) {
         preview->raise();
         preview->activateWindow();
@@ -423,12 +538,18 @@ void TQuickRep::Preview()
     loop.exec();
 }
 
+void TQuickRep::RedrawPreview()
+{
+    if (TQRPreview* preview = PreviewWindow())
+        preview->Refresh(PreviewPages());
+}
+
 TQRPreview* TQuickRep::PreviewWindow() const
 {
     return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }
 
-bool TQRLabel::FitsAtAGlance() const
+bool TQRLabel::FitsAtAGlance(const QString& text) const
 {
     // Latin letters and signs, whose advances are kept.
     constexpr char16_t Kept = 0x250;
@@ -448,7 +569,7 @@ bool TQRLabel::FitsAtAGlance() const
     qreal width = 0;
     qreal word = 0;
     qreal longestWord = 0;
-    for (const QChar c : caption_) {
+    for (const QChar c : text) {
         if (c.unicode() >= Kept || c.unicode() < 0x20)
             return false;
         const qreal advance = advances_[c.unicode()];
@@ -462,20 +583,20 @@ bool TQRLabel::FitsAtAGlance() const
     return roomy(longestWord) <= box.width() && roomy(width) + (lines - 1) * lost <= lines * box.width();
 }
 
-bool TQRLabel::Fits() const
+bool TQRLabel::Fits(const QString& text) const
 {
     if (autoSize_)
         return true;
     // Most texts are one short line: their letters' advances summed tell it
     // without laying the text out (which a batch would do for every row).
-    if (FitsAtAGlance())
+    if (FitsAtAGlance(text))
         return true;
     // Measured as painted: at 96 dots per inch, wrapped at the box's width.
     const QRectF box(Bounds());
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
     const QRectF needed =
         QFontMetricsF(font_, &ReferenceDevice())
-            .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap, caption_);
+            .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
     constexpr double Slack = 0.01;
     return needed.width() <= box.width() + Slack && needed.height() <= box.height() + Slack;
 }

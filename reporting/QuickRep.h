@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -39,6 +40,9 @@ public:
 
     virtual QRect Bounds() const { return bounds_; }
     void SetBounds(const QRect& bounds) { bounds_ = bounds; }
+
+    // A label, drawn with the texts a page hands it.
+    virtual const class TQRLabel* AsLabel() const { return nullptr; }
 
     // The painter's units are band pixels, its origin the band's top-left
     // corner. An item sets the pen and font it draws with and leaves them
@@ -89,22 +93,31 @@ public:
     QStringList CopyCaptions() const { return copyCaptions_; }
     void SetCopyCaptions(const QStringList& captions) { copyCaptions_ = captions; }
 
+    const TQRLabel* AsLabel() const override { return this; }
+
     // With AutoSize, the box is the text's size.
     QRect Bounds() const override;
     void Paint(QPainter& painter) const override;
     void PaintCopy(QPainter& painter, int copy) const override;
 
     // The whole caption, wrapped, lies within the box: nothing is cut.
-    bool Fits() const;
+    bool Fits() const { return Fits(caption_); }
+    // The same for a text the label is to show in place of its caption.
+    bool Fits(const QString& text) const;
+
+    // Draws a text in the label's box, font and colour in place of its
+    // caption: a page painted from values shows its texts so.
+    void PaintShown(QPainter& painter, const QString& text) const;
 
 private:
-    // The caption is one line of letters whose advances are known, well
+    // The text is one line of letters whose advances are known, well
     // within the box: it fits without being laid out.
-    bool FitsAtAGlance() const;
+    bool FitsAtAGlance(const QString& text) const;
     void PaintText(QPainter& painter, const QString& text) const;
-    // The start of the caption that covers the box and a little beyond:
-    // a text of any length is laid out only as far as it can be seen.
-    const QString& VisibleCaption() const;
+    // The start of a text that covers the box and a little beyond: a text
+    // of any length is laid out only as far as it can be seen. The last
+    // one is kept, as a page is drawn again with the same texts.
+    const QString& VisibleText(const QString& text) const;
 
     // Measured when first asked for rather than at every change: measuring
     // loads the font, which start-up need not wait for.
@@ -113,6 +126,7 @@ private:
     QString caption_;
     QStringList copyCaptions_;
     mutable bool visibleKnown_ = false;
+    mutable QString visibleSource_;
     mutable QRect visibleBox_;
     mutable QString visibleCaption_;
     QFont font_;
@@ -149,6 +163,10 @@ public:
 
 class TQuickRep;
 
+// What a page's labels show, each label with its text; a label left out
+// shows its own caption.
+using TQRTexts = std::vector<std::pair<const TQRLabel*, QString>>;
+
 // A title band is printed at the top of the page, on its top and left
 // margins, and again at the top of each further copy on the sheet; a cut
 // band only between copies, centred on the line where the sheet is cut.
@@ -166,8 +184,10 @@ public:
     TQRBandType Type() const { return type_; }
     void Add(TQRPrintable* item) { items_.push_back(item); }
 
-    // Copy `copy` (0-based) of a sheet of several, -1 on a sheet of one.
-    void Paint(QPainter& painter, int copy = -1) const;
+    // Copy `copy` (0-based) of a sheet of several, -1 on a sheet of one,
+    // its labels showing `texts`.
+    void Paint(QPainter& painter, int copy = -1, const TQRTexts& texts = {}) const;
+    const std::vector<TQRPrintable*>& Items() const { return items_; }
 
 private:
     QSize size_;
@@ -217,25 +237,46 @@ public:
     // Whether the page set up holds two copies so, each within its half (a
     // landscape A4 does not). Where it does not, each sheet carries one copy
     // and the choice of two is kept for a page that holds them.
-    bool TwoCopiesFit() const;
+    bool TwoCopiesFit() const { return TwoCopiesFit(pageLayout_); }
+    bool TwoCopiesFit(const QPageLayout& page) const;
 
     // Sets the printer up with the report's page and printer settings and the
     // job's name, and has it paint from the paper's edge.
     void SetupPrinter(QPrinter& printer) const;
 
-    // Draws the page, every copy of it on the sheet; the painter's device
-    // shows the whole sheet from its top-left corner at the device's own
-    // resolution. Every way out of the report draws through here.
-    void Render(QPainter& painter) const;
+    // What the report's pages show: how many, and how page `page`
+    // (0-based) is drawn, the painter's device showing the whole sheet from
+    // its top-left corner at the device's own resolution. Unset: one page
+    // of the bands as they stand.
+    struct TPageSource
+    {
+        int PageCount = 1;
+        std::function<void(QPainter& painter, int page)> Paint;
+    };
+    void SetPageSource(TPageSource source) { pageSource_ = std::move(source); }
+    int PageCount() const { return pageSource_.Paint ? pageSource_.PageCount : 1; }
+
+    // Draws the first page, from the page source. Every way out of the
+    // report draws through here.
+    void Render(QPainter& painter) const { RenderPage(painter, 0); }
+    void RenderPage(QPainter& painter, int page) const;
+
+    // Draws the bands on a sheet of `page`'s size, `copies` of them (1 or
+    // 2, as far as the sheet holds them), the labels showing `texts`.
+    void RenderBands(QPainter& painter, int copies, const QPageLayout& page, const TQRTexts& texts) const;
 
     // Prints the page on the printer (a printer of the system or a PDF file)
     // with the report's settings. Throws EPrintError when the print fails.
     void Print(QPrinter& printer) const;
 
     // Prints pageCount pages as one job (one file, one spooler job):
-    // preparePage(i) runs before page i (0-based) is drawn and may refill the
-    // report's labels. Throws EPrintError; a file is then not complete.
+    // preparePage(i) runs before page i (0-based) is drawn as the first page
+    // and may change what the page source shows. Throws EPrintError; a file
+    // is then not complete.
     void PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const;
+    // The same with each page drawn by `paint` (page 0-based).
+    void PrintPainted(QPrinter& printer, int pageCount,
+                      const std::function<void(QPainter& painter, int page)>& paint) const;
 
     // Shows the page in the preview window, which belongs to the report's
     // parent window and closes with it, and returns once the preview is
@@ -246,16 +287,20 @@ public:
 
     // The open preview, if any.
     TQRPreview* PreviewWindow() const;
+    // The open preview draws the page again as it now stands, its printer
+    // left as the user last set it up.
+    void RedrawPreview();
 
-    // Asked by the preview before a print or an export issues the page,
-    // before the print dialog or the file name; false issues nothing and
-    // leaves the preview open. It may refill the report. Unset: always issue.
-    std::function<bool()> BeforeIssue;
+    // How a page is issued from the preview: `print` prints or writes it
+    // (throwing when that fails), run as the issuer sees fit, say while it
+    // records what is printed; false when it issued nothing after all.
+    using TIssue = std::function<bool(const std::function<void()>& print)>;
 
-    // Issues the page for the preview: runs `print` (which prints or writes
-    // it and throws when that fails) while it records what is issued; false
-    // when it issued nothing. Unset: the page is printed alone.
-    std::function<bool(const std::function<void()>& print)> Issue;
+    // The answers to PrintRequested and SaveRequested: the print dialog or
+    // the file name, then the page printed or written through `issue`
+    // (empty: printed alone). A prepared report is saved, not issued.
+    void PrintFromPreview(const TIssue& issue = {});
+    void SaveFromPreview(const TIssue& issue = {});
 
     // Saving the report's contents into a file of its own and loading them
     // again ("prepared report"), offered by the preview when set. Save and
@@ -271,16 +316,27 @@ public:
     TPreparedFormat PreparedFormat;
 
 signals:
+    // The user asked the preview to print or to save the page. Whoever
+    // connects to them issues it, by PrintFromPreview or SaveFromPreview,
+    // once its questions are answered; unconnected, the report issues it
+    // at once.
+    void PrintRequested();
+    void SaveRequested();
     // The page was printed (the print dialog accepted) or exported to a file.
     void Issued();
 
 private:
     TQRPreview* CreatePreview();
+    // What the preview shows, as the report now stands.
+    struct TQRPreviewPages PreviewPages() const;
+    // The preview set up and drawn again as the report now stands.
+    void RefreshPreview();
 
     QPageLayout pageLayout_;
     QFont font_;
     QString reportTitle_;
     std::vector<TQRBand*> bands_;
     int copiesPerSheet_ = 1;
+    TPageSource pageSource_;
     QPointer<TQRPreview> preview_;
 };

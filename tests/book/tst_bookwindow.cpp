@@ -1354,7 +1354,7 @@ private slots:
             QVERIFY(dialog.Ran());
             // Either way the preview stays, showing the number to be issued.
             QVERIFY(preview.isVisible());
-            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lnrecibo"))->Caption(),
+            QCOMPARE(ReceiptCaption(form_->PageReceipt(), QStringLiteral("lnrecibo")),
                      yes ? QStringLiteral("Nº 43") : QStringLiteral("Nº 42"));
         });
         std::vector<StoredReceipt> rows = Rows();
@@ -1570,11 +1570,9 @@ private slots:
     {
         FillSound(*form_);
         form_->LabeledEdit7->SetText(QString(300, u'M'));
-        FillReceipt(*form_->QuickRep1, form_->CurrentReceipt());
-        QCOMPARE(CutFields(*form_->QuickRep1), QStringList{"Emitente e CPF/RG"});
+        QCOMPARE(CutFields(form_->CurrentReceipt()), QStringList{"Emitente e CPF/RG"});
         FillSound(*form_);
-        FillReceipt(*form_->QuickRep1, form_->CurrentReceipt());
-        QCOMPARE(CutFields(*form_->QuickRep1), QStringList());
+        QCOMPARE(CutFields(form_->CurrentReceipt()), QStringList());
     }
 };
 

@@ -385,7 +385,7 @@ private slots:
         WhileOpen([&](TQRPreview& preview) {
             QVERIFY(!Action(preview, "TwoCopies")->isChecked());
             SetCopiesPerSheet(*report_, 2);
-            preview.Refresh();
+            report_->Preview(); // refreshes the open preview
             QVERIFY(Action(preview, "TwoCopies")->isChecked());
             Action(preview, "TwoCopies")->trigger();
             QCOMPARE(CopiesPerSheet(*report_), 1);
@@ -409,7 +409,7 @@ private slots:
             QVERIFY2(two->toolTip().contains(Portuguese() ? QStringLiteral("não cabem") : QStringLiteral("do not fit")),
                      qPrintable(two->toolTip()));
             report_->SetPageLayout(upright);
-            preview.Refresh();
+            report_->Preview(); // refreshes the open preview
             QVERIFY(two->isEnabled());
             QVERIFY(two->isChecked());
             QCOMPARE(two->toolTip(),

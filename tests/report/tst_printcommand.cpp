@@ -2,6 +2,7 @@
 // through the real widgets.
 
 #include "entry/Unit1.h"
+#include "report/Receipt.h"
 #include "reporting/QRPreview.h"
 #include "reporting/QuickRep.h"
 #include "tests/report/PdfText.h"
@@ -28,12 +29,13 @@ namespace {
 
 const char* const CloseWithPreviewOpen = "--close-with-preview-open";
 
-QStringList Captions(const TQuickRep& report)
+// What the window's page prints in each of its filled labels.
+QStringList Captions(const TForm1& form)
 {
     QStringList captions;
     for (const char* name : {"lnrecibo", "lvalor", "lrecebi", "lendereco", "Limportancia", "lreferente", "lcidade",
                              "lemitente", "lendereco1", "lassinatura"})
-        captions << report.findChild<TQRLabel*>(QString::fromLatin1(name))->Caption();
+        captions << ReceiptCaption(form.PageReceipt(), QString::fromLatin1(name));
     return captions;
 }
 
@@ -139,7 +141,7 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             QCOMPARE(preview.windowTitle(), QStringLiteral("Print Preview"));
             QCOMPARE(preview.PreviewWidget()->pageCount(), 1);
-            QCOMPARE(Captions(*form_->QuickRep1), captions);
+            QCOMPARE(Captions(*form_), captions);
             QCOMPARE(TopLevelPreviews(), 1);
         });
         // The fields keep their texts for the next receipt; the number field
@@ -153,9 +155,8 @@ private slots:
         form_->LabeledEdit2->setFocus();
         QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1234,5"));
         ClickPrint([&](TQRPreview&) {
-            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lvalor"))->Caption(),
-                     QStringLiteral("VALOR R$ 1234,5"));
-            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("Limportancia"))->Caption(),
+            QCOMPARE(ReceiptCaption(form_->PageReceipt(), QStringLiteral("lvalor")), QStringLiteral("VALOR R$ 1234,5"));
+            QCOMPARE(ReceiptCaption(form_->PageReceipt(), QStringLiteral("Limportancia")),
                      QStringLiteral("A importância de: Um Real."));
         });
     }
@@ -179,8 +180,7 @@ private slots:
             QVERIFY2(!returned, "the second click ran a nested wait");
             QCOMPARE(Preview(), &preview);
             QCOMPARE(TopLevelPreviews(), 1);
-            QCOMPARE(form_->QuickRep1->findChild<TQRLabel*>(QStringLiteral("lnrecibo"))->Caption(),
-                     QStringLiteral("Nº 2"));
+            QCOMPARE(ReceiptCaption(form_->PageReceipt(), QStringLiteral("lnrecibo")), QStringLiteral("Nº 2"));
             QTRY_VERIFY(redrawn.count() > 0);
             QTRY_COMPARE(QApplication::activeWindow(), &preview);
         });

@@ -1,0 +1,140 @@
+// Issuing without a window: the questions before a receipt is issued into a
+// real book, and the record made while it is printed.
+#include "issuing/Issuing.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A receipt with nothing to find, under any regional settings.
+Receipt Sound(const QString& number, const QString& payer = QStringLiteral("Fulano de Tal"))
+{
+    Receipt r;
+    r.Number = number;
+    r.Value = QStringLiteral("1500");
+    r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
+    r.ReceivedFrom = payer;
+    r.Date = QStringLiteral("20 de dezembro de 2026");
+    r.IssuerId = QStringLiteral("529.982.247-25");
+    return r;
+}
+
+using Kind = Issuing::Question::Kind;
+
+} // namespace
+
+class IssuingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    int books_ = 0;
+
+    QString NewBook() { return dir_.filePath(QStringLiteral("livro%1.db").arg(++books_)); }
+
+private slots:
+    void aSoundReceiptWithAFreeNumberAsksNothing()
+    {
+        ReceiptStore book(NewBook());
+        QVERIFY(book.IssueOne(Sound(QStringLiteral("7"))).id > 0);
+        const Issuing::Before before = Issuing::Prepare(Sound(QStringLiteral("8")), &book, {}, {});
+        QVERIFY(before.number.isEmpty());
+        QVERIFY(before.questions.empty());
+    }
+
+    void anUnnumberedReceiptTakesTheBooksNextNumberBeforeTheChecks()
+    {
+        ReceiptStore book(NewBook());
+        QVERIFY(book.IssueOne(Sound(QStringLiteral("7"))).id > 0);
+        // The checks see the number it takes: the page would print it.
+        QStringList checked;
+        const Issuing::Before before = Issuing::Prepare(Sound(QString()), &book, {}, [&](const Receipt& receipt) {
+            checked << receipt.Number;
+            return QStringList();
+        });
+        QCOMPARE(before.number, QStringLiteral("8"));
+        QCOMPARE(checked, QStringList{"8"});
+        QVERIFY(before.questions.empty());
+    }
+
+    void questionsComeInTheirOrder()
+    {
+        ReceiptStore book(NewBook());
+        QVERIFY(book.IssueOne(Sound(QStringLiteral("7"), QStringLiteral("Ciclano"))).id > 0);
+        Receipt receipt = Sound(QStringLiteral("7"));
+        receipt.ReceivedFrom.clear();
+        const Issuing::Before before =
+            Issuing::Prepare(receipt, &book, {}, [](const Receipt&) { return QStringList{"Referente"}; });
+        QCOMPARE(before.questions.size(), std::size_t(2));
+        // The checks' findings first, then the number another receipt holds,
+        // with the next free one offered.
+        QCOMPARE(before.questions[0].kind, Kind::Ask);
+        QVERIFY2(before.questions[0].text.contains(QStringLiteral("Referente")), qPrintable(before.questions[0].text));
+        QVERIFY(before.questions[0].number.isEmpty());
+        QCOMPARE(before.questions[1].kind, Kind::Ask);
+        QVERIFY2(before.questions[1].text.startsWith(QStringLiteral("O recibo Nº 7 já foi emitido em ")),
+                 qPrintable(before.questions[1].text));
+        QVERIFY(before.questions[1].text.contains(QStringLiteral("para Ciclano")));
+        QCOMPARE(before.questions[1].number, QStringLiteral("8"));
+    }
+
+    void aCancelledReceiptIssuedAgainIsAskedAbout()
+    {
+        ReceiptStore book(NewBook());
+        const qint64 id = book.IssueOne(Sound(QStringLiteral("7"))).id;
+        book.Void(id, QStringLiteral("valor errado"));
+        const Issuing::Origin origin{std::nullopt, book.Find(id)};
+        const Issuing::Before before = Issuing::Prepare(Sound(QStringLiteral("7")), &book, origin, {});
+        QCOMPARE(before.questions.size(), std::size_t(1));
+        QCOMPARE(before.questions[0].kind, Kind::Ask);
+        QVERIFY2(before.questions[0].text.contains(QStringLiteral("(valor errado). Emitir um novo recibo com o mesmo "
+                                                                  "número?")),
+                 qPrintable(before.questions[0].text));
+    }
+
+    void aReprintAsksNothingAndIsCounted()
+    {
+        ReceiptStore book(NewBook());
+        const qint64 id = book.IssueOne(Sound(QStringLiteral("7"))).id;
+        const Issuing::Origin origin{book.Find(id), std::nullopt};
+        QVERIFY(Issuing::Prepare(Sound(QStringLiteral("7")), &book, origin, {}).questions.empty());
+        bool printed = false;
+        const Issuing::Recorded recorded =
+            Issuing::Record(book, Sound(QStringLiteral("7")), origin, [&] { printed = true; });
+        QVERIFY(printed);
+        QVERIFY(recorded.reprint);
+        QCOMPARE(book.Find(id)->reprints, 1);
+    }
+
+    void aNumberTakenMeanwhileIsAskedAgainAndNothingIsPrinted()
+    {
+        const QString path = NewBook();
+        ReceiptStore book(path);
+        QVERIFY(Issuing::Prepare(Sound(QStringLiteral("7")), &book, {}, {}).questions.empty());
+        // Another program takes the number after the questions.
+        ReceiptStore other(path);
+        QVERIFY(other.IssueOne(Sound(QStringLiteral("7"), QStringLiteral("Intruso"))).id > 0);
+        bool printed = false;
+        const Issuing::Recorded recorded =
+            Issuing::Record(book, Sound(QStringLiteral("7")), {}, [&] { printed = true; });
+        QVERIFY(!printed);
+        QCOMPARE(recorded.id, 0);
+        QVERIFY(recorded.taken);
+        QCOMPARE(recorded.taken->number, QStringLiteral("8"));
+        QVERIFY(recorded.taken->text.contains(QStringLiteral("para Intruso")));
+    }
+
+    void withoutABookOnlyTheChecksAreAsked()
+    {
+        Receipt receipt = Sound(QString());
+        const Issuing::Before before = Issuing::Prepare(receipt, nullptr, {}, {});
+        QVERIFY(before.number.isEmpty());
+        QCOMPARE(before.questions.size(), std::size_t(1)); // the empty number
+        QCOMPARE(before.questions[0].kind, Kind::Ask);
+    }
+};
+
+QTEST_GUILESS_MAIN(IssuingTest)
+#include "tst_issuing.moc"
