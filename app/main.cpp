@@ -1,3 +1,4 @@
+// Start-up: the window, the batch and export modes, or the batch's own helper processes.
 #include "batch/Batch.h"
 #include "batch/CommandLine.h"
 #include "batch/SliceDrawing.h"

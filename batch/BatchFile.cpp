@@ -1,3 +1,4 @@
+// Reading a batch file of receipts and checking every row before any is printed.
 #include "batch/BatchFile.h"
 
 #include "checks/IssueChecks.h"

@@ -1,3 +1,4 @@
+// A batch file of receipts, one row each, checked as a whole before printing.
 #pragma once
 
 #include "conversions/Conversions.h"

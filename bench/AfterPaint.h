@@ -1,3 +1,4 @@
+// Calls back each time a watched widget has finished a paint, for the benchmarks.
 #pragma once
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Qt's bare line edit and memo at the window's sizes: the floor the fields are measured against.
 #pragma once
 
 #include "entry/Unit1.h"

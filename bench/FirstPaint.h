@@ -1,3 +1,4 @@
+// Tells the start-up benchmark when the window was first painted.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The book's receipts as a table for a list, fetched a batch at a time.
 #include "book/ReceiptModel.h"
 
 #include "conversions/Conversions.h"

@@ -1,3 +1,4 @@
+// The book's receipts as a table for a list: filtered, sorted, fetched as the view scrolls.
 #pragma once
 
 #include "book/ReceiptStore.h"

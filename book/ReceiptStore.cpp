@@ -1,3 +1,4 @@
+// The receipt book in its SQLite file: recording, listing, voiding and exporting receipts.
 #include "book/ReceiptStore.h"
 
 #include "conversions/Conversions.h"

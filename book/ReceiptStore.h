@@ -1,3 +1,4 @@
+// The receipt book: one SQLite file of issued receipts, and its errors.
 #pragma once
 
 #include "record/Exception.h"

@@ -1,3 +1,4 @@
+// What would be wrong with a receipt if it were issued as it stands.
 #pragma once
 
 #include "conversions/Conversions.h"

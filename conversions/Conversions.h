@@ -1,3 +1,4 @@
+// Number and date conversions under the desktop user's regional settings.
 #pragma once
 
 #include <QDate>

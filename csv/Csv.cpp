@@ -1,3 +1,4 @@
+// Reading CSV files as spreadsheets write them.
 #include "csv/Csv.h"
 
 #include "folding/Folding.h"

@@ -1,3 +1,4 @@
+// CSV files as spreadsheets write them: quoting, separators, encodings and line ends.
 #pragma once
 
 #include "record/Exception.h"

@@ -1,3 +1,4 @@
+// The program's message and error boxes.
 #include "dialogs/Dialogs.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The program's message and error boxes, under the application's title.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Completion from a list of texts, anywhere in a text, whatever the case and the accents.
 #include "entry/Completion.h"
 
 #include "folding/Folding.h"

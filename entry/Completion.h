@@ -1,3 +1,4 @@
+// Completion from a list of texts, anywhere in a text, whatever the case and the accents.
 #pragma once
 
 #include <QCompleter>

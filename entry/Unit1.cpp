@@ -1,3 +1,4 @@
+// The entry window's controls as designed, and its keyboard rule for walking the fields.
 #include "entry/Unit1.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// The value and city fields' exit handlers: the amount in words and the date in words.
 #include "entry/Unit1.h"
 
 #include "conversions/Conversions.h"

@@ -1,3 +1,4 @@
+// Spelling an amount of Reais in Portuguese words.
 #include "extens/Extens.h"
 
 #include "conversions/Conversions.h"

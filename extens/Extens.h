@@ -1,3 +1,4 @@
+// Spells an amount of Reais in Portuguese words.
 #pragma once
 
 #include <QString>

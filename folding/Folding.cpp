@@ -1,3 +1,4 @@
+// Texts folded for comparison: without accents and in case-folded letters.
 #include "folding/Folding.h"
 
 #include <QList>

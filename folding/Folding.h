@@ -1,3 +1,4 @@
+// Texts folded for comparison: without accents and in case-folded letters.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Receipt numbers compared as numbers, and the next number to give.
 #include "numbering/Numbering.h"
 
 namespace Numbering {

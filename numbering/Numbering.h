@@ -1,3 +1,4 @@
+// Receipt numbers compared as numbers, and the next number to give.
 #pragma once
 
 #include <QString>

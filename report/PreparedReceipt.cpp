@@ -1,3 +1,4 @@
+// Reading and writing a prepared receipt's JSON file.
 #include "report/PreparedReceipt.h"
 
 #include "conversions/Conversions.h"

@@ -1,3 +1,4 @@
+// A prepared receipt: a receipt's texts in a small JSON file, to print it again later.
 #pragma once
 
 #include "record/Receipt.h"

@@ -1,3 +1,4 @@
+// CPF and CNPJ check digits.
 #include "taxid/TaxId.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// CPF and CNPJ numbers and their check digits.
 #pragma once
 
 #include <QString>

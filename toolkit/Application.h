@@ -1,3 +1,4 @@
+// The application object: the title, Qt's translations and the error box for escaped errors.
 #pragma once
 
 #include "dialogs/Dialogs.h"

@@ -1,3 +1,4 @@
+// The window's controls: label, labeled edit, memo, speed button and scroll box.
 #include "toolkit/Controls.h"
 
 #include "toolkit/Application.h"

@@ -1,3 +1,4 @@
+// The window's controls: label, labeled edit, memo, speed button and scroll box.
 #pragma once
 
 #include <QLabel>

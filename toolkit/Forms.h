@@ -1,3 +1,4 @@
+// A fixed-border window centred on the screen, with key preview and tab-order focus moves.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The application's style, which draws a line edit's panel once and then copies it.
 #pragma once
 
 #include <QProxyStyle>

@@ -1,3 +1,4 @@
+// Tests of what is found wrong or doubtful in a receipt before it is issued.
 #include "checks/IssueChecks.h"
 
 #include <QtTest>

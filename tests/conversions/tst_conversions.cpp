@@ -1,3 +1,4 @@
+// Tests of the regional number and date conversions.
 #include "conversions/Conversions.h"
 #include "record/Exception.h"
 

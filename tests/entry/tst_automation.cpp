@@ -1,3 +1,4 @@
+// Tests of the value and city fields' exit handlers, driven through the real window.
 #include "dialogs/Dialogs.h"
 #include "entry/Unit1.h"
 #include "tests/support/ModalWatcher.h"

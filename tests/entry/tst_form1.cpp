@@ -1,3 +1,4 @@
+// Tests of the entry window against its design: its controls and its keyboard rule.
 #include "entry/Unit1.h"
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"

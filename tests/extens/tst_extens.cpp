@@ -1,3 +1,4 @@
+// Tests of the amount in words.
 #include "extens/Extens.h"
 
 #include <QtTest>

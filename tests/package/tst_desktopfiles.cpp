@@ -1,3 +1,4 @@
+// Tests that the files putting Recibo on the desktop name one another.
 #include "toolkit/Application.h"
 
 #include <QtTest>

@@ -1,3 +1,4 @@
+// Tests that `recibo --help` and the manual page recibo(1) say the same things.
 #include <QtTest>
 
 #include <QCommandLineParser>

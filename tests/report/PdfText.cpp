@@ -1,3 +1,4 @@
+// Reading the words on a PDF file's pages through poppler, for the tests.
 #include "tests/report/PdfText.h"
 #include "tests/support/Finished.h"
 

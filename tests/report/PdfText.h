@@ -1,3 +1,4 @@
+// What poppler reads from a PDF file: its words with their boxes, its page count and size.
 #pragma once
 
 #include <QList>

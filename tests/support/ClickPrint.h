@@ -1,3 +1,4 @@
+// Clicks the window's print button and acts on the preview while it is open.
 #pragma once
 
 #include "entry/Unit1.h"

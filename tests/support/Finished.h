@@ -1,3 +1,4 @@
+// Waits for a process a test ran, and fails the test when it did not run to its end.
 #pragma once
 
 #include <QProcess>

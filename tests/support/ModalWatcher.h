@@ -1,3 +1,4 @@
+// Records and closes every message box a handler opens, for the tests to check.
 #pragma once
 
 #include <QAbstractButton>

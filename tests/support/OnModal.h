@@ -1,3 +1,4 @@
+// Answers the first modal dialog of a given type that a handler opens.
 #pragma once
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// What qpdf and poppler find wrong with a PDF file.
 #pragma once
 
 // Needs libqpdf and poppler's pdfinfo.

@@ -1,3 +1,4 @@
+// The report drawn onto an image of the top of an A4 sheet.
 #pragma once
 
 #include "reporting/QuickRep.h"

@@ -1,3 +1,4 @@
+// A small file system of its own, to fill up: a full disk for the tests.
 #pragma once
 
 #include <QProcess>

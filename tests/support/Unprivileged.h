@@ -1,3 +1,4 @@
+// Lets a test run as root act on files as nobody, for checks of files it may not write.
 #pragma once
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Tests of the CPF and CNPJ check digits.
 #include "taxid/TaxId.h"
 
 #include <QtTest>

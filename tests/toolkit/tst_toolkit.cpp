@@ -1,3 +1,4 @@
+// Tests of the toolkit: the application's title, message boxes, forms, controls and style.
 #include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "tests/support/ModalWatcher.h"

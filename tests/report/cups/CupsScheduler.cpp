@@ -1,3 +1,4 @@
+// Starting and stopping a CUPS scheduler of the test's own.
 #include "tests/report/cups/CupsScheduler.h"
 
 #include <QDir>

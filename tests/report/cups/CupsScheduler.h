@@ -1,3 +1,4 @@
+// A CUPS scheduler of the test's own, in a temporary folder.
 #pragma once
 
 #include <QProcess>
