@@ -1,3 +1,4 @@
+// The entry window TForm1: its controls, its menu and the handlers that fill in and issue a receipt.
 #pragma once
 
 #include "bookwindow/BookWindow.h"

@@ -1,3 +1,4 @@
+// The receipt page: its 24-item layout and the one routine that paints a receipt from its values.
 #pragma once
 
 #include "record/Receipt.h"

@@ -1,3 +1,4 @@
+// The print preview TQRPreview: a page source shown, zoomed and turned; print, save and open told by signals.
 #include "reporting/QRPreview.h"
 
 #include "record/Exception.h"

@@ -1,3 +1,4 @@
+// Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "reporting/QuickRep.h"
 
 #include "reporting/QRPreview.h"
