@@ -4,6 +4,7 @@
 
 #include "book/ReceiptStore.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/HeadlessEnvironment.h"
 
 #include "tests/report/cups/CupsScheduler.h"
 #include "tests/support/Finished.h"
@@ -151,16 +152,9 @@ private:
     // Brazilian settings and, when given, the cores for the batch.
     void Prepare(QProcess& process, const QString& threads = {}) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = HeadlessEnvironment();
         if (!threads.isEmpty())
             environment.insert(QStringLiteral("RECIBO_BATCH_THREADS"), threads);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        // Under the sanitizers, what standard error says stays the program's own.
-        if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
-            environment.insert(QStringLiteral("LSAN_OPTIONS"), environment.value(QStringLiteral("LSAN_OPTIONS")) +
-                                                                   QStringLiteral(":print_suppressions=0"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir_.path());
     }

@@ -4,6 +4,7 @@
 
 #include "tests/report/PdfText.h"
 #include "tests/report/cups/CupsScheduler.h"
+#include "tests/support/HeadlessEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,14 +149,7 @@ private slots:
             QVERIFY(scheduler.Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Recibos")}));
         }
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        // Under the sanitizers, what standard error says stays the program's own.
-        if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
-            environment.insert(QStringLiteral("LSAN_OPTIONS"), environment.value(QStringLiteral("LSAN_OPTIONS")) +
-                                                                   QStringLiteral(":print_suppressions=0"));
+        QProcessEnvironment environment = HeadlessEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("dados")));
         environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(RECIBO_PROGRAM)).absolutePath() + u':' +
                                                        environment.value(QStringLiteral("PATH")));
