@@ -106,11 +106,7 @@ public:
         RowContext context;
         context.format = format_;
         context.numbering = !options_.noRegister;
-        const std::unique_ptr<TQuickRep> measure(CreateReceiptReport(nullptr));
-        context.cutTexts = [&measure](const Receipt& receipt) {
-            FillReceipt(*measure, receipt);
-            return CutTexts(*measure);
-        };
+        context.cutTexts = [](const Receipt& receipt) { return CutTexts(receipt); };
         if (book_) {
             context.largestInBook = book_->LargestNumber();
             context.issuedInBook = [this](const QString& number) { return book_->IssuedWith(number); };

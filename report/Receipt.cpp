@@ -342,16 +342,6 @@ QStringList CutFields(const Receipt& fields)
     return names;
 }
 
-std::vector<NamedField> CutTexts(const TQuickRep& report)
-{
-    return CutTexts(FilledReceipt(report));
-}
-
-QStringList CutFields(const TQuickRep& report)
-{
-    return CutFields(FilledReceipt(report));
-}
-
 void SetCopiesPerSheet(TQuickRep& report, int copies)
 {
     report.SetCopiesPerSheet(copies);

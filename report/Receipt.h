@@ -50,10 +50,6 @@ void FillReceipt(TQuickRep& report, const Receipt& fields);
 // The receipt the report was last filled with: what a print issues.
 Receipt FilledReceipt(const TQuickRep& report);
 
-// The same for the receipt such a report was filled with.
-QStringList CutFields(const TQuickRep& report);
-std::vector<NamedField> CutTexts(const TQuickRep& report);
-
 // How many copies of the receipt one sheet carries: 1 (the whole page as
 // designed) or 2 (the receipt twice, with a cut line between).
 void SetCopiesPerSheet(TQuickRep& report, int copies);
