@@ -1,14 +1,13 @@
 // The receipt page: its 24-item layout and the one routine that paints a receipt from its values.
 #include "report/Receipt.h"
 
-#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "record/Exception.h"
 #include "record/Fields.h"
 #include "report/PreparedReceipt.h"
 #include "reporting/QuickRep.h"
 
 #include <QCoreApplication>
-#include <QVariant>
 
 #include <array>
 #include <string_view>
@@ -220,8 +219,15 @@ const PageTemplate& Template()
     return page;
 }
 
-// Where the report keeps the receipt it was filled with.
-constexpr const char* FilledProperty = "recibo.receipt";
+// A report of its own saves the receipt it shows; the hook holds its own
+// copy of it, as the page source does.
+void SaveAsPrepared(TQuickRep& report, const Receipt& fields)
+{
+    report.PreparedFormat.Save = [&report, fields](const QString& path) {
+        if (const auto error = WritePreparedReceipt(path, fields, CopiesPerSheet(report)))
+            throw Exception(PreparedReceiptMessage(*error, path));
+    };
+}
 
 } // namespace
 
@@ -242,10 +248,8 @@ TQuickRep* CreateReceiptReport(QObject* owner)
 
     report->PreparedFormat.Suffix = QString::fromLatin1(PreparedReceiptSuffix);
     report->PreparedFormat.Description = QCoreApplication::translate("PreparedReceipt", "Prepared receipts");
-    report->PreparedFormat.Save = [report](const QString& path) {
-        if (const auto error = WritePreparedReceipt(path, FilledReceipt(*report), CopiesPerSheet(*report)))
-            throw Exception(PreparedReceiptMessage(*error, path));
-    };
+    // Not filled yet: an empty receipt.
+    SaveAsPrepared(*report, {});
     report->PreparedFormat.Load = [report](const QString& path) { LoadPreparedReceipt(*report, path); };
     return report;
 }
@@ -290,18 +294,19 @@ void ShowReceiptOn(TQuickRep& report, const std::function<Receipt()>& shown)
 
 void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
-    report.setProperty(FilledProperty, QVariant::fromValue(fields));
-    ShowReceiptOn(report, [&report] { return FilledReceipt(report); });
+    ShowReceiptOn(report, [fields] { return fields; });
+    SaveAsPrepared(report, fields);
     report.SetReportTitle(ReceiptTitle(fields));
 }
 
-void LoadPreparedReceipt(TQuickRep& report, const QString& path)
+Receipt LoadPreparedReceipt(TQuickRep& report, const QString& path)
 {
     const PreparedReceiptRead read = ReadPreparedReceipt(path);
     if (!read.Prepared)
         throw Exception(PreparedReceiptMessage(read.Error, path));
     FillReceipt(report, read.Prepared->Fields);
     SetCopiesPerSheet(report, read.Prepared->CopiesPerSheet);
+    return read.Prepared->Fields;
 }
 
 void PreviewPreparedReceipt(TQuickRep& report, const QString& path)
@@ -316,11 +321,6 @@ void PreviewPreparedReceipt(TQuickRep& report, const QString& path)
         return;
     }
     report.Preview();
-}
-
-Receipt FilledReceipt(const TQuickRep& report)
-{
-    return report.property(FilledProperty).value<Receipt>();
 }
 
 std::vector<NamedField> CutTexts(const Receipt& fields)

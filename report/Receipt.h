@@ -43,12 +43,9 @@ QStringList CutFields(const Receipt& fields);
 std::vector<NamedField> CutTexts(const Receipt& fields);
 
 // A report of its own showing one receipt, as "recibo FILE.recibo" and the
-// preview's "Open..." use it: keeps the receipt, paints it and takes its
-// title.
+// preview's "Open..." use it: its page paints a copy of the receipt, its
+// prepared file saves that copy, and it takes the receipt's title.
 void FillReceipt(TQuickRep& report, const Receipt& fields);
-
-// The receipt the report was last filled with: what a print issues.
-Receipt FilledReceipt(const TQuickRep& report);
 
 // How many copies of the receipt one sheet carries: 1 (the whole page as
 // designed) or 2 (the receipt twice, with a cut line between).
@@ -57,9 +54,10 @@ int CopiesPerSheet(const TQuickRep& report);
 
 // Fills the report from a prepared receipt file (".recibo", see
 // PreparedReceipt.h) with its texts and copies per sheet, as the preview's
-// "Open..." does; Preview() then shows it. Throws Exception with the message
-// for the user, and changes nothing, when the file cannot be used.
-void LoadPreparedReceipt(TQuickRep& report, const QString& path);
+// "Open..." does; Preview() then shows it. Returns the receipt read. Throws
+// Exception with the message for the user, and changes nothing, when the
+// file cannot be used.
+Receipt LoadPreparedReceipt(TQuickRep& report, const QString& path);
 
 // "recibo FILE.recibo": the prepared receipt in the preview; a file that
 // cannot be used is told in the error box, as the preview's "Open..." tells

@@ -59,7 +59,12 @@ private slots:
         QVERIFY2(!box.text.endsWith(QStringLiteral("..")), qPrintable(box.text));
         for (const QWidget* window : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<const TQRPreview*>(window) || !window->isVisible());
-        QCOMPARE(FilledReceipt(*report).Number, QStringLiteral("7"));
+        // The report still keeps its receipt: its prepared file says so.
+        const QString kept = dir_.filePath(QStringLiteral("kept.recibo"));
+        report->PreparedFormat.Save(kept);
+        const PreparedReceiptRead read = ReadPreparedReceipt(kept);
+        QVERIFY(read.Prepared);
+        QCOMPARE(read.Prepared->Fields.Number, QStringLiteral("7"));
     }
 
     // Saving into a disk with no room left says so, and the file saved

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -111,6 +112,16 @@ class PreviewTest : public QObject
     Q_OBJECT
 
 private:
+    // The receipt the report keeps, as its prepared file saves it.
+    Receipt KeptReceipt()
+    {
+        const QString path = dir_.filePath(QStringLiteral("kept.recibo"));
+        report_->PreparedFormat.Save(path);
+        const PreparedReceiptRead read = ReadPreparedReceipt(path);
+        QFile::remove(path);
+        return read.Prepared ? read.Prepared->Fields : Receipt{};
+    }
+
     // Opens the report's preview and, once it shows, runs `whileOpen`
     // inside the preview's wait; closes it afterwards.
     void WhileOpen(const std::function<void(TQRPreview&)>& whileOpen)
@@ -528,6 +539,10 @@ private slots:
         FillReceipt(*report_, other);
         SetCopiesPerSheet(*report_, 1);
 
+        // What the preview's "Open..." loaded, as the report's own loading
+        // returns it.
+        Receipt opened;
+        report_->PreparedFormat.Load = [&](const QString& file) { opened = LoadPreparedReceipt(*report_, file); };
         QSignalSpy issued(report_.get(), &TQuickRep::Issued);
         const QString pdf = dir_.filePath(QStringLiteral("reprint.pdf"));
         WhileOpen([&](TQRPreview& preview) {
@@ -538,10 +553,11 @@ private slots:
             QVERIFY(preview.StatusBar()->currentMessage().contains(path));
             SaveAs(preview, pdf);
         });
-        QVERIFY(FilledReceipt(*report_).SameTexts(Sample));
+        QVERIFY(opened.SameTexts(Sample));
+        QVERIFY(KeptReceipt().SameTexts(Sample));
         // The amount is read from the value text, so the book can total it.
         if (Portuguese())
-            QCOMPARE(FilledReceipt(*report_).ValueCentavos, std::optional<qint64>(125000));
+            QCOMPARE(opened.ValueCentavos, std::optional<qint64>(125000));
         QCOMPARE(CopiesPerSheet(*report_), 2);
         QCOMPARE(RenderedSheet(*report_, 96), original);
         // What was issued is the receipt opened.
@@ -630,7 +646,7 @@ private slots:
         QVERIFY2(box.text.contains(Portuguese() ? portuguese : english), qPrintable(box.text));
         QVERIFY2(box.text.contains(path), qPrintable(box.text));
         QCOMPARE(box.textFormat, Qt::PlainText);
-        QVERIFY(FilledReceipt(*report_).SameTexts(Sample));
+        QVERIFY(KeptReceipt().SameTexts(Sample));
         QCOMPARE(CopiesPerSheet(*report_), 1);
         QCOMPARE(RenderedSheet(*report_, 96), before);
         QCOMPARE(issued.count(), 0);
