@@ -3,8 +3,8 @@
 #include "batch/CommandLine.h"
 #include "batch/SliceDrawing.h"
 #include "entry/Unit1.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
 
 #include <QTimer>

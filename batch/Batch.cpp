@@ -15,8 +15,8 @@
 #include "batch/Summary.h"
 #include "batch/TestPause.h"
 #include "book/ReceiptStore.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 
 #include <QCoreApplication>
 #include <QDir>

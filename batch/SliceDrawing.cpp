@@ -5,8 +5,8 @@
 #include "batch/Headless.h"
 #include "batch/PdfJoin.h"
 #include "batch/SignalCleanup.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

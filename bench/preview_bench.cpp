@@ -7,8 +7,8 @@
 // largest ratio of a click to the bare widget timed beside it.
 #include "bench/AfterPaint.h"
 #include "entry/Unit1.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
 
 #include <QElapsedTimer>

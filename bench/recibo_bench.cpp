@@ -4,8 +4,8 @@
 #include "bench/BareFields.h"
 #include "entry/Unit1.h"
 #include "extens/Extens.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
 
 #include <QImage>

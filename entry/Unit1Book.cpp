@@ -7,9 +7,9 @@
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "report/PreparedReceipt.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "taxid/TaxId.h"
 #include "toolkit/Application.h"
 

@@ -8,9 +8,9 @@
 #include "issuing/Issuing.h"
 #include "record/Exception.h"
 #include "report/PreparedReceipt.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 
 namespace {
 

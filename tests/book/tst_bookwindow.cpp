@@ -2,15 +2,15 @@
 // questions before issuing, "Novo recibo", completion, the CPF/CNPJ mark and
 // the list of issued receipts, on a real book in a temporary folder.
 
-#include "bookwindow/BookWindow.h"
 #include "book/ReceiptModel.h"
+#include "bookwindow/BookWindow.h"
 #include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/OnModal.h"

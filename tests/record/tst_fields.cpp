@@ -6,8 +6,8 @@
 #include "record/Columns.h"
 #include "record/Fields.h"
 #include "report/PreparedReceipt.h"
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
 
 #include <QFile>

@@ -2,9 +2,9 @@
 // and that nothing already saved changes.
 
 #include "report/PreparedReceipt.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/SmallDisk.h"
 

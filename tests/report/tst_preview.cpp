@@ -4,9 +4,9 @@
 
 #include "entry/Unit1.h"
 #include "report/PreparedReceipt.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"

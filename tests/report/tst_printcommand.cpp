@@ -2,9 +2,9 @@
 // through the real widgets.
 
 #include "entry/Unit1.h"
-#include "report/Receipt.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/ModalWatcher.h"

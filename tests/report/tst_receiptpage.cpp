@@ -1,8 +1,8 @@
 // The receipt as it reaches paper: printed to PDF through TQuickRep::Print
 // and read back with poppler, and rendered to an image to find its lines.
 
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"
 

@@ -1,8 +1,8 @@
 // Two copies of the receipt on one sheet, as printed to PDF and drawn onto
 // an image: both copies whole, their marks, and the line to cut along.
 
-#include "report/Receipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
+#include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"
 

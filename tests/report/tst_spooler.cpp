@@ -3,8 +3,8 @@
 // whose queue writes the job into a file.
 
 #include "entry/Unit1.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
 #include "tests/report/PdfText.h"
 #include "tests/report/cups/CupsScheduler.h"
 #include "tests/support/ModalWatcher.h"

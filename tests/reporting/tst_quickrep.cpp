@@ -1,8 +1,8 @@
 // The report layer on its own: a small report of one band, drawn onto an
 // image and printed to PDF.
 
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"
 

@@ -3,8 +3,8 @@
 // per print shows up there; the memory figure is read by scripts/bench.
 #include "bench/AfterPaint.h"
 #include "entry/Unit1.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
 #include "tests/support/Finished.h"
 #include "toolkit/Application.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "entry/Unit1.h"
-#include "reporting/QRPreview.h"
-#include "reporting/QuickRep.h"
+#include "report/QRPreview.h"
+#include "report/QuickRep.h"
 
 #include <QTimer>
 #include <QtTest>

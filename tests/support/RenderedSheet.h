@@ -1,7 +1,7 @@
 // The report drawn onto an image of the top of an A4 sheet.
 #pragma once
 
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // The receipt page: its 24-item layout and the one routine that paints a receipt from its values.
-#include "report/Receipt.h"
+#include "report/ReceiptPage.h"
 
 #include "dialogs/Dialogs.h"
 #include "record/Exception.h"
 #include "record/Fields.h"
 #include "report/PreparedReceipt.h"
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
-#include "reporting/QuickRep.h"
+#include "report/QuickRep.h"
 
-#include "reporting/QRPreview.h"
+#include "report/QRPreview.h"
 
 #include <dlfcn.h>
 

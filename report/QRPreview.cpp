@@ -1,8 +1,8 @@
 // The print preview TQRPreview: a page source shown, zoomed and turned; print, save and open told by signals.
-#include "reporting/QRPreview.h"
+#include "report/QRPreview.h"
 
-#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "record/Exception.h"
 
 #include <QAction>
 #include <QCloseEvent>
