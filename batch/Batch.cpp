@@ -158,16 +158,13 @@ private:
         summary_ = {};
         DrawPdf(
             path, pages, options_.copies, Slices(pages), Receipts(file),
-            [&](const Receipt& receipt) { summary_.Add(receipt); }, [&](int done) { progress.Done(done); },
-            [&](DrawMoment moment) {
-                if (moment == DrawMoment::SlicesStarted) {
-                    PauseForTest("drawing");
-                    if (book_)
-                        book_->StageOnce(file);
-                } else {
-                    PauseForTest("joining");
-                }
-            });
+            [&](const Receipt& receipt) {
+                summary_.Add(receipt);
+                if (book_)
+                    book_->Drawn(receipt);
+            },
+            [&](int done) { progress.Done(done); },
+            [&](DrawMoment moment) { PauseForTest(moment == DrawMoment::SlicesStarted ? "drawing" : "joining"); });
     }
 
     QString ToFile(const BatchFile& file)

@@ -82,11 +82,12 @@ void BatchBook::TakeNumbers(const BatchFile& file)
 {
     // The numbers are the book's to check and to change; the rest of each
     // receipt is read again from the file when needed.
-    BatchFile::Cursor cursor = file.Receipts();
-    for (Receipt receipt; cursor.Next(receipt);) {
-        numbers_.push_back(receipt.Number);
-        rows_.push_back({cursor.Line(), cursor.Numbered()});
-    }
+    numbers_.reserve(std::size_t(file.Count()));
+    rows_.reserve(std::size_t(file.Count()));
+    file.ReadNumbers([&](const QString& number, int line, bool numbered) {
+        numbers_.push_back(number);
+        rows_.push_back({line, numbered});
+    });
 }
 
 // The batch's receipts for the book, read from the file again.
@@ -98,15 +99,16 @@ std::function<ReceiptStore::ReceiptFeed()> BatchBook::Feed(const BatchFile& file
     };
 }
 
-void BatchBook::StageOnce(const BatchFile& file)
+void BatchBook::Drawn(const Receipt& receipt)
 {
-    if (staged_)
+    if (stagingFailed_ || staged_ == numbers_.size())
         return;
-    staged_ = true;
+    ++staged_;
     try {
-        store_->Stage(numbers_, Feed(file));
+        store_->StageNext(receipt);
     } catch (const EBookError&) {
-        // Tried again, and told, when recording.
+        // Staged again, and told, when recording.
+        stagingFailed_ = true;
     }
 }
 

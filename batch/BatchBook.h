@@ -36,10 +36,11 @@ public:
     void TakeNumbers(const BatchFile& file);
     const QString& NumberOf(std::size_t index) const { return numbers_[index]; }
 
-    // The book copies the receipts aside while the pages are drawn, once:
-    // under its lock it then only has to take them in. A failure here is
-    // told when recording.
-    void StageOnce(const BatchFile& file);
+    // A receipt drawn, in the batch's order: the book copies it aside while
+    // the other pages are drawn, so that under its lock it only has to take
+    // them in. Once all are there, or after a failure, drawn receipts are
+    // left alone; a failure here is told when recording.
+    void Drawn(const Receipt& receipt);
 
     // Records the batch under the book's lock, its numbers checked there.
     // Numbers another program took meanwhile are taken again, and redraw
@@ -72,7 +73,8 @@ private:
     std::unique_ptr<ReceiptStore> store_;
     std::vector<QString> numbers_; // of each receipt
     std::vector<Row> rows_;        // of each receipt
-    bool staged_ = false;
+    std::size_t staged_ = 0;
+    bool stagingFailed_ = false;
     std::optional<QSet<QString>> activeKeys_; // while the file is read
 };
 

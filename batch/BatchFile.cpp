@@ -333,4 +333,18 @@ BatchFile::Cursor BatchFile::Receipts(int first) const
     return Cursor(*this, first);
 }
 
+void BatchFile::ReadNumbers(const std::function<void(const QString& number, int line, bool numbered)>& each) const
+{
+    Csv::Reader reader(text_, separator_);
+    Csv::Record record;
+    reader.Next(record); // the header
+    qint64 next = largestNumber_ + 1;
+    while (reader.Next(record)) {
+        // As Convert numbers the row.
+        const QString given = fieldOf_[Numero] < 0 ? QString() : FromSpreadsheet(record.fields.value(fieldOf_[Numero]));
+        const bool numbered = given.isEmpty() && context_.numbering;
+        each(numbered ? QString::number(next++) : given, record.line, numbered);
+    }
+}
+
 } // namespace Batch

@@ -89,6 +89,11 @@ public:
     };
     Cursor Receipts(int first = 0) const;
 
+    // Each receipt's number, its physical line and whether the batch gives
+    // it (the row's numero is empty), in file order: what the book needs,
+    // read without converting the rest of the row.
+    void ReadNumbers(const std::function<void(const QString& number, int line, bool numbered)>& each) const;
+
     // The largest number of digits only the file itself gives, if any.
     std::optional<qint64> LargestGiven() const { return largestGiven_; }
 

@@ -282,11 +282,61 @@ struct ReceiptStore::Private
     mutable std::optional<QSqlQuery> activeByKey;
     // The numbers of the batch in temp.staged_receipts, when there is one.
     std::optional<std::vector<QString>> staged;
+    // The staging's insert, prepared once for all the rows, and whether its
+    // transaction is open: rows come a few at a time.
+    std::optional<QSqlQuery> stageInsert;
+    bool stageOpen = false;
+    QDateTime stagedAt;
 
     void Unstage()
     {
+        if (stageOpen)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        stageOpen = false;
+        stageInsert.reset();
         staged.reset();
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"));
+    }
+
+    // An empty staging table, its insert prepared.
+    void BeginStaging()
+    {
+        Unstage();
+        const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
+        // The book's columns, its key the row of the batch.
+        QStringList columns = Columns.mid(1);
+        columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+        Exec(QStringLiteral("CREATE TEMPORARY TABLE staged_receipts (id INTEGER PRIMARY KEY, ") +
+                 columns.join(QStringLiteral(", ")) + u')',
+             what);
+        stageInsert = PrepareInsert(QStringLiteral("temp.staged_receipts"), true);
+        staged.emplace();
+        stagedAt = QDateTime::currentDateTimeUtc();
+    }
+
+    // The next row of the batch staged, with the number it carries. Only
+    // this connection's temporary database is written: the book's lock is
+    // not taken.
+    void StageRow(const Receipt& receipt)
+    {
+        const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
+        if (!stageOpen) {
+            Exec(QStringLiteral("BEGIN"), what);
+            stageOpen = true;
+        }
+        stageInsert->bindValue(IdValue, qint64(staged->size()));
+        Insert(*stageInsert, receipt, stagedAt);
+        staged->push_back(receipt.Number);
+        if (staged->size() % 256 == 0)
+            EndStagingTransaction();
+    }
+
+    void EndStagingTransaction()
+    {
+        if (!stageOpen)
+            return;
+        stageOpen = false;
+        Exec(QStringLiteral("COMMIT"), QStringLiteral("os recibos não puderam ser preparados para o livro"));
     }
 
     // Why SQLite failed, in the user's words, for the failures a user can mend.
@@ -876,38 +926,43 @@ void ReceiptStore::RecordAll(const std::vector<Receipt>& receipts, const std::fu
 void ReceiptStore::Stage(const std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed)
 {
     d->RequireWritable();
-    const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
-    d->Exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_receipts"), what);
-    // The book's columns, its key the row of the batch.
-    QStringList columns = Columns.mid(1);
-    columns << QStringLiteral("number_key") << QStringLiteral("search_text");
-    d->Exec(QStringLiteral("CREATE TEMPORARY TABLE staged_receipts (id INTEGER PRIMARY KEY, ") +
-                columns.join(QStringLiteral(", ")) + u')',
-            what);
-    // Only this connection's temporary database is written: the book's lock is not taken.
-    d->Exec(QStringLiteral("BEGIN"), what);
     try {
-        QSqlQuery insert = d->PrepareInsert(QStringLiteral("temp.staged_receipts"), true);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        d->BeginStaging();
         const ReceiptFeed next = feed();
-        qint64 row = 0;
-        for (Receipt receipt; std::size_t(row) < numbers.size() && next(receipt); ++row) {
-            receipt.Number = numbers[std::size_t(row)];
-            insert.bindValue(Private::IdValue, row);
-            d->Insert(insert, receipt, now);
+        for (Receipt receipt; d->staged->size() < numbers.size() && next(receipt);) {
+            receipt.Number = numbers[d->staged->size()];
+            d->StageRow(receipt);
         }
-        d->Exec(QStringLiteral("COMMIT"), what);
+        d->EndStagingTransaction();
     } catch (...) {
-        QSqlQuery(d->db).exec(QStringLiteral("ROLLBACK"));
+        d->Unstage();
         throw;
     }
-    d->staged = numbers;
+}
+
+void ReceiptStore::StageNext(const Receipt& receipt)
+{
+    d->RequireWritable();
+    try {
+        if (!d->staged)
+            d->BeginStaging();
+        d->StageRow(receipt);
+    } catch (...) {
+        d->Unstage();
+        throw;
+    }
 }
 
 qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed,
                                  const Renumber& renumber, const std::function<void()>& beforeCommit,
                                  const std::optional<PendingOutput>& pending)
 {
+    try {
+        d->EndStagingTransaction();
+    } catch (...) {
+        d->Unstage();
+        throw;
+    }
     if (!d->staged || d->staged->size() != numbers.size())
         Stage(numbers, feed);
     // The rows staged with numbers other than these get these.

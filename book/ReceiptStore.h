@@ -163,6 +163,10 @@ public:
     // RecordBatch then writes them under the lock in one statement.
     // Without it, RecordBatch does it first itself.
     void Stage(const std::vector<QString>& numbers, const std::function<ReceiptFeed()>& feed);
+    // The same a receipt at a time, in the batch's order, as they come (as
+    // its pages are drawn, say), each with the number it is to take; a
+    // failure leaves nothing staged.
+    void StageNext(const Receipt& receipt);
 
     // The pending output is in place: the book forgets it.
     void Settled(qint64 mark);

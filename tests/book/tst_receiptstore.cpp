@@ -595,6 +595,73 @@ private slots:
         QCOMPARE(store.Summarize({}).count, before + 3);
     }
 
+    // A batch's rows copied aside one at a time as its pages are drawn: the
+    // book stays free for other programs meanwhile, and under the lock every
+    // row is recorded once, with its number after a renumbering, and rows
+    // that were not all staged are staged again from the feed.
+    void aBatchStagedAsItIsDrawnIsRecordedWhole_data()
+    {
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("none staged") << 0 << false;
+        QTest::newRow("part staged") << 2 << false;
+        QTest::newRow("all staged") << 3 << false;
+        QTest::newRow("all staged, one number taken meanwhile") << 3 << true;
+        QTest::newRow("part staged, one number taken meanwhile") << 1 << true;
+    }
+
+    void aBatchStagedAsItIsDrawnIsRecordedWhole()
+    {
+        QFETCH(int, staged);
+        QFETCH(bool, taken);
+        ReceiptStore store(Book());
+        const std::vector<Receipt> batch{Sample(QStringLiteral("7"), QStringLiteral("Ana")),
+                                         Sample(QStringLiteral("8"), QStringLiteral("Bia")),
+                                         Sample(QStringLiteral("9"), QStringLiteral("Caio"))};
+        std::vector<QString> numbers{"7", "8", "9"};
+        for (int row = 0; row < staged; ++row) {
+            store.StageNext(batch[std::size_t(row)]);
+            // Another program writes while the batch stages.
+            Outside outside(Book());
+            QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+            QVERIFY(outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(outside.Exec(QStringLiteral("ROLLBACK")));
+        }
+        if (taken)
+            ReceiptStore(Book()).Record(Sample(QStringLiteral("8"), QStringLiteral("Outro")));
+        const auto feed = [&] {
+            return [&, next = std::size_t(0)](Receipt& receipt) mutable {
+                if (next == batch.size())
+                    return false;
+                receipt = batch[next++];
+                return true;
+            };
+        };
+        int calls = 0;
+        store.RecordBatch(numbers, feed,
+                          [&](const std::vector<TakenNumber>& found, std::optional<qint64> largest) {
+                              ++calls;
+                              QCOMPARE(found.size(), std::size_t(1));
+                              QCOMPARE(found.front().index, std::size_t(1));
+                              // After the batch's own too, as the batch renumbers.
+                numbers[1] = QString::number(std::max<qint64>(*largest, 9) + 1);
+                          },
+                          {});
+        QCOMPARE(calls, taken ? 1 : 0);
+        QCOMPARE(store.Summarize({}).count, taken ? 4 : 3);
+        const QStringList payers{"Ana", taken ? "Outro" : "Bia", "Caio"};
+        for (std::size_t row = 0; row < 3; ++row)
+            QCOMPARE(store.ActiveWithNumber(QString::number(7 + row))->receipt.ReceivedFrom, payers[qsizetype(row)]);
+        if (taken)
+            QCOMPARE(store.ActiveWithNumber(QStringLiteral("10"))->receipt.ReceivedFrom, QStringLiteral("Bia"));
+        // The next batch stages afresh.
+        std::vector<QString> next{"20"};
+        store.StageNext(Sample(QStringLiteral("20"), QStringLiteral("Davi")));
+        store.RecordBatch(next, feed, {}, {});
+        QCOMPARE(store.ActiveWithNumber(QStringLiteral("20"))->receipt.ReceivedFrom, QStringLiteral("Davi"));
+        QCOMPARE(store.Summarize({}).count, taken ? 5 : 4);
+    }
+
     // A book an older version wrote may hold one number twice: it opens and
     // lists as it is, says which numbers, and gets the index that forbids
     // them only once the user has voided one of each pair.
