@@ -111,8 +111,9 @@ public:
             context.largestInBook = book_->LargestNumber();
             context.issuedInBook = [this](const QString& number) { return book_->IssuedWith(number); };
         }
-        QString text = DecodeInput(bytes, options_.input);
-        bytes = QByteArray(); // a big file is held once, as text
+        // A big file is held once, as UTF-8, which its rows are read from as they are needed.
+        QByteArray text = DecodeInput(bytes, options_.input);
+        bytes = QByteArray();
         std::optional<BatchFile> checked;
         const auto check = [&] { checked.emplace(std::move(text), context); };
         if (book_)

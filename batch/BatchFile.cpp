@@ -76,7 +76,7 @@ QStringList ColumnNames()
     return names;
 }
 
-BatchFile::BatchFile(QString text, RowContext context)
+BatchFile::BatchFile(QByteArray text, RowContext context)
     : text_(std::move(text)), context_(std::move(context)), separator_(Csv::DetectSeparator(text_)),
       fieldOf_(ColumnCount, -1)
 {
@@ -121,8 +121,15 @@ BatchFile::BatchFile(QString text, RowContext context)
         std::optional<qint64> largest;
         std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
-        while (!moreErrors_ && reader.Next(row)) {
+        qint64 unnumbered = 0;
+        for (;;) {
+            if (count_ % MarkEvery == 0)
+                marks_.push_back({reader.Position(), reader.Line(), unnumbered});
+            if (moreErrors_ || !reader.Next(row))
+                break;
             ++count_;
+            if (fieldOf_[Numero] < 0 || row.fields.value(fieldOf_[Numero]).isEmpty())
+                ++unnumbered;
             std::vector<InputError> found;
             const Receipt receipt = Convert(row, nullptr, [&](InputError error) { found.push_back(std::move(error)); });
             if (checkRows)
@@ -308,10 +315,17 @@ BatchFile::Cursor::Cursor(const BatchFile& file, int first)
     : file_(file), reader_(file.text_, file.separator_), next_(file.largestNumber_ + 1)
 {
     Csv::Record record;
-    reader_.Next(record); // the header
+    int row = 0;
+    if (const std::size_t mark = std::size_t(std::max(first, 0) / MarkEvery); mark < file.marks_.size()) {
+        reader_.Resume(file.marks_[mark].position, file.marks_[mark].line);
+        row = int(mark) * MarkEvery;
+        next_ += file.marks_[mark].unnumbered;
+    } else {
+        reader_.Next(record); // the header
+    }
     // Skipped rows still take their next numbers.
     const int numbers = file.fieldOf_[Numero];
-    for (int row = 0; row < first && reader_.Next(record); ++row)
+    for (; row < first && reader_.Next(record); ++row)
         if (numbers < 0 || record.fields.value(numbers).isEmpty())
             ++next_;
 }
@@ -321,10 +335,7 @@ bool BatchFile::Cursor::Next(Receipt& receipt)
     Csv::Record record;
     if (!reader_.Next(record))
         return false;
-    const qint64 before = next_;
     receipt = file_.Convert(record, &next_, {});
-    line_ = record.line;
-    numbered_ = next_ != before;
     return true;
 }
 

@@ -54,8 +54,8 @@ class BatchFile
 public:
     static constexpr int MaxErrors = 50;
 
-    // Reads the whole text and checks every row.
-    BatchFile(QString text, RowContext context);
+    // Reads the whole text, in UTF-8, and checks every row.
+    BatchFile(QByteArray text, RowContext context);
 
     // At most MaxErrors errors and as many warnings, in file order;
     // MoreErrors says some were left out.
@@ -73,10 +73,6 @@ public:
     {
     public:
         bool Next(Receipt& receipt);
-        // Of the row Next read: its physical line, and whether its number
-        // is the batch's (the row's numero was empty).
-        int Line() const { return line_; }
-        bool Numbered() const { return numbered_; }
 
     private:
         friend class BatchFile;
@@ -84,8 +80,6 @@ public:
         const BatchFile& file_;
         Csv::Reader reader_;
         qint64 next_;
-        int line_ = 0;
-        bool numbered_ = false;
     };
     Cursor Receipts(int first = 0) const;
 
@@ -108,7 +102,19 @@ private:
     // Whether the numbers the batch gives the rows on these lines fit their box.
     void CheckNumbers(const std::vector<int>& numbered);
 
-    QString text_;
+    // Where every MarkEvery-th row begins, and how many rows before it have
+    // no number: a cursor from a row on starts at the mark before it
+    // rather than at the top of a big file.
+    static constexpr int MarkEvery = 256;
+    struct Mark
+    {
+        qsizetype position = 0;
+        int line = 0;
+        qint64 unnumbered = 0;
+    };
+    std::vector<Mark> marks_;
+
+    QByteArray text_;
     RowContext context_;
     QChar separator_;
     QStringList header_;

@@ -32,7 +32,7 @@ QByteArray ReadInput(const QString& input)
     return bytes;
 }
 
-QString DecodeInput(const QByteArray& bytes, const QString& input)
+QByteArray DecodeInput(const QByteArray& bytes, const QString& input)
 {
     if (const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes))
         throw BatchFailure::Told(
@@ -40,7 +40,7 @@ QString DecodeInput(const QByteArray& bytes, const QString& input)
                                  QStringLiteral(": o arquivo mistura duas codificações: UTF-8 (como na linha ") +
                                  QString::number(mixed->utf8Line) +
                                  QStringLiteral(") e outra (como nesta linha); salve-o de novo numa só codificação"));
-    return Csv::Decode(bytes);
+    return Csv::ToUtf8(bytes);
 }
 
 void TellInputErrors(const BatchFile& file, const QString& input, bool acceptWarnings)

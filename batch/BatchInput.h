@@ -15,9 +15,9 @@ QString InputName(const QString& input);
 // (input errors) when they cannot be read.
 QByteArray ReadInput(const QString& input);
 
-// The bytes as text. Throws BatchFailure (input errors) when they mix two
-// encodings, saying on which lines.
-QString DecodeInput(const QByteArray& bytes, const QString& input);
+// The bytes as UTF-8 text. Throws BatchFailure (input errors) when they mix
+// two encodings, saying on which lines.
+QByteArray DecodeInput(const QByteArray& bytes, const QString& input);
 
 // Tells the file's errors and warnings on standard error, each at its line.
 // Throws BatchFailure (input errors) when they stop the batch: an error, or

@@ -674,16 +674,25 @@ void PdfJoin::Add(const std::string& path)
     State& state = *state_;
     Output& out = state.out;
     const Part part(path);
-    // Every object is read and checked before anything of the part is written.
-    std::vector<std::optional<Object>> objects(part.Size());
+    // Every object is read and checked before anything of the part is
+    // written; of each, only where it stands and its references are kept, so
+    // that a part of thousands of pages holds little more than its bytes.
+    struct Kept
+    {
+        std::size_t body = 0;
+        std::size_t end = 0;
+        std::vector<Reference> references;
+    };
+    std::vector<std::optional<Kept>> objects(part.Size());
     for (int object = 1; object < part.Size(); ++object) {
         if (!part.InUse(object))
             continue;
-        objects[object] = part.Read(object);
-        const Value* type = objects[object]->value.Find("Type");
+        Object read = part.Read(object);
+        const Value* type = read.value.Find("Type");
         if ((type && type->IsName("Page") && !part.Listed(object)) ||
             (type && type->IsName("Pages") && object != part.Pages()))
             part.Fail("a page outside the page list");
+        objects[object] = Kept{read.body, read.end, std::move(read.references)};
     }
     std::vector<int> renumbered(part.Size(), 0);
     int next = state.next;
@@ -704,7 +713,7 @@ void PdfJoin::Add(const std::string& path)
             part.Fail("a reference to a missing object");
         return renumbered[object];
     };
-    for (const std::optional<Object>& object : objects)
+    for (const std::optional<Kept>& object : objects)
         if (object)
             for (const Reference& reference : object->references)
                 map(reference.object);
@@ -715,7 +724,7 @@ void PdfJoin::Add(const std::string& path)
         const int to = renumbered[object];
         if (to == 0 || to == PagesObject || (!state.first && to < PagesObject))
             continue;
-        const Object& read = *objects[object];
+        const Kept& read = *objects[object];
         state.offsets[to] = out.Position();
         out.Write(to);
         out.Write(" 0 obj");

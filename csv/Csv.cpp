@@ -5,14 +5,82 @@
 
 #include <QStringDecoder>
 
+#include <type_traits>
+
 namespace Csv {
 
 namespace {
 
-bool IsLineEnd(QChar c)
+// A text's code unit, from UTF-16 or from UTF-8: the CSV's own characters
+// (quotes, separators, line ends) are one unit in both.
+char16_t Unit(QChar c)
 {
-    return c == u'\n' || c == u'\r';
+    return c.unicode();
 }
+
+char16_t Unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename Char> bool IsLineEnd(Char c)
+{
+    return Unit(c) == u'\n' || Unit(c) == u'\r';
+}
+
+// The length of the well-formed UTF-8 sequence at the position, 0 when none is there.
+qsizetype Utf8Length(QByteArrayView bytes, qsizetype at)
+{
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80)
+        return 1;
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+    bool wellFormed = length > 0 && at + length <= bytes.size();
+    for (qsizetype next = 1; wellFormed && next < length; ++next)
+        wellFormed = (static_cast<unsigned char>(bytes[at + next]) & 0xC0) == 0x80;
+    if (wellFormed) {
+        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        wellFormed = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
+                     !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
+    }
+    return wellFormed ? length : 0;
+}
+
+template <typename Char> QChar Separator(const Char* data, qsizetype size)
+{
+    qsizetype semicolons = 0;
+    qsizetype commas = 0;
+    bool quoted = false;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = Unit(data[at]);
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && IsLineEnd(data[at]))
+            break;
+        else if (!quoted && c == u';')
+            ++semicolons;
+        else if (!quoted && c == u',')
+            ++commas;
+    }
+    return commas > semicolons ? u',' : u';';
+}
+
+// A field's text as the reader gathers it, and as a record holds it.
+QString Text(const QString& field)
+{
+    return field;
+}
+
+QString Text(const QByteArray& field)
+{
+    return QString::fromUtf8(field);
+}
+
+template <typename Char> using Gathered = std::conditional_t<std::is_same_v<Char, char>, QByteArray, QString>;
 
 } // namespace
 
@@ -31,27 +99,12 @@ std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)
     int utf8Line = 0;
     int otherLine = 0;
     for (qsizetype at = 0; at < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            line += lead == '\n';
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            line += bytes[at] == '\n';
             ++at;
             continue;
         }
-        // The length of a well-formed UTF-8 sequence with this lead byte.
-        const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                                 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                : 0;
-        bool wellFormed = length > 0 && at + length <= bytes.size();
-        for (qsizetype next = 1; wellFormed && next < length; ++next)
-            wellFormed = (static_cast<unsigned char>(bytes[at + next]) & 0xC0) == 0x80;
-        if (wellFormed) {
-            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-            const auto second = static_cast<unsigned char>(bytes[at + 1]);
-            wellFormed = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second > 0x9F) &&
-                         !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second > 0x8F);
-        }
-        if (wellFormed) {
+        if (const qsizetype length = Utf8Length(bytes, at); length > 0) {
             if (utf8Line == 0)
                 utf8Line = line;
             at += length;
@@ -66,6 +119,17 @@ std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)
     return std::nullopt;
 }
 
+QByteArray ToUtf8(const QByteArray& bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = Utf8Length(bytes, at);
+        if (length == 0)
+            return FromWindows1252(bytes).toUtf8();
+        at += length;
+    }
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
 QString Decode(const QByteArray& bytes)
 {
     // The decoder drops a leading byte order mark by itself.
@@ -78,20 +142,12 @@ QString Decode(const QByteArray& bytes)
 
 QChar DetectSeparator(QStringView text)
 {
-    qsizetype semicolons = 0;
-    qsizetype commas = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && IsLineEnd(c))
-            break;
-        else if (!quoted && c == u';')
-            ++semicolons;
-        else if (!quoted && c == u',')
-            ++commas;
-    }
-    return commas > semicolons ? u',' : u';';
+    return Separator(text.data(), text.size());
+}
+
+QChar DetectSeparator(QByteArrayView utf8)
+{
+    return Separator(utf8.data(), utf8.size());
 }
 
 QString FoldedName(const QString& name)
@@ -103,17 +159,23 @@ QString FoldedName(const QString& name)
 
 Reader::Reader(QString text, QChar separator) : text_(std::move(text)), separator_(separator) {}
 
+Reader::Reader(QByteArray utf8, QChar separator) : utf8_(std::move(utf8)), isUtf8_(true), separator_(separator) {}
+
 bool Reader::Next(Record& record)
 {
-    const QChar* const data = text_.constData();
-    const qsizetype size = text_.size();
+    return isUtf8_ ? Read(utf8_.constData(), utf8_.size(), record) : Read(text_.constData(), text_.size(), record);
+}
+
+template <typename Char> bool Reader::Read(const Char* const data, const qsizetype size, Record& record)
+{
+    const char16_t separator = separator_.unicode();
     // Consumes a line end at the position, if any: CRLF, LF or a lone CR.
     const auto lineEnd = [&](qsizetype& at) {
-        if (at < size && data[at] == u'\r') {
+        if (at < size && Unit(data[at]) == u'\r') {
             ++at;
-            if (at < size && data[at] == u'\n')
+            if (at < size && Unit(data[at]) == u'\n')
                 ++at;
-        } else if (at < size && data[at] == u'\n') {
+        } else if (at < size && Unit(data[at]) == u'\n') {
             ++at;
         } else {
             return false;
@@ -126,19 +188,19 @@ bool Reader::Next(Record& record)
         record.line = line_;
         record.fields.clear();
         bool anyText = false;
-        QString field;
+        Gathered<Char> field;
         qsizetype at = position_;
         for (;;) {
-            if (at < size && data[at] == u'"') {
+            if (at < size && Unit(data[at]) == u'"') {
                 const int openedOn = line_;
                 ++at;
                 for (;;) {
                     if (at >= size)
                         throw ECsvError(openedOn, int(record.fields.size()),
                                         QStringLiteral("aspas abertas e nunca fechadas"));
-                    if (data[at] == u'"') {
-                        if (at + 1 < size && data[at + 1] == u'"') {
-                            field += u'"';
+                    if (Unit(data[at]) == u'"') {
+                        if (at + 1 < size && Unit(data[at + 1]) == u'"') {
+                            field += data[at];
                             at += 2;
                             continue;
                         }
@@ -147,24 +209,24 @@ bool Reader::Next(Record& record)
                     }
                     if (IsLineEnd(data[at])) {
                         lineEnd(at);
-                        field += u'\n';
+                        field += static_cast<Char>(u'\n');
                         continue;
                     }
                     field += data[at++];
                 }
-                if (at < size && data[at] != separator_ && !IsLineEnd(data[at]))
+                if (at < size && Unit(data[at]) != separator && !IsLineEnd(data[at]))
                     throw ECsvError(line_, int(record.fields.size()),
                                     QStringLiteral("texto depois das aspas que fecham o campo"));
             } else {
                 const qsizetype start = at;
-                while (at < size && data[at] != separator_ && !IsLineEnd(data[at]))
+                while (at < size && Unit(data[at]) != separator && !IsLineEnd(data[at]))
                     ++at;
-                field = text_.mid(start, at - start);
+                field = Gathered<Char>(data + start, at - start);
             }
             anyText = anyText || !field.isEmpty();
-            record.fields.append(std::move(field));
-            field = QString();
-            if (at < size && data[at] == separator_) {
+            record.fields.append(Text(field));
+            field = Gathered<Char>();
+            if (at < size && Unit(data[at]) == separator) {
                 ++at;
                 continue;
             }

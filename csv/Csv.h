@@ -44,6 +44,11 @@ struct MixedEncoding
 };
 std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes);
 
+// The same text as UTF-8: the bytes themselves (a byte order mark dropped)
+// when they are valid UTF-8, else Windows-1252 converted. A big file is held
+// so in half the room its text takes.
+QByteArray ToUtf8(const QByteArray& bytes);
+
 // Windows-1252 to Unicode; the five bytes the code page leaves undefined
 // stand for the control characters of the same value, as Windows does.
 QString FromWindows1252(QByteArrayView bytes);
@@ -51,6 +56,7 @@ QString FromWindows1252(QByteArrayView bytes);
 // ';' or ',', whichever the first line has more of outside quotes; ';' when
 // it has neither (a single column).
 QChar DetectSeparator(QStringView text);
+QChar DetectSeparator(QByteArrayView utf8);
 
 // A column name folded for matching: accents dropped, lower case, spaces
 // and hyphens as underscores, no spaces around it. "Endereço Emitente"
@@ -71,13 +77,29 @@ class Reader
 {
 public:
     Reader(QString text, QChar separator);
+    // The same over UTF-8 text, each field decoded as it is read.
+    Reader(QByteArray utf8, QChar separator);
 
     // The next record; false at the end of the text. Throws ECsvError for a
     // quote that is never closed or text after a closing quote.
     bool Next(Record& record);
 
+    // Where the next record is looked for, to read on from there later
+    // with another reader of the same text: Resume(Position(), Line()).
+    qsizetype Position() const { return position_; }
+    int Line() const { return line_; }
+    void Resume(qsizetype position, int line)
+    {
+        position_ = position;
+        line_ = line;
+    }
+
 private:
+    template <typename Char> bool Read(const Char* data, qsizetype size, Record& record);
+
     QString text_;
+    QByteArray utf8_;
+    bool isUtf8_ = false;
     QChar separator_;
     qsizetype position_ = 0;
     int line_ = 1;

@@ -459,11 +459,19 @@ private slots:
     // library reads without a complaint.
     void slicesDrawnInParallelMakeTheSamePages()
     {
+        // Slices that begin far into the file, after rows of two lines and,
+        // in the second file, rows the book numbers.
+        constexpr int Rows = 1200;
         QByteArray csv = "numero;valor;recebido_de;referente\n";
-        for (int row = 1; row <= 300; ++row)
-            csv += QByteArray::number(row) + ';' + QByteArray::number(row) + ",00;Inquilino " +
-                   QByteArray::number(row) + (row % 7 == 0 ? ";\"duas\nlinhas\"\n" : ";Aluguel\n");
+        QByteArray gaps = csv;
+        for (int row = 1; row <= Rows; ++row) {
+            const QByteArray rest = ';' + QByteArray::number(row) + ",00;Inquilino " + QByteArray::number(row) +
+                                    (row % 7 == 0 ? ";\"duas\nlinhas\"\n" : ";Aluguel\n");
+            csv += QByteArray::number(row) + rest;
+            gaps += (row % 3 == 0 ? QByteArray() : QByteArray::number(row)) + rest;
+        }
         Write(QStringLiteral("grande.csv"), csv);
+        Write(QStringLiteral("lacunas.csv"), gaps);
         const QStringList arguments{QStringLiteral("--batch"), QStringLiteral("grande.csv"),
                                     QStringLiteral("--output")};
         const Outcome one = Recibo(arguments + QStringList{"um.pdf", "--no-register"}, {}, QStringLiteral("1"));
@@ -476,6 +484,16 @@ private slots:
         const Outcome booked = Recibo(arguments + QStringList{"livro.pdf", "--register", "livro.sqlite", "--new-book"},
                                       {}, QStringLiteral("3"));
         QCOMPARE(booked.exitCode, 0);
+        const QStringList numbering{QStringLiteral("--batch"), QStringLiteral("lacunas.csv"),
+                                    QStringLiteral("--output")};
+        QCOMPARE(Recibo(numbering + QStringList{"lacunas-um.pdf", "--register", "um.sqlite", "--new-book"}, {},
+                        QStringLiteral("1"))
+                     .exitCode,
+                 0);
+        QCOMPARE(Recibo(numbering + QStringList{"lacunas-tres.pdf", "--register", "tres.sqlite", "--new-book"}, {},
+                        QStringLiteral("3"))
+                     .exitCode,
+                 0);
 
         const auto text = [this](const QString& name) {
             QProcess process;
@@ -484,19 +502,23 @@ private slots:
             return process.readAllStandardOutput();
         };
         const QByteArray pages = text(QStringLiteral("um.pdf"));
-        QVERIFY(pages.contains("Nº 300"));
+        QVERIFY(pages.contains("Nº 1200"));
         QCOMPARE(text(QStringLiteral("tres.pdf")), pages);
         QCOMPARE(text(QStringLiteral("livro.pdf")), pages);
+        const QByteArray numbered = text(QStringLiteral("lacunas-um.pdf"));
+        QVERIFY(numbered.contains("Nº 1599"));
+        QCOMPARE(text(QStringLiteral("lacunas-tres.pdf")), numbered);
 
         for (const QString& name : {QStringLiteral("tres.pdf"), QStringLiteral("livro.pdf")}) {
             QPDF pdf;
             pdf.setSuppressWarnings(true);
             pdf.processFile(QFile::encodeName(Path(name)).constData());
-            QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(300));
+            QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
             QVERIFY2(!pdf.anyWarnings(), qPrintable(name));
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"grande.csv", "livro.pdf", "livro.sqlite", "tres.pdf", "um.pdf"}));
+                 (QStringList{"grande.csv", "lacunas-tres.pdf", "lacunas-um.pdf", "lacunas.csv", "livro.pdf",
+                              "livro.sqlite", "tres.pdf", "tres.sqlite", "um.pdf", "um.sqlite"}));
     }
 
     // --copies 2: each receipt twice on its one sheet, as the preview's option draws it.

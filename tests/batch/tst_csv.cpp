@@ -26,17 +26,39 @@ private slots:
             << QStringLiteral("\"x\r\ny\";\"p\nq\"\nnext;1\n") << QStringList{"1: x\ny|p\nq", "4: next|1"};
         QTest::newRow("a quote inside an unquoted field is text")
             << QStringLiteral("5\" tela;2\n") << QStringList{"1: 5\" tela|2"};
+        QTest::newRow("letters beyond ASCII, quoted and not")
+            << QStringLiteral("São;\"Conceição\n“x”\";€\n") << QStringList{"1: São|Conceição\n“x”|€"};
     }
 
+    // The same records from the text and from its UTF-8, and from a reader
+    // resumed where another left off.
     void readsRecordsWithTheirLines()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, records);
+        const auto readAll = [](Csv::Reader& reader, QList<std::pair<qsizetype, int>>* starts = nullptr) {
+            QStringList read;
+            if (starts)
+                starts->append({reader.Position(), reader.Line()});
+            for (Csv::Record record; reader.Next(record);) {
+                read.append(QString::number(record.line) + QStringLiteral(": ") + record.fields.join(u'|'));
+                if (starts)
+                    starts->append({reader.Position(), reader.Line()});
+            }
+            return read;
+        };
         Csv::Reader reader(text, Csv::DetectSeparator(text));
-        QStringList read;
-        for (Csv::Record record; reader.Next(record);)
-            read.append(QString::number(record.line) + QStringLiteral(": ") + record.fields.join(u'|'));
-        QCOMPARE(read, records);
+        QCOMPARE(readAll(reader), records);
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(Csv::DetectSeparator(utf8), Csv::DetectSeparator(text));
+        Csv::Reader bytes(utf8, Csv::DetectSeparator(utf8));
+        QList<std::pair<qsizetype, int>> starts;
+        QCOMPARE(readAll(bytes, &starts), records);
+        for (qsizetype at = 0; at < starts.size(); ++at) {
+            Csv::Reader resumed(utf8, Csv::DetectSeparator(utf8));
+            resumed.Resume(starts[at].first, starts[at].second);
+            QCOMPARE(readAll(resumed), records.mid(at));
+        }
     }
 
     void faultsSayTheirLineAndField_data()
@@ -57,16 +79,17 @@ private slots:
         QFETCH(int, line);
         QFETCH(int, field);
         QFETCH(QString, message);
-        Csv::Reader reader(text, u';');
-        Csv::Record record;
-        try {
-            while (reader.Next(record)) {
+        for (Csv::Reader reader : {Csv::Reader(text, u';'), Csv::Reader(text.toUtf8(), u';')}) {
+            Csv::Record record;
+            try {
+                while (reader.Next(record)) {
+                }
+                QFAIL("no fault found");
+            } catch (const Csv::ECsvError& error) {
+                QCOMPARE(error.Line(), line);
+                QCOMPARE(error.Field(), field);
+                QCOMPARE(error.Message(), message);
             }
-            QFAIL("no fault found");
-        } catch (const Csv::ECsvError& error) {
-            QCOMPARE(error.Line(), line);
-            QCOMPARE(error.Field(), field);
-            QCOMPARE(error.Message(), message);
         }
     }
 
@@ -103,6 +126,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(Csv::Decode(bytes), text);
+        QCOMPARE(QString::fromUtf8(Csv::ToUtf8(bytes)), text);
     }
 
     // Every byte of Windows-1252 as the code page gives it: 0x80 to 0x9F its
@@ -125,6 +149,7 @@ private slots:
         QCOMPARE(Csv::FromWindows1252(all), expected);
         // And so does a whole file that is no UTF-8.
         QCOMPARE(Csv::Decode(all), expected);
+        QCOMPARE(QString::fromUtf8(Csv::ToUtf8(all)), expected);
     }
 
     // Lines of UTF-8 beside lines of another encoding are found, with the
