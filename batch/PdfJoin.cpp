@@ -5,10 +5,14 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Batch {
 
@@ -314,6 +318,10 @@ struct Object
     std::vector<Reference> references;
 };
 
+// How many objects of a part are read or copied before the pages read are
+// let go: a few hundred kilobytes of a part.
+constexpr int ForgetEvery = 256;
+
 // One part read whole and checked: its objects by number, and the numbers
 // of its information, catalog and pages objects and of its pages.
 class Part
@@ -321,16 +329,28 @@ class Part
 public:
     explicit Part(const std::string& path) : path_(path)
     {
-        // Read in one piece of its own size: a buffer grown as it is read
-        // leaves its smaller copies behind in the heap, part after part.
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-        if (size < 0)
+        // Mapped rather than read: the pages already looked at are let go
+        // as the join goes on (Forget), so that a part of thousands of pages
+        // is never held whole, neither in the heap nor resident.
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status
+        {
+        };
+        if (file < 0 || fstat(file, &status) != 0) {
+            if (file >= 0)
+                close(file);
             Incomplete("cannot be read");
-        bytes_.resize(std::size_t(size));
-        in.seekg(0);
-        if (!in.read(bytes_.data(), size))
+        }
+        const std::size_t size = std::size_t(status.st_size);
+        void* mapped = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0) : MAP_FAILED;
+        close(file);
+        if (size == 0)
+            Incomplete("cut short");
+        if (mapped == MAP_FAILED)
             Incomplete("cannot be read");
+        mapping_.at = mapped;
+        mapping_.size = size;
+        bytes_ = std::string_view(static_cast<const char*>(mapped), size);
         const std::string_view all = bytes_;
 
         // A file written to its end closes with its marker; one cut short (a
@@ -361,9 +381,12 @@ public:
         sorted.push_back(xref_);
         std::sort(sorted.begin(), sorted.end());
         ends_ = std::move(sorted);
-        for (int object = 1; object < Size(); ++object)
+        for (int object = 1; object < Size(); ++object) {
             if (InUse(object))
                 Parser(path_, bytes_, offsets_[object], bytes_.size()).Header(object);
+            if (object % ForgetEvery == 0)
+                Forget();
+        }
 
         const Object catalog = Read(root_);
         if (!OnlyKeys(catalog.value, {"Type", "Pages"}) || !catalog.value.Find("Type")->IsName("Catalog"))
@@ -398,7 +421,12 @@ public:
         }
         if (count->number != (long long)(order_.size()))
             Fail("a page count that is not the number of pages");
+        Forget();
     }
+
+    // The pages of the file read so far leave memory; read again, they come
+    // back from the system's cache of the file.
+    void Forget() const { madvise(mapping_.at, mapping_.size, MADV_DONTNEED); }
 
     int Size() const { return int(offsets_.size()); }
     bool InUse(int object) const { return offsets_[object] != std::string_view::npos; }
@@ -553,8 +581,24 @@ private:
         info_ = ReferenceTo(dictionary, "Info");
     }
 
+    // The file in memory, unmapped with the part, or when reading it fails.
+    struct Mapping
+    {
+        void* at = nullptr;
+        std::size_t size = 0;
+        Mapping() = default;
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        ~Mapping()
+        {
+            if (at)
+                munmap(at, size);
+        }
+    };
+
     std::string path_;
-    std::string bytes_;
+    Mapping mapping_;
+    std::string_view bytes_;
     std::size_t xref_ = 0;
     std::vector<std::size_t> offsets_;
     std::vector<std::size_t> ends_;
@@ -693,6 +737,8 @@ void PdfJoin::Add(const std::string& path)
             (type && type->IsName("Pages") && object != part.Pages()))
             part.Fail("a page outside the page list");
         objects[object] = Kept{read.body, read.end, std::move(read.references)};
+        if (object % ForgetEvery == 0)
+            part.Forget();
     }
     std::vector<int> renumbered(part.Size(), 0);
     int next = state.next;
@@ -730,6 +776,8 @@ void PdfJoin::Add(const std::string& path)
         out.Write(" 0 obj");
         out.WriteRenumbered(part.Bytes(), read.body, read.end, read.references, map);
         out.Write("\n");
+        if (object % ForgetEvery == 0)
+            part.Forget();
     }
     for (const int kid : part.Kids())
         state.kids.push_back(map(kid));

@@ -309,6 +309,9 @@ struct ReceiptStore::Private
         Exec(QStringLiteral("CREATE TEMPORARY TABLE staged_receipts (id INTEGER PRIMARY KEY, ") +
                  columns.join(QStringLiteral(", ")) + u')',
              what);
+        // Rows are only appended there and read once in order: a small
+        // cache of its pages does, rather than megabytes of a big batch.
+        Exec(QStringLiteral("PRAGMA temp.cache_size = -256"), what);
         stageInsert = PrepareInsert(QStringLiteral("temp.staged_receipts"), true);
         staged.emplace();
         stagedAt = QDateTime::currentDateTimeUtc();
