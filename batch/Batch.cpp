@@ -111,11 +111,19 @@ public:
             context.largestInBook = book_->LargestNumber();
             context.issuedInBook = [this](const QString& number) { return book_->IssuedWith(number); };
         }
-        // A big file is held once, as UTF-8, which its rows are read from as they are needed.
         QByteArray text = DecodeInput(bytes, options_.input);
+        // A file in UTF-8 that is written to a PDF is read again as its
+        // pages are drawn rather than held; what a printer prints is held,
+        // so that the book records what was printed whatever the file
+        // becomes meanwhile.
+        QString again;
+        const qsizetype offset = bytes.size() - text.size();
+        if (options_.input != QStringLiteral("-") && !options_.printer && (offset == 0 || offset == 3) &&
+            QByteArrayView(bytes).sliced(offset) == text)
+            again = options_.input;
         bytes = QByteArray();
         std::optional<BatchFile> checked;
-        const auto check = [&] { checked.emplace(std::move(text), context); };
+        const auto check = [&] { checked.emplace(std::move(text), context, again, offset); };
         if (book_)
             book_->ReadTogether(check);
         else
@@ -125,9 +133,14 @@ public:
         if (!options_.noRegister && !book_)
             book_ = std::make_unique<BatchBook>(bookPath);
 
-        if (book_)
-            book_->TakeNumbers(file);
-        return options_.printer ? ToPrinter(file) : ToFile(file);
+        try {
+            if (book_)
+                book_->TakeNumbers(file);
+            return options_.printer ? ToPrinter(file) : ToFile(file);
+        } catch (const EInputChanged& changed) {
+            throw BatchFailure::Told(ExitInputErrors,
+                                     InputName(options_.input) + QStringLiteral(": ") + changed.Message());
+        }
     }
 
 private:
@@ -192,10 +205,15 @@ private:
         if (book_) {
             // New numbers, new pages, drawn again while the book waits.
             mark = book_->Record(
-                file, options_.input, draw, [&] { output.HandOver(); },
+                file, options_.input, draw,
+                [&] {
+                    file.CheckUnchanged();
+                    output.HandOver();
+                },
                 PendingOutput{output.Partial(), output.Destination()},
                 QStringLiteral("; nada foi gravado nem registrado"));
         } else {
+            file.CheckUnchanged();
             output.HandOver();
         }
         output.Keep();

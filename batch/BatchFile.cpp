@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -76,7 +78,7 @@ QStringList ColumnNames()
     return names;
 }
 
-BatchFile::BatchFile(QByteArray text, RowContext context)
+BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, qsizetype offset)
     : text_(std::move(text)), context_(std::move(context)), separator_(Csv::DetectSeparator(text_)),
       fieldOf_(ColumnCount, -1)
 {
@@ -176,6 +178,80 @@ BatchFile::BatchFile(QByteArray text, RowContext context)
     }
     if (count_ == 0 && errors_.empty())
         Add({header.line, {}, QStringLiteral("nenhum recibo: o arquivo só tem a linha de cabeçalho")});
+    // Checked, a big file is let go and read again as its rows are needed:
+    // when it is still the file these bytes were read from.
+    if (!path.isEmpty() && errors_.empty()) {
+        QFile input(path);
+        if (input.open(QIODevice::ReadOnly)) {
+            const Stamp stamp = StampOf(input.handle());
+            bool same = stamp.size == offset + text_.size() && input.seek(offset);
+            for (qsizetype at = 0; same && at < text_.size(); at += 64 * 1024)
+                same = input.read(64 * 1024) ==
+                       QByteArrayView(text_).sliced(at, std::min<qsizetype>(64 * 1024, text_.size() - at));
+            if (same) {
+                path_ = path;
+                offset_ = offset;
+                stamp_ = stamp;
+                text_ = QByteArray();
+            }
+        }
+    }
+}
+
+BatchFile::Stamp BatchFile::StampOf(int descriptor)
+{
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0)
+        return {};
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
+namespace {
+
+EInputChanged InputChanged()
+{
+    return EInputChanged(QStringLiteral("a planilha mudou no disco enquanto o lote era impresso; nada foi gravado nem "
+                                        "registrado"));
+}
+
+} // namespace
+
+void BatchFile::CheckUnchanged() const
+{
+    if (path_.isEmpty())
+        return;
+    QFile input(path_);
+    if (!input.open(QIODevice::ReadOnly) || !(StampOf(input.handle()) == stamp_))
+        throw InputChanged();
+}
+
+std::size_t BatchFile::MarkBefore(int row) const
+{
+    return std::min(std::size_t(std::max(row, 0) / MarkEvery), std::max<std::size_t>(marks_.size(), 1) - 1);
+}
+
+Csv::Reader BatchFile::RowsFrom(std::size_t mark, std::unique_ptr<QFile>& input) const
+{
+    const Mark at = mark < marks_.size() ? marks_[mark] : Mark{};
+    if (path_.isEmpty()) {
+        Csv::Reader reader(text_, separator_);
+        reader.Resume(at.position, at.line == 0 ? 1 : at.line);
+        return reader;
+    }
+    input = std::make_unique<QFile>(path_);
+    if (!input->open(QIODevice::ReadOnly) || !(StampOf(input->handle()) == stamp_))
+        throw InputChanged();
+    Csv::Reader reader(input.get(), separator_);
+    try {
+        reader.Resume(offset_ + at.position, at.line == 0 ? 1 : at.line);
+    } catch (const Csv::ECsvError&) {
+        throw InputChanged();
+    }
+    return reader;
 }
 
 void BatchFile::Add(InputError error)
@@ -312,29 +388,35 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
 }
 
 BatchFile::Cursor::Cursor(const BatchFile& file, int first)
-    : file_(file), reader_(file.text_, file.separator_), next_(file.largestNumber_ + 1)
+    : file_(file), reader_(file.RowsFrom(file.MarkBefore(first), input_)), next_(file.largestNumber_ + 1)
 {
-    Csv::Record record;
-    int row = 0;
-    if (const std::size_t mark = std::size_t(std::max(first, 0) / MarkEvery); mark < file.marks_.size()) {
-        reader_.Resume(file.marks_[mark].position, file.marks_[mark].line);
-        row = int(mark) * MarkEvery;
+    // From the mark before the first row: the rows from there are skipped,
+    // and still take their next numbers.
+    const std::size_t mark = file.MarkBefore(first);
+    int row = int(mark) * MarkEvery;
+    if (mark < file.marks_.size())
         next_ += file.marks_[mark].unnumbered;
-    } else {
-        reader_.Next(record); // the header
-    }
-    // Skipped rows still take their next numbers.
     const int numbers = file.fieldOf_[Numero];
-    for (; row < first && reader_.Next(record); ++row)
-        if (numbers < 0 || record.fields.value(numbers).isEmpty())
-            ++next_;
+    Csv::Record record;
+    try {
+        for (; row < first && reader_.Next(record); ++row)
+            if (numbers < 0 || record.fields.value(numbers).isEmpty())
+                ++next_;
+    } catch (const Csv::ECsvError&) {
+        throw InputChanged();
+    }
 }
 
 bool BatchFile::Cursor::Next(Receipt& receipt)
 {
     Csv::Record record;
-    if (!reader_.Next(record))
-        return false;
+    try {
+        if (!reader_.Next(record))
+            return false;
+    } catch (const Csv::ECsvError&) {
+        // The rows read before did not fail so: they are another file's.
+        throw InputChanged();
+    }
     receipt = file_.Convert(record, &next_, {});
     return true;
 }
@@ -346,11 +428,17 @@ BatchFile::Cursor BatchFile::Receipts(int first) const
 
 void BatchFile::ReadNumbers(const std::function<void(const QString& number, int line, bool numbered)>& each) const
 {
-    Csv::Reader reader(text_, separator_);
+    std::unique_ptr<QFile> input;
+    Csv::Reader reader = RowsFrom(0, input);
     Csv::Record record;
-    reader.Next(record); // the header
     qint64 next = largestNumber_ + 1;
-    while (reader.Next(record)) {
+    for (;;) {
+        try {
+            if (!reader.Next(record))
+                break;
+        } catch (const Csv::ECsvError&) {
+            throw InputChanged();
+        }
         // As Convert numbers the row.
         const QString given = fieldOf_[Numero] < 0 ? QString() : FromSpreadsheet(record.fields.value(fieldOf_[Numero]));
         const bool numbered = given.isEmpty() && context_.numbering;

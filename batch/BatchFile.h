@@ -6,9 +6,11 @@
 #include "record/Receipt.h"
 
 #include <QDate>
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,13 +51,29 @@ struct RowContext
     std::function<std::optional<QString>(const QString& number)> issuedInBook;
 };
 
+// The file of a batch changed on the disk after it was checked: its rows
+// are read from it again as its pages are drawn.
+class EInputChanged : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 class BatchFile
 {
 public:
     static constexpr int MaxErrors = 50;
 
-    // Reads the whole text, in UTF-8, and checks every row.
-    BatchFile(QByteArray text, RowContext context);
+    // Reads the whole text, in UTF-8, and checks every row. With a path,
+    // the text is that file's from offset on (after its byte order mark):
+    // the rows are then read again from the file as they are needed rather
+    // than held, while it stays as it was.
+    BatchFile(QByteArray text, RowContext context, const QString& path = {}, qsizetype offset = 0);
+
+    // Throws EInputChanged when the rows are read from a file that is no
+    // longer the one checked: after the last of them is read, nothing read
+    // from it can be trusted otherwise. Cursors throw it too.
+    void CheckUnchanged() const;
 
     // At most MaxErrors errors and as many warnings, in file order;
     // MoreErrors says some were left out.
@@ -78,6 +96,7 @@ public:
         friend class BatchFile;
         Cursor(const BatchFile& file, int first);
         const BatchFile& file_;
+        std::unique_ptr<QFile> input_; // the file read again, if it is
         Csv::Reader reader_;
         qint64 next_;
     };
@@ -113,6 +132,25 @@ private:
         qint64 unnumbered = 0;
     };
     std::vector<Mark> marks_;
+    std::size_t MarkBefore(int row) const;
+    // The rows from the mark-th mark on, from the text held or from the
+    // file opened again into input.
+    Csv::Reader RowsFrom(std::size_t mark, std::unique_ptr<QFile>& input) const;
+
+    // The file read again, where its text begins and what it was when checked.
+    QString path_;
+    qsizetype offset_ = 0;
+    struct Stamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp_;
+    static Stamp StampOf(int descriptor);
 
     QByteArray text_;
     RowContext context_;

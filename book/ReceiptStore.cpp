@@ -1040,7 +1040,10 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
         d->Unstage();
         throw;
     }
-    d->Unstage();
+    // The staged rows are left to go with the connection, or with the next
+    // batch's staging: dropping a big table costs as much as writing it.
+    d->staged.reset();
+    d->stageInsert.reset();
     return mark;
 }
 

@@ -161,12 +161,56 @@ Reader::Reader(QString text, QChar separator) : text_(std::move(text)), separato
 
 Reader::Reader(QByteArray utf8, QChar separator) : utf8_(std::move(utf8)), isUtf8_(true), separator_(separator) {}
 
-bool Reader::Next(Record& record)
+Reader::Reader(QIODevice* utf8, QChar separator)
+    : isUtf8_(true), device_(utf8), base_(utf8->pos()), more_(true), separator_(separator)
+{}
+
+void Reader::Resume(qsizetype position, int line)
 {
-    return isUtf8_ ? Read(utf8_.constData(), utf8_.size(), record) : Read(text_.constData(), text_.size(), record);
+    line_ = line;
+    if (!device_) {
+        position_ = position;
+        return;
+    }
+    utf8_.clear();
+    position_ = 0;
+    base_ = position;
+    more_ = true;
+    if (!device_->seek(position))
+        throw ECsvError(line_, 0, QStringLiteral("o arquivo não pôde ser lido: ") + device_->errorString());
 }
 
-template <typename Char> bool Reader::Read(const Char* const data, const qsizetype size, Record& record)
+// Drops what has been read and appends the device's next piece.
+void Reader::ReadMore()
+{
+    // A piece of many rows: a record is read again from its start when it
+    // runs past the end of one.
+    constexpr qint64 Piece = 64 * 1024;
+    utf8_.remove(0, position_);
+    base_ += position_;
+    position_ = 0;
+    const QByteArray piece = device_->read(Piece);
+    if (piece.isEmpty() && !device_->atEnd())
+        throw ECsvError(line_, 0, QStringLiteral("o arquivo não pôde ser lido: ") + device_->errorString());
+    if (piece.isEmpty())
+        more_ = false;
+    utf8_ += piece;
+}
+
+bool Reader::Next(Record& record)
+{
+    if (!isUtf8_)
+        return Read(text_.constData(), text_.size(), false, record) == Got;
+    for (;;) {
+        const Outcome outcome = Read(utf8_.constData(), utf8_.size(), more_, record);
+        if (outcome != NeedMore)
+            return outcome == Got;
+        ReadMore();
+    }
+}
+
+template <typename Char>
+Reader::Outcome Reader::Read(const Char* const data, const qsizetype size, const bool more, Record& record)
 {
     const char16_t separator = separator_.unicode();
     // Consumes a line end at the position, if any: CRLF, LF or a lone CR.
@@ -185,6 +229,7 @@ template <typename Char> bool Reader::Read(const Char* const data, const qsizety
     };
 
     while (position_ < size) {
+        const int startLine = line_;
         record.line = line_;
         record.fields.clear();
         bool anyText = false;
@@ -195,6 +240,10 @@ template <typename Char> bool Reader::Read(const Char* const data, const qsizety
                 const int openedOn = line_;
                 ++at;
                 for (;;) {
+                    if (at >= size && more) {
+                        line_ = startLine;
+                        return NeedMore;
+                    }
                     if (at >= size)
                         throw ECsvError(openedOn, int(record.fields.size()),
                                         QStringLiteral("aspas abertas e nunca fechadas"));
@@ -233,11 +282,17 @@ template <typename Char> bool Reader::Read(const Char* const data, const qsizety
             lineEnd(at);
             break;
         }
+        // What follows the end may belong to the record: its next field, or
+        // the line feed after a carriage return.
+        if (at >= size && more) {
+            line_ = startLine;
+            return NeedMore;
+        }
         position_ = at;
         if (anyText)
-            return true;
+            return Got;
     }
-    return false;
+    return more ? NeedMore : End;
 }
 
 } // namespace Csv

@@ -4,6 +4,7 @@
 #include "record/Exception.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -79,27 +80,36 @@ public:
     Reader(QString text, QChar separator);
     // The same over UTF-8 text, each field decoded as it is read.
     Reader(QByteArray utf8, QChar separator);
+    // The same over UTF-8 read from the device a piece at a time, as the
+    // records are read: a big file is never held whole. The device stays
+    // the caller's.
+    Reader(QIODevice* utf8, QChar separator);
 
     // The next record; false at the end of the text. Throws ECsvError for a
-    // quote that is never closed or text after a closing quote.
+    // quote that is never closed, text after a closing quote, or a device
+    // that could not be read.
     bool Next(Record& record);
 
     // Where the next record is looked for, to read on from there later
-    // with another reader of the same text: Resume(Position(), Line()).
-    qsizetype Position() const { return position_; }
+    // with another reader of the same text: Resume(Position(), Line()). On
+    // a device, its offset.
+    qsizetype Position() const { return base_ + position_; }
     int Line() const { return line_; }
-    void Resume(qsizetype position, int line)
-    {
-        position_ = position;
-        line_ = line;
-    }
+    void Resume(qsizetype position, int line);
 
 private:
-    template <typename Char> bool Read(const Char* data, qsizetype size, Record& record);
+    enum Outcome { Got, End, NeedMore };
+    // One record from the text's position; NeedMore when more may follow
+    // and it reaches the end of what there is.
+    template <typename Char> Outcome Read(const Char* data, qsizetype size, bool more, Record& record);
+    void ReadMore();
 
     QString text_;
     QByteArray utf8_;
     bool isUtf8_ = false;
+    QIODevice* device_ = nullptr;
+    qsizetype base_ = 0; // the device's offset of utf8_'s first byte
+    bool more_ = false;  // whether the device may hold more
     QChar separator_;
     qsizetype position_ = 0;
     int line_ = 1;

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -965,6 +966,64 @@ private slots:
             QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
         else
             QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf"))), numbers);
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+    }
+
+    // A spreadsheet is read again from the disk as its pages are drawn: one
+    // changed meanwhile, rewritten in place or replaced by another file,
+    // stops the batch with nothing recorded and the earlier PDF kept.
+    void aSpreadsheetChangedWhileDrawingRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("threads");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("rewritten while the slices draw") << "drawing"
+                                                         << "4" << false;
+        QTest::newRow("replaced while the slices draw") << "drawing"
+                                                        << "4" << true;
+        QTest::newRow("rewritten once drawn") << "drawn"
+                                              << "1" << false;
+        QTest::newRow("replaced once drawn") << "drawn"
+                                             << "4" << true;
+    }
+
+    void aSpreadsheetChangedWhileDrawingRecordsNothing()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, threads);
+        QFETCH(bool, replaced);
+        const auto rows = [](const char* value) {
+            QByteArray csv = "numero;valor;recebido_de\n";
+            for (int row = 0; row < 400; ++row)
+                csv += QByteArray(";") + value + ";A\n";
+            return csv;
+        };
+        Write(QStringLiteral("a.csv"), rows("10"));
+        Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        QProcess batch;
+        StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), moment, threads);
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(batch.state(), QProcess::Running);
+        // The same size: only the file itself tells it changed.
+        if (replaced) {
+            Write(QStringLiteral("b.csv"), rows("20"));
+            QVERIFY(std::rename(QFile::encodeName(Path(QStringLiteral("b.csv"))).constData(),
+                                QFile::encodeName(Path(QStringLiteral("a.csv"))).constData()) == 0);
+        } else {
+            Write(QStringLiteral("a.csv"), rows("20"));
+        }
+        Go(QStringLiteral("a.pdf"), moment);
+        QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(batch.readAllStandardError()),
+                 QStringLiteral("a.csv: a planilha mudou no disco enquanto o lote era impresso; nada foi gravado nem "
+                                "registrado\n"));
+        QCOMPARE(batch.exitCode(), 1);
+        QCOMPARE(NumbersOf(QStringLiteral("A")), QStringList());
+        QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
     }

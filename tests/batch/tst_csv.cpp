@@ -61,6 +61,55 @@ private slots:
         }
     }
 
+    // Read from a device a piece at a time, a file gives the records its
+    // text gives, wherever the end of a piece falls: inside a quoted field,
+    // between a carriage return and its line feed, before a doubled quote.
+    void readsADevicePieceByPiece()
+    {
+        const QString block = QStringLiteral("a;\"b\r\nç\";\"d\"\"e\"\r\n;x\r\n\r\nf;\"\"\rg;\"\"\"\"\n");
+        const auto records = [](Csv::Reader& reader) {
+            QStringList read;
+            for (Csv::Record record; reader.Next(record);)
+                read.append(QString::number(record.line) + QStringLiteral(": ") + record.fields.join(u'|'));
+            return read;
+        };
+        for (int shift = 0; shift < int(block.size()) + 2; ++shift) {
+            QString text = QStringLiteral("h;") + QString(shift, u'p') + QStringLiteral("\r\n");
+            while (text.size() < 70 * 1024)
+                text += block;
+            Csv::Reader whole(text, u';');
+            const QStringList expected = records(whole);
+            QByteArray utf8 = text.toUtf8();
+            QBuffer device(&utf8);
+            QVERIFY(device.open(QIODevice::ReadOnly));
+            Csv::Reader pieces(&device, u';');
+            QCOMPARE(records(pieces), expected);
+            // And on from the middle, as a slice of a batch reads it.
+            Csv::Reader first(&device, u';');
+            first.Resume(0, 1);
+            Csv::Record record;
+            for (int row = 0; row < int(expected.size()) / 2; ++row)
+                QVERIFY(first.Next(record));
+            Csv::Reader rest(&device, u';');
+            rest.Resume(first.Position(), first.Line());
+            QCOMPARE(records(rest), expected.mid(expected.size() / 2));
+        }
+        // A quote never closed is told at the line it opens on, from a device as from the text.
+        QByteArray open = "a;b\n" + QByteArray(100 * 1024, 'x') + "\n1;\"aberto\n" + QByteArray(100 * 1024, 'y');
+        QBuffer device(&open);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        Csv::Reader reader(&device, u';');
+        Csv::Record record;
+        try {
+            while (reader.Next(record)) {
+            }
+            QFAIL("no fault found");
+        } catch (const Csv::ECsvError& error) {
+            QCOMPARE(error.Line(), 3);
+            QCOMPARE(error.Field(), 1);
+        }
+    }
+
     void faultsSayTheirLineAndField_data()
     {
         QTest::addColumn<QString>("text");
