@@ -644,7 +644,7 @@ private slots:
                               QCOMPARE(found.size(), std::size_t(1));
                               QCOMPARE(found.front().index, std::size_t(1));
                               // After the batch's own too, as the batch renumbers.
-                numbers[1] = QString::number(std::max<qint64>(*largest, 9) + 1);
+                              numbers[1] = QString::number(std::max<qint64>(*largest, 9) + 1);
                           },
                           {});
         QCOMPARE(calls, taken ? 1 : 0);
