@@ -205,6 +205,10 @@ QString SearchText(const Receipt& r)
 // every lock the process holds on it, and SQLite's with them.
 QMutex openBooksMutex;
 QHash<QString, int> openBooks;
+// The books open here that SQLite found whole, or that were made here: what
+// this process writes to them afterwards SQLite keeps whole, so they are not
+// read through again while they stay open.
+QSet<QString> intactBooks;
 
 QString BookKey(const QString& path)
 {
@@ -646,8 +650,10 @@ struct ReceiptStore::Private
         CloseConnection();
         if (!bookKey.isEmpty()) {
             const QMutexLocker lock(&openBooksMutex);
-            if (--openBooks[bookKey] <= 0)
+            if (--openBooks[bookKey] <= 0) {
                 openBooks.remove(bookKey);
+                intactBooks.remove(bookKey);
+            }
             bookKey.clear();
         }
     }
@@ -760,6 +766,9 @@ ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
         }
         d->bookKey = BookKey(d->path);
         ++openBooks[d->bookKey];
+        // A file made now holds nothing to be damaged.
+        if (!info.exists())
+            intactBooks.insert(d->bookKey);
         lock.unlock();
 
         const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
@@ -860,9 +869,16 @@ void ReceiptStore::EnsureWritable()
 
 void ReceiptStore::CheckIntact()
 {
-    // Once is enough: what this store writes afterwards SQLite keeps whole.
+    // Once is enough: what this process writes afterwards SQLite keeps whole.
     if (d->checked)
         return;
+    {
+        const QMutexLocker lock(&openBooksMutex);
+        if (intactBooks.contains(d->bookKey)) {
+            d->checked = true;
+            return;
+        }
+    }
     const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
     QSqlQuery check(d->db);
     check.setForwardOnly(true);
@@ -875,6 +891,8 @@ void ReceiptStore::CheckIntact()
         throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
     }
     d->checked = true;
+    const QMutexLocker lock(&openBooksMutex);
+    intactBooks.insert(d->bookKey);
 }
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
