@@ -1,16 +1,22 @@
 // The receipt book at 100 000 receipts: recording one more, opening the list
 // window to its first painted rows, a search typed into it, and what the
 // entry window reads from the book once it is up (completions, next number).
-// Prints the median of each in ms; with --make-book PATH it only writes the
-// book, for the start-up figure with a big book.
+// A batch of 10 000 receipts recorded under the lock against the same rows
+// inserted without the check. Prints the median of each in ms; with
+// --make-book PATH it only writes the book, for the start-up figure with a
+// big book.
 #include "bench/AfterPaint.h"
-#include "bookwindow/BookWindow.h"
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
+#include "bookwindow/BookWindow.h"
 #include "entry/Unit1.h"
 #include "toolkit/Application.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -78,6 +84,86 @@ double RecordOne(ReceiptStore& store, int i)
     return Ms(clock);
 }
 
+// A batch of 10 000 receipts into the big book: recorded as the batch
+// records it (staged beforehand, as while its pages are drawn, then under
+// the lock: numbers checked, rows inserted, commit), against the same rows
+// inserted from the same staging table without the check, on another copy
+// of the book over a connection of its own. Returns both in ms.
+constexpr int BatchSize = 10000;
+
+std::pair<double, double> BatchUnderTheLock(const QString& book, const QTemporaryDir& dir, int round)
+{
+    const QString recorded = dir.filePath(QStringLiteral("recorded-%1.sqlite").arg(round));
+    const QString floor = dir.filePath(QStringLiteral("floor-%1.sqlite").arg(round));
+    if (!QFile::copy(book, recorded) || !QFile::copy(book, floor)) {
+        std::fputs("book_bench: the book could not be copied\n", stderr);
+        std::exit(1);
+    }
+    double recordedMs = 0;
+    {
+        ReceiptStore store(recorded);
+        std::vector<QString> numbers;
+        for (int i = 0; i < BatchSize; ++i) {
+            Receipt r;
+            r.Number = QStringLiteral("L%1-%2").arg(round).arg(i);
+            r.Value = QStringLiteral("1.500,00");
+            r.ValueCentavos = 150000;
+            r.ReceivedFrom = QStringLiteral("Inquilino %1").arg(i);
+            r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
+            r.Reference = QStringLiteral("Aluguel de dezembro, apartamento %1").arg(i);
+            store.StageNext(r);
+            numbers.push_back(r.Number);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        store.RecordBatch(
+            numbers, [] { return [](Receipt&) { return false; }; },
+            [](const std::vector<TakenNumber>&, std::optional<qint64>) {
+                std::fputs("book_bench: a number of the batch was taken\n", stderr);
+                std::exit(1);
+            },
+            {});
+        recordedMs = Ms(clock);
+    }
+    double floorMs = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+        db.setDatabaseName(floor);
+        db.open();
+        QSqlQuery query(db);
+        const auto exec = [&](const QString& sql) {
+            if (!query.exec(sql)) {
+                std::fprintf(stderr, "book_bench: %s\n", qPrintable(query.lastError().text()));
+                std::exit(1);
+            }
+        };
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // The staging table as the store makes it, keyed by the row of the batch.
+        QStringList columns = ReceiptStore::ColumnNames().mid(1);
+        columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+        const QString list = columns.join(QStringLiteral(", "));
+        exec(QStringLiteral("ATTACH DATABASE '%1' AS recorded").arg(recorded));
+        exec(QStringLiteral("CREATE TEMPORARY TABLE staged (id INTEGER PRIMARY KEY, ") + list + u')');
+        exec(QStringLiteral("INSERT INTO temp.staged SELECT id, ") + list +
+             QStringLiteral(" FROM recorded.receipts WHERE id > %1").arg(BookSize));
+        exec(QStringLiteral("DETACH DATABASE recorded"));
+        QElapsedTimer clock;
+        clock.start();
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        exec(QStringLiteral("INSERT INTO main.receipts (") + list + QStringLiteral(") SELECT ") + list +
+             QStringLiteral(" FROM temp.staged ORDER BY id"));
+        exec(QStringLiteral("COMMIT"));
+        floorMs = Ms(clock);
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    QFile::remove(recorded);
+    QFile::remove(floor);
+    return {recordedMs, floorMs};
+}
+
 double OpenList(ReceiptStore& store)
 {
     QElapsedTimer clock;
@@ -122,6 +208,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recibos.sqlite"));
     MakeBook(path);
+
+    // Copies of the book as MakeBook left it, before anything else writes to it.
+    std::vector<double> batchRecorded;
+    std::vector<double> batchRatio;
+    for (int round = 0; round < 5; ++round) {
+        const auto [recorded, floor] = BatchUnderTheLock(path, dir, round);
+        batchRecorded.push_back(recorded);
+        batchRatio.push_back(recorded / floor);
+    }
+
     ReceiptStore store(path);
 
     std::vector<double> record;
@@ -186,5 +282,7 @@ int main(int argc, char** argv)
     std::printf("book_sort_number_ms %.4f\n", Median(byNumber));
     std::printf("book_search_max_ms %.4f\n", *std::max_element(search.begin(), search.end()));
     std::printf("book_window_open_ms %.4f\n", Median(window));
+    std::printf("book_batch_recorded_ms %.4f\n", Median(batchRecorded));
+    std::printf("book_batch_lock_ratio %.4f\n", Median(batchRatio));
     return 0;
 }
