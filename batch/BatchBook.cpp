@@ -34,11 +34,7 @@ BatchBook::BatchBook(const QString& path)
 {
     try {
         store_ = std::make_unique<ReceiptStore>(path);
-        if (store_->ReadOnly())
-            throw EBookError(store_->ReadOnlyReason());
-        store_->EnsureWritable();
-        // A batch numbers from the book and adds many receipts to it: never to a damaged one.
-        store_->CheckIntact();
+        Issuing::CheckBeforeBatch(*store_);
     } catch (const EBookError& error) {
         throw BookFailed(error, NothingPrinted);
     }
@@ -82,12 +78,15 @@ void BatchBook::TakeNumbers(const BatchFile& file)
 {
     // The numbers are the book's to check and to change; the rest of each
     // receipt is read again from the file when needed.
-    numbers_.reserve(std::size_t(file.Count()));
-    rows_.reserve(std::size_t(file.Count()));
+    numbers_.numbers.reserve(std::size_t(file.Count()));
+    numbers_.batchGives.reserve(std::size_t(file.Count()));
+    lines_.reserve(std::size_t(file.Count()));
     file.ReadNumbers([&](const QString& number, int line, bool numbered) {
-        numbers_.push_back(number);
-        rows_.push_back({line, numbered});
+        numbers_.numbers.push_back(number);
+        numbers_.batchGives.push_back(numbered);
+        lines_.push_back(line);
     });
+    numbers_.largestGiven = file.LargestGiven();
 }
 
 // The batch's receipts for the book, read from the file again.
@@ -101,7 +100,7 @@ std::function<ReceiptStore::ReceiptFeed()> BatchBook::Feed(const BatchFile& file
 
 void BatchBook::Drawn(const Receipt& receipt)
 {
-    if (stagingFailed_ || staged_ == numbers_.size())
+    if (stagingFailed_ || staged_ == numbers_.numbers.size())
         return;
     ++staged_;
     try {
@@ -112,52 +111,28 @@ void BatchBook::Drawn(const Receipt& receipt)
     }
 }
 
-// Numbers another program took after the batch read the book: the batch's
-// own numbers are taken again after the largest in the book now (and the
-// file's); a number the file gives stops the batch at its row.
-void BatchBook::Renumber(const BatchFile& file, const QString& input, const std::vector<TakenNumber>& taken,
-                         std::optional<qint64> largest, const std::function<void()>& redraw)
-{
-    for (const TakenNumber& number : taken) {
-        if (rows_[number.index].numbered)
-            continue;
-        const QString& mine = numbers_[number.index];
-        const Receipt& other = number.takenBy.receipt;
-        throw BatchFailure::Told(
-            ExitInputErrors,
-            InputName(input) + u':' +
-                Visible(QString::number(rows_[number.index].line) + QStringLiteral(":numero: o recibo Nº ") + mine +
-                        QStringLiteral(" foi emitido em ") + IssuedTo(other) + QStringLiteral(" (Nº ") + other.Number +
-                        QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado")));
-    }
-    qint64 next = std::max(largest.value_or(0), file.LargestGiven().value_or(0)) + 1;
-    qint64 count = 0;
-    for (const Row& row : rows_)
-        count += row.numbered ? 1 : 0;
-    if (count > Numbering::LargestNumber - next + 1)
-        throw BatchFailure(ExitFailed,
-                           QStringLiteral("os números seguintes a ") + QString::number(next - 1) +
-                               QStringLiteral(" passariam de 18 algarismos; nada foi gravado nem registrado"));
-    for (std::size_t i = 0; i < numbers_.size(); ++i)
-        if (rows_[i].numbered)
-            numbers_[i] = QString::number(next++);
-    if (redraw)
-        redraw();
-}
-
 qint64 BatchBook::Record(const BatchFile& file, const QString& input, const std::function<void()>& redraw,
                          const std::function<void()>& issue, const std::optional<PendingOutput>& pending,
                          const QString& nothing)
 {
     try {
-        return store_->RecordBatch(
-            numbers_, Feed(file),
-            [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
-                Renumber(file, input, taken, largest, redraw);
-            },
-            issue, pending);
+        return Issuing::RecordBatch(*store_, numbers_, Feed(file), redraw, issue, pending);
     } catch (const EBookError& error) {
         throw BookFailed(error, nothing);
+    } catch (const Issuing::EBatchRefused& refused) {
+        if (refused.kind == Issuing::EBatchRefused::Kind::NumbersTooLong)
+            throw BatchFailure(ExitFailed,
+                               QStringLiteral("os números seguintes a ") + QString::number(refused.last) +
+                                   QStringLiteral(" passariam de 18 algarismos; nada foi gravado nem registrado"));
+        // A number the file gives, taken by another program while the batch was printed.
+        const Receipt& other = refused.takenBy.receipt;
+        throw BatchFailure::Told(
+            ExitInputErrors,
+            InputName(input) + u':' +
+                Visible(QString::number(lines_[refused.index]) + QStringLiteral(":numero: o recibo Nº ") +
+                        numbers_.numbers[refused.index] + QStringLiteral(" foi emitido em ") + IssuedTo(other) +
+                        QStringLiteral(" (Nº ") + other.Number +
+                        QStringLiteral(") enquanto este lote era impresso; nada foi gravado nem registrado")));
     }
 }
 

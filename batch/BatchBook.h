@@ -3,6 +3,7 @@
 
 #include "batch/BatchFile.h"
 #include "book/ReceiptStore.h"
+#include "issuing/Issuing.h"
 
 #include <QSet>
 #include <QString>
@@ -34,7 +35,7 @@ public:
     // The numbers the file's receipts are to take: the file's own, or the
     // next ones the book gives.
     void TakeNumbers(const BatchFile& file);
-    const QString& NumberOf(std::size_t index) const { return numbers_[index]; }
+    const QString& NumberOf(std::size_t index) const { return numbers_.numbers[index]; }
 
     // A receipt drawn, in the batch's order: the book copies it aside while
     // the other pages are drawn, so that under its lock it only has to take
@@ -42,12 +43,12 @@ public:
     // left alone; a failure here is told when recording.
     void Drawn(const Receipt& receipt);
 
-    // Records the batch under the book's lock, its numbers checked there.
-    // Numbers another program took meanwhile are taken again, and redraw
-    // (when given) puts them on the pages; a number the file itself gives
-    // stops the batch at its row of input. issue runs before the commit,
-    // and pending is kept by the book with the rows. A failure of the book
-    // is told with nothing after it. Returns the pending output's mark.
+    // Records the batch through the issuing of batches: numbers another
+    // program took meanwhile are taken again, and redraw (when given) puts
+    // them on the pages; a number the file itself gives stops the batch at
+    // its row of input. issue runs before the commit, and pending is kept
+    // by the book with the rows. A failure of the book is told with nothing
+    // after it. Returns the pending output's mark.
     qint64 Record(const BatchFile& file, const QString& input, const std::function<void()>& redraw,
                   const std::function<void()>& issue, const std::optional<PendingOutput>& pending,
                   const QString& nothing);
@@ -59,20 +60,11 @@ public:
 private:
     // A question to the book while the input is read: its failure is the book's.
     template <typename Query> auto AskBeforePrinting(Query query);
-    void Renumber(const BatchFile& file, const QString& input, const std::vector<TakenNumber>& taken,
-                  std::optional<qint64> largest, const std::function<void()>& redraw);
     std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file) const;
 
-    // The batch's row behind a receipt: its line and whether its number is the batch's.
-    struct Row
-    {
-        int line = 0;
-        bool numbered = false;
-    };
-
     std::unique_ptr<ReceiptStore> store_;
-    std::vector<QString> numbers_; // of each receipt
-    std::vector<Row> rows_;        // of each receipt
+    Issuing::BatchNumbers numbers_;
+    std::vector<int> lines_; // of each receipt's row
     std::size_t staged_ = 0;
     bool stagingFailed_ = false;
     std::optional<QSet<QString>> activeKeys_; // while the file is read

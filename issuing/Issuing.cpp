@@ -4,6 +4,8 @@
 #include "checks/IssueChecks.h"
 #include "numbering/Numbering.h"
 
+#include <algorithm>
+
 namespace Issuing {
 namespace {
 
@@ -135,6 +137,36 @@ Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin
     else
         recorded.id = issued.id;
     return recorded;
+}
+
+void CheckBeforeBatch(ReceiptStore& book)
+{
+    if (book.ReadOnly())
+        throw EBookError(book.ReadOnlyReason());
+    book.EnsureWritable();
+    book.CheckIntact();
+}
+
+qint64 RecordBatch(ReceiptStore& book, BatchNumbers& batch, const std::function<ReceiptStore::ReceiptFeed()>& feed,
+                   const std::function<void()>& redraw, const std::function<void()>& issue,
+                   const std::optional<PendingOutput>& pending)
+{
+    // Called under the lock with the receipts whose numbers are taken.
+    const auto renumber = [&](const std::vector<TakenNumber>& taken, std::optional<qint64> largest) {
+        for (const TakenNumber& number : taken)
+            if (!batch.batchGives[number.index])
+                throw EBatchRefused(EBatchRefused::Kind::NumberTaken, number.index, number.takenBy, 0);
+        qint64 next = std::max(largest.value_or(0), batch.largestGiven.value_or(0)) + 1;
+        const qint64 count = std::count(batch.batchGives.begin(), batch.batchGives.end(), true);
+        if (count > Numbering::LargestNumber - next + 1)
+            throw EBatchRefused(EBatchRefused::Kind::NumbersTooLong, 0, {}, next - 1);
+        for (std::size_t i = 0; i < batch.numbers.size(); ++i)
+            if (batch.batchGives[i])
+                batch.numbers[i] = QString::number(next++);
+        if (redraw)
+            redraw();
+    };
+    return book.RecordBatch(batch.numbers, feed, renumber, issue, pending);
 }
 
 } // namespace Issuing

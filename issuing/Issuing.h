@@ -82,4 +82,50 @@ Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin
 // "O recibo Nº 2 foi cancelado em 21/12/2026 (motivo)."
 QString CancelledText(const StoredReceipt& voided);
 
+// A batch: many receipts issued into the book at once, from a spreadsheet.
+
+// Throws EBookError unless the book can take a batch now: read-only, locked
+// past the busy timeout, not writable or damaged (a batch numbers from the
+// book and adds many receipts to it).
+void CheckBeforeBatch(ReceiptStore& book);
+
+// The numbers a batch's receipts are to take: each receipt's own, or the
+// next ones the book gives, for those the batch numbers itself.
+struct BatchNumbers
+{
+    std::vector<QString> numbers;       // of each receipt
+    std::vector<bool> batchGives;       // of each receipt: its number is the batch's
+    std::optional<qint64> largestGiven; // the largest number of digits only the receipts give themselves
+};
+
+// Why a batch was not recorded, other than a failure of the book: a number
+// a receipt gives itself was taken by another program after the batch was
+// checked (index, takenBy), or the batch's own numbers would pass the
+// largest number (after `last`).
+class EBatchRefused : public Exception
+{
+public:
+    enum class Kind { NumberTaken, NumbersTooLong };
+    EBatchRefused(Kind kind, std::size_t index, StoredReceipt takenBy, qint64 last)
+        : Exception(QStringLiteral("o lote não foi registrado")), kind(kind), index(index), takenBy(std::move(takenBy)),
+          last(last)
+    {}
+    Kind kind;
+    std::size_t index;
+    StoredReceipt takenBy;
+    qint64 last;
+};
+
+// Records the batch under the book's lock, its numbers checked there. When
+// another program took some of the batch's own numbers meanwhile, all of
+// them are taken again after the largest in the book now and the largest
+// the receipts give, and redraw (when given) puts them on the pages; a
+// number a receipt gives itself refuses the batch. The feed gives every
+// receipt in order, each time from the first; issue runs before the commit,
+// and pending is kept by the book with the rows. Throws EBatchRefused or
+// EBookError, with nothing recorded; returns the pending output's mark.
+qint64 RecordBatch(ReceiptStore& book, BatchNumbers& batch, const std::function<ReceiptStore::ReceiptFeed()>& feed,
+                   const std::function<void()>& redraw, const std::function<void()>& issue,
+                   const std::optional<PendingOutput>& pending);
+
 } // namespace Issuing

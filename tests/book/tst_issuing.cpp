@@ -126,6 +126,91 @@ private slots:
         QVERIFY(recorded.taken->text.contains(QStringLiteral("para Intruso")));
     }
 
+    // A batch's numbers under the lock: the batch's own, taken meanwhile by
+    // another program, all move after the largest in the book and the
+    // largest the rows give, and the pages are drawn again once; a number a
+    // row gives itself, taken, refuses the batch, as do numbers that would
+    // pass 18 digits; refused, nothing is recorded.
+    void aBatchTakesItsNumbersUnderTheLock_data()
+    {
+        QTest::addColumn<QStringList>("inBook");     // recorded meanwhile by another program
+        QTest::addColumn<QStringList>("numbers");    // the batch's, before the lock
+        QTest::addColumn<QList<bool>>("batchGives"); // of each
+        QTest::addColumn<QStringList>("recorded");   // as recorded; empty when refused
+        QTest::addColumn<int>("redrawn");
+        QTest::addColumn<int>("refusedAt"); // -1: not refused for a number taken
+        QTest::newRow("nothing taken") << QStringList{"1"} << QStringList{"2", "9", "3"}
+                                       << QList<bool>{true, false, true} << QStringList{"2", "9", "3"} << 0 << -1;
+        QTest::newRow("the batch's own taken: after the largest the rows give")
+            << QStringList{"3"} << QStringList{"2", "9", "3"} << QList<bool>{true, false, true}
+            << QStringList{"10", "9", "11"} << 1 << -1;
+        QTest::newRow("the batch's own taken: after the largest in the book")
+            << QStringList{"2", "40"} << QStringList{"2", "9", "3"} << QList<bool>{true, false, true}
+            << QStringList{"41", "9", "42"} << 1 << -1;
+        QTest::newRow("a number a row gives, taken") << QStringList{"009"} << QStringList{"2", "9", "3"}
+                                                     << QList<bool>{true, false, true} << QStringList{} << 0 << 1;
+        QTest::newRow("past 18 digits") << QStringList{"2", "999999999999999999"} << QStringList{"2"}
+                                        << QList<bool>{true} << QStringList{} << 0 << -1;
+    }
+
+    void aBatchTakesItsNumbersUnderTheLock()
+    {
+        QFETCH(QStringList, inBook);
+        QFETCH(QStringList, numbers);
+        QFETCH(QList<bool>, batchGives);
+        QFETCH(QStringList, recorded);
+        QFETCH(int, redrawn);
+        QFETCH(int, refusedAt);
+        const QString path = NewBook();
+        ReceiptStore book(path);
+        Issuing::CheckBeforeBatch(book);
+        Issuing::BatchNumbers batch;
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            batch.numbers.push_back(numbers[i]);
+            batch.batchGives.push_back(batchGives[i]);
+            if (!batchGives[i])
+                batch.largestGiven = std::max(batch.largestGiven.value_or(0), numbers[i].toLongLong());
+        }
+        const std::vector<Receipt> receipts(std::size_t(numbers.size()), Sound(QString(), QStringLiteral("Lote")));
+        const auto feed = [&] {
+            return [&, next = std::size_t(0)](Receipt& receipt) mutable {
+                if (next == receipts.size())
+                    return false;
+                receipt = receipts[next++];
+                return true;
+            };
+        };
+        {
+            ReceiptStore other(path);
+            for (const QString& number : inBook)
+                QVERIFY(other.IssueOne(Sound(number, QStringLiteral("Outro"))).id > 0);
+        }
+        int redraws = 0;
+        bool issued = false;
+        try {
+            Issuing::RecordBatch(
+                book, batch, feed, [&] { ++redraws; }, [&] { issued = true; }, std::nullopt);
+            QVERIFY(!recorded.isEmpty());
+        } catch (const Issuing::EBatchRefused& refused) {
+            QVERIFY(recorded.isEmpty());
+            QCOMPARE(refused.kind, refusedAt >= 0 ? Issuing::EBatchRefused::Kind::NumberTaken
+                                                  : Issuing::EBatchRefused::Kind::NumbersTooLong);
+            if (refusedAt >= 0) {
+                QCOMPARE(refused.index, std::size_t(refusedAt));
+                QCOMPARE(refused.takenBy.receipt.ReceivedFrom, QStringLiteral("Outro"));
+            } else {
+                QCOMPARE(refused.last, qint64(999999999999999999));
+            }
+        }
+        QCOMPARE(redraws, redrawn);
+        QCOMPARE(issued, !recorded.isEmpty());
+        QStringList inTheBook;
+        for (const StoredReceipt& stored : book.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100))
+            if (stored.receipt.ReceivedFrom == QStringLiteral("Lote"))
+                inTheBook << stored.receipt.Number;
+        QCOMPARE(inTheBook, recorded);
+    }
+
     void withoutABookOnlyTheChecksAreAsked()
     {
         Receipt receipt = Sound(QString());
