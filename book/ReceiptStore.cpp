@@ -1014,8 +1014,40 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
     };
     qint64 mark = 0;
     const QString what = QStringLiteral("os recibos não puderam ser gravados");
+    // Once the rows are in: the note of the output, and what runs before the commit.
+    const auto finish = [&] {
+        if (pending) {
+            QSqlQuery note = d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
+            note.addBindValue(pending->partial);
+            note.addBindValue(pending->target);
+            d->Exec(note, what);
+            mark = note.lastInsertId().toLongLong();
+        }
+        if (beforeCommit)
+            beforeCommit();
+    };
     try {
         d->Write(what, [&] {
+            // The staged rows whose numbers receipts that are not voided
+            // carry, read under the lock in one statement.
+            QStringList columns = Columns.mid(1);
+            columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+            const QString list = columns.join(QStringLiteral(", "));
+            const QString insert = QStringLiteral("INSERT INTO main.receipts (") + list + QStringLiteral(") SELECT ") +
+                                   list + QStringLiteral(" FROM temp.staged_receipts ORDER BY id");
+            // Most batches take numbers nobody took: where the book's index
+            // forbids a number twice, the insert itself finds a clash, which
+            // undoes it, and only then are the clashes looked for.
+            if (d->HasActiveNumberIndex()) {
+                QSqlQuery first(d->db);
+                if (first.exec(insert)) {
+                    finish();
+                    return;
+                }
+                bool known = false;
+                if ((first.lastError().nativeErrorCode().toInt(&known) & 0xff) != SQLITE_CONSTRAINT || !known)
+                    throw d->Error(what, first.lastError());
+            }
             // The staged rows whose numbers receipts that are not voided
             // carry, read under the lock in one statement.
             QSqlQuery clash = d->Prepare(QStringLiteral(
@@ -1037,22 +1069,8 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
                 restage();
             }
             // Numbers the batch repeats itself ("42" and "042") the index refuses here.
-            QStringList columns = Columns.mid(1);
-            columns << QStringLiteral("number_key") << QStringLiteral("search_text");
-            const QString list = columns.join(QStringLiteral(", "));
-            d->Exec(QStringLiteral("INSERT INTO main.receipts (") + list + QStringLiteral(") SELECT ") + list +
-                        QStringLiteral(" FROM temp.staged_receipts ORDER BY id"),
-                    what);
-            if (pending) {
-                QSqlQuery note =
-                    d->Prepare(QStringLiteral("INSERT INTO pending_outputs (partial, target) VALUES (?, ?)"));
-                note.addBindValue(pending->partial);
-                note.addBindValue(pending->target);
-                d->Exec(note, what);
-                mark = note.lastInsertId().toLongLong();
-            }
-            if (beforeCommit)
-                beforeCommit();
+            d->Exec(insert, what);
+            finish();
         });
     } catch (...) {
         d->Unstage();
