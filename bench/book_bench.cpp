@@ -212,7 +212,7 @@ int main(int argc, char** argv)
     // Copies of the book as MakeBook left it, before anything else writes to it.
     std::vector<double> batchRecorded;
     std::vector<double> batchRatio;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
         const auto [recorded, floor] = BatchUnderTheLock(path, dir, round);
         batchRecorded.push_back(recorded);
         batchRatio.push_back(recorded / floor);
