@@ -143,7 +143,12 @@ std::pair<double, double> BatchUnderTheLock(const QString& book, const QTemporar
         QStringList columns = ReceiptStore::ColumnNames().mid(1);
         columns << QStringLiteral("number_key") << QStringLiteral("search_text");
         const QString list = columns.join(QStringLiteral(", "));
-        exec(QStringLiteral("ATTACH DATABASE '%1' AS recorded").arg(recorded));
+        query.prepare(QStringLiteral("ATTACH DATABASE ? AS recorded"));
+        query.addBindValue(recorded);
+        if (!query.exec()) {
+            std::fprintf(stderr, "book_bench: %s\n", qPrintable(query.lastError().text()));
+            std::exit(1);
+        }
         exec(QStringLiteral("CREATE TEMPORARY TABLE staged (id INTEGER PRIMARY KEY, ") + list + u')');
         exec(QStringLiteral("INSERT INTO temp.staged SELECT id, ") + list +
              QStringLiteral(" FROM recorded.receipts WHERE id > %1").arg(BookSize));

@@ -3,6 +3,7 @@
 // with RFC 4180 quoting reads back as it was written.
 #include "csv/Csv.h"
 
+#include <QBuffer>
 #include <QString>
 #include <QStringList>
 
@@ -39,18 +40,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = Csv::Decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const int lines = LineCount(text);
 
-    // Any text.
-    Csv::Reader reader(text, Csv::DetectSeparator(text));
-    Csv::Record record;
-    int last = 0;
-    try {
-        while (reader.Next(record)) {
-            Check(record.line > last && record.line <= lines && !record.fields.isEmpty());
-            last = record.line;
+    // Any text; read from its UTF-8, held or from a device as a file is,
+    // the same records or the same fault.
+    const QByteArray bytes = Csv::ToUtf8(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    Check(QString::fromUtf8(bytes) == text && Csv::DetectSeparator(bytes) == Csv::DetectSeparator(text));
+    QByteArray piecesOf = bytes;
+    QBuffer device(&piecesOf);
+    device.open(QIODevice::ReadOnly);
+    Csv::Reader readers[] = {Csv::Reader(text, Csv::DetectSeparator(text)),
+                             Csv::Reader(bytes, Csv::DetectSeparator(bytes)),
+                             Csv::Reader(&device, Csv::DetectSeparator(bytes))};
+    QStringList told[3];
+    for (int kind = 0; kind < 3; ++kind) {
+        Csv::Record record;
+        int last = 0;
+        try {
+            while (readers[kind].Next(record)) {
+                Check(record.line > last && record.line <= lines && !record.fields.isEmpty());
+                last = record.line;
+                told[kind] << QString::number(record.line) + u':' + record.fields.join(QChar(0x1F));
+            }
+        } catch (const Csv::ECsvError& error) {
+            Check(error.Line() >= 1 && error.Line() <= lines && error.Field() >= 0);
+            told[kind] << QString::number(error.Line()) + u'!' + QString::number(error.Field());
         }
-    } catch (const Csv::ECsvError& error) {
-        Check(error.Line() >= 1 && error.Line() <= lines && error.Field() >= 0);
     }
+    Check(told[1] == told[0] && told[2] == told[0]);
 
     // The text as a table: records split at U+001E, fields at U+001F.
     QList<QStringList> table;
