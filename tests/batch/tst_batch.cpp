@@ -1028,6 +1028,32 @@ private slots:
             QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
     }
 
+    // A spreadsheet named through a pipe is read once, to its end, and held:
+    // the batch does not wait on the pipe again for its rows.
+    void aSpreadsheetThroughANamedPipeIsReadOnce()
+    {
+        QVERIFY(mkfifo(QFile::encodeName(Path(QStringLiteral("lote.csv"))).constData(), 0600) == 0);
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 1; row <= 200; ++row)
+            csv += QByteArray::number(row) + ";10;A\n";
+        QProcess batch;
+        Prepare(batch, QStringLiteral("4"));
+        batch.start(QStringLiteral(RECIBO_PROGRAM),
+                    {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
+                     QStringLiteral("a.pdf"), QStringLiteral("--no-register")});
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        {
+            // Opened once the batch opens it to read.
+            QFile pipe(Path(QStringLiteral("lote.csv")));
+            QVERIFY(pipe.open(QIODevice::WriteOnly));
+            QCOMPARE(pipe.write(csv), csv.size());
+        }
+        QVERIFY2(Finished(batch, 60000), qPrintable(batch.errorString()));
+        QCOMPARE(QString::fromUtf8(batch.readAllStandardError()), QString());
+        QCOMPARE(batch.exitCode(), 0);
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), 199, 200), (QStringList{"199", "200"}));
+    }
+
     // Killed outright at any moment, a batch leaves either all of it, PDF
     // and rows, or none of it and the earlier PDF: once the book has been
     // opened again, which finishes what the batch had recorded.
