@@ -77,6 +77,12 @@ QString Text(const QString& field)
 
 QString Text(const QByteArray& field)
 {
+    // A byte order mark that begins a field is text, as it is in the text
+    // read whole: QString::fromUtf8 would drop it.
+    if (field.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(field);
+    }
     return QString::fromUtf8(field);
 }
 

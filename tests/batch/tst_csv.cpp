@@ -28,6 +28,8 @@ private slots:
             << QStringLiteral("5\" tela;2\n") << QStringList{"1: 5\" tela|2"};
         QTest::newRow("letters beyond ASCII, quoted and not")
             << QStringLiteral("São;\"Conceição\n“x”\";€\n") << QStringList{"1: São|Conceição\n“x”|€"};
+        QTest::newRow("a byte order mark inside the text is text")
+            << QStringLiteral("a;\uFEFFb;\"\uFEFFc\"\n") << QStringList{"1: a|\uFEFFb|\uFEFFc"};
     }
 
     // The same records from the text and from its UTF-8, and from a reader
