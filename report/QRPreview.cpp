@@ -1,7 +1,6 @@
 // The print preview TQRPreview: a page source shown, zoomed and turned; print, save and open told by signals.
 #include "report/QRPreview.h"
 
-#include "dialogs/Dialogs.h"
 #include "record/Exception.h"
 
 #include <QAction>
@@ -510,7 +509,7 @@ void TQRPreview::SavePrepared(const std::function<void()>& save, const QString& 
     try {
         save();
     } catch (const Exception& error) {
-        Dialogs::ShowError(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
+        emit Failed(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
         return;
     }
     status_->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(path)), StatusMilliseconds);
@@ -540,7 +539,7 @@ void TQRPreview::Opened(const QString& path)
 
 void TQRPreview::NotOpened(const QString& message)
 {
-    Dialogs::ShowError(message);
+    emit Failed(message);
 }
 
 bool TQRPreview::Deliver(const std::function<bool()>& deliver, const QString& savedTo)
@@ -550,7 +549,7 @@ bool TQRPreview::Deliver(const std::function<bool()>& deliver, const QString& sa
             return false;
     } catch (const Exception& error) {
         // The printer's or the system's own words say what went wrong.
-        Dialogs::ShowError(error.Message());
+        emit Failed(error.Message());
         return false;
     }
     emit Issued();

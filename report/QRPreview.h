@@ -53,7 +53,8 @@ struct TQRSaveChoice
 //
 // It asks its report nothing: Print, Save and Open are told by signals, and
 // whoever issues the page answers by choosing the printer or the file here
-// and delivering the page through Deliver.
+// and delivering the page through Deliver; a failure is told by Failed, for
+// the window layer's error box, so the preview opens no message box itself.
 class TQRPreview : public QWidget
 {
     Q_OBJECT
@@ -75,12 +76,12 @@ public:
     std::optional<TQRSaveChoice> ChooseSaveFile();
     // Runs `deliver`, which prints or writes the page (throwing Exception
     // when that fails) and returns false when nothing was issued after all;
-    // a failure is told in the error box. Issued follows a delivery, and
+    // a failure is told by Failed. Issued follows a delivery, and
     // `savedTo` is then told on the status line.
     bool Deliver(const std::function<bool()>& deliver, const QString& savedTo = {});
-    // A prepared report written to `path` by `save`; its failure is told.
+    // A prepared report written to `path` by `save`; its failure is told by Failed.
     void SavePrepared(const std::function<void()>& save, const QString& path);
-    // The answer to OpenRequested: opened, or the message why not.
+    // The answer to OpenRequested: opened, or the message why not (told by Failed).
     void Opened(const QString& path);
     void NotOpened(const QString& message);
 
@@ -110,6 +111,9 @@ signals:
     void OpenRequested(const QString& path);
     // A print or an export succeeded.
     void Issued();
+    // A print, a save or an open failed: the message for the user, which
+    // whoever issues the page tells.
+    void Failed(const QString& message);
     // The user accepted these in the print dialog or the page set-up.
     void PrinterChosen(const QPrinter& printer);
     void PageLayoutChosen(const QPageLayout& layout);

@@ -406,12 +406,47 @@ TQRPreviewPages TQuickRep::PreviewPages() const
     pages.Title = reportTitle_;
     pages.CopiesPerSheet = copiesPerSheet_;
     pages.TwoCopiesFit = TwoCopiesFit();
-    if (PreparedFormat.Save) {
-        pages.PreparedSuffix = PreparedFormat.Suffix;
-        pages.PreparedDescription = PreparedFormat.Description;
+    if (pageSource_.Save) {
+        pages.PreparedSuffix = pageSource_.PreparedSuffix;
+        pages.PreparedDescription = pageSource_.PreparedDescription;
     }
-    pages.CanOpen = bool(PreparedFormat.Load);
+    pages.CanOpen = bool(pageSource_.Open);
     return pages;
+}
+
+void TQuickRep::SavePrepared(const QString& path) const
+{
+    if (pageSource_.Save)
+        pageSource_.Save(path);
+}
+
+void TQuickRep::OpenPrepared(const QString& path)
+{
+    // Opening hands the report a new page source, this one among what it
+    // replaces: the call runs on a copy.
+    if (const auto open = pageSource_.Open)
+        open(path);
+}
+
+namespace {
+
+std::function<void(const QString& message)>& ErrorReporter()
+{
+    static std::function<void(const QString& message)> reporter;
+    return reporter;
+}
+
+} // namespace
+
+void TQuickRep::SetErrorReporter(std::function<void(const QString& message)> reporter)
+{
+    ErrorReporter() = std::move(reporter);
+}
+
+void TQuickRep::ReportError(const QString& message)
+{
+    if (ErrorReporter())
+        ErrorReporter()(message);
 }
 
 void TQuickRep::RefreshPreview()
@@ -427,6 +462,7 @@ TQRPreview* TQuickRep::CreatePreview()
     auto* preview = new TQRPreview(PreviewPages(), qobject_cast<QWidget*>(parent()));
     SetupPrinter(preview->Printer());
     connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
+    connect(preview, &TQRPreview::Failed, this, &TQuickRep::ReportError);
     connect(preview, &TQRPreview::PrintRequested, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::PrintRequested)))
             emit PrintRequested();
@@ -440,10 +476,10 @@ TQRPreview* TQuickRep::CreatePreview()
             SaveFromPreview();
     });
     connect(preview, &TQRPreview::OpenRequested, this, [this](const QString& path) {
-        if (!preview_ || !PreparedFormat.Load)
+        if (!preview_ || !pageSource_.Open)
             return;
         try {
-            PreparedFormat.Load(path);
+            OpenPrepared(path);
         } catch (const Exception& error) {
             preview_->NotOpened(error.Message());
             return;
@@ -501,7 +537,7 @@ void TQuickRep::SaveFromPreview(const TIssue& issue)
     if (!choice || !preview)
         return;
     if (choice->Prepared) {
-        preview->SavePrepared([&] { PreparedFormat.Save(choice->Path); }, choice->Path);
+        preview->SavePrepared([&] { SavePrepared(choice->Path); }, choice->Path);
         return;
     }
     QPrinter pdf(QPrinter::HighResolution);

@@ -249,12 +249,23 @@ public:
     // (0-based) is drawn, the painter's device showing the whole sheet from
     // its top-left corner at the device's own resolution. Unset: one page
     // of the bands as they stand.
+    //
+    // The pages' contents may also be kept in a file of their own ("prepared
+    // report"), to be printed again later: Save writes it, Open reads one and
+    // hands the report the pages it holds (a new page source). Both throw
+    // Exception with what went wrong; a failed Open changes nothing. The
+    // preview offers saving when Save is set and opening when Open is.
     struct TPageSource
     {
         int PageCount = 1;
         std::function<void(QPainter& painter, int page)> Paint;
+        QString PreparedSuffix;      // without the dot
+        QString PreparedDescription; // for the file dialogs' filter
+        std::function<void(const QString& path)> Save;
+        std::function<void(const QString& path)> Open;
     };
     void SetPageSource(TPageSource source) { pageSource_ = std::move(source); }
+    const TPageSource& PageSource() const { return pageSource_; }
     int PageCount() const { return pageSource_.Paint ? pageSource_.PageCount : 1; }
 
     // Draws the first page, from the page source. Every way out of the
@@ -303,18 +314,18 @@ public:
     void PrintFromPreview(const TIssue& issue = {});
     void SaveFromPreview(const TIssue& issue = {});
 
-    // Saving the report's contents into a file of its own and loading them
-    // again ("prepared report"), offered by the preview when set. Save and
-    // Load throw Exception with what went wrong; a failed Load changes
-    // nothing.
-    struct TPreparedFormat
-    {
-        QString Suffix;      // without the dot
-        QString Description; // for the file dialogs' filter
-        std::function<void(const QString& path)> Save;
-        std::function<void(const QString& path)> Load;
-    };
-    TPreparedFormat PreparedFormat;
+    // Saves the pages' contents as a prepared report and opens one, as the
+    // page source does (see TPageSource); they throw Exception with what
+    // went wrong, and do nothing on a report whose pages are not kept so.
+    void SavePrepared(const QString& path) const;
+    void OpenPrepared(const QString& path);
+
+    // How a failure the user is to see is told: a print, save or open from
+    // the preview that failed, a prepared report that cannot be used. The
+    // window layer hands its error box at start-up; without one nothing is
+    // told (the batch tells its own way). An empty function removes it.
+    static void SetErrorReporter(std::function<void(const QString& message)> reporter);
+    static void ReportError(const QString& message);
 
 signals:
     // The user asked the preview to print or to save the page. Whoever

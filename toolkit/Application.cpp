@@ -1,9 +1,10 @@
 // The application object: the title, Qt's translations and the error box for escaped errors.
 #include "toolkit/Application.h"
 
-#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "extens/Extens.h"
+#include "record/Exception.h"
+#include "report/QuickRep.h"
 #include "toolkit/Style.h"
 
 #include <QFileInfo>
@@ -37,6 +38,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
     // An amount typed out of range is told in the message box.
     Extens::SetOutOfRangeReporter(&Dialogs::ShowMessage);
+    // A print, a save or a prepared receipt that failed, in the error box.
+    TQuickRep::SetErrorReporter(&Dialogs::ShowError);
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
     auto* translator = new QTranslator(this);
@@ -54,6 +57,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
 TApplication::~TApplication()
 {
     Extens::SetOutOfRangeReporter(nullptr);
+    TQuickRep::SetErrorReporter(nullptr);
 }
 
 TApplication* TApplication::Instance()

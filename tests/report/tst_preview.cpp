@@ -116,7 +116,7 @@ private:
     Receipt KeptReceipt()
     {
         const QString path = dir_.filePath(QStringLiteral("kept.recibo"));
-        report_->PreparedFormat.Save(path);
+        report_->SavePrepared(path);
         const PreparedReceiptRead read = ReadPreparedReceipt(path);
         QFile::remove(path);
         return read.Prepared ? read.Prepared->Fields : Receipt{};
@@ -542,7 +542,9 @@ private slots:
         // What the preview's "Open..." loaded, as the report's own loading
         // returns it.
         Receipt opened;
-        report_->PreparedFormat.Load = [&](const QString& file) { opened = LoadPreparedReceipt(*report_, file); };
+        TQuickRep::TPageSource pages = report_->PageSource();
+        pages.Open = [&](const QString& file) { opened = LoadPreparedReceipt(*report_, file); };
+        report_->SetPageSource(std::move(pages));
         QSignalSpy issued(report_.get(), &TQuickRep::Issued);
         const QString pdf = dir_.filePath(QStringLiteral("reprint.pdf"));
         WhileOpen([&](TQRPreview& preview) {
