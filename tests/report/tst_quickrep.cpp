@@ -1,4 +1,4 @@
-// The report layer on its own: a small report of one band, drawn onto an
+// The report components on their own: a small report of one band, drawn onto an
 // image and printed to PDF.
 
 #include "report/QRPreview.h"
