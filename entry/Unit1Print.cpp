@@ -6,9 +6,9 @@
 #include "bookwindow/BookWindow.h"
 #include "dialogs/Dialogs.h"
 #include "issuing/Issuing.h"
+#include "preview/QRPreview.h"
 #include "record/Exception.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 

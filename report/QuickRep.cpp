@@ -1,7 +1,7 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "report/QuickRep.h"
 
-#include "report/QRPreview.h"
+#include "report/PreviewWindow.h"
 
 #include <dlfcn.h>
 
@@ -436,11 +436,22 @@ std::function<void(const QString& message)>& ErrorReporter()
     return reporter;
 }
 
+TQuickRep::TPreviewMaker& PreviewMaker()
+{
+    static TQuickRep::TPreviewMaker maker;
+    return maker;
+}
+
 } // namespace
 
 void TQuickRep::SetErrorReporter(std::function<void(const QString& message)> reporter)
 {
     ErrorReporter() = std::move(reporter);
+}
+
+void TQuickRep::SetPreviewMaker(TPreviewMaker maker)
+{
+    PreviewMaker() = std::move(maker);
 }
 
 void TQuickRep::ReportError(const QString& message)
@@ -457,25 +468,27 @@ void TQuickRep::RefreshPreview()
     preview_->Refresh(PreviewPages());
 }
 
-TQRPreview* TQuickRep::CreatePreview()
+TQRPreviewWindow* TQuickRep::CreatePreview()
 {
-    auto* preview = new TQRPreview(PreviewPages(), qobject_cast<QWidget*>(parent()));
+    if (!PreviewMaker())
+        return nullptr;
+    TQRPreviewWindow* preview = PreviewMaker()(PreviewPages(), qobject_cast<QWidget*>(parent()));
     SetupPrinter(preview->Printer());
-    connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
-    connect(preview, &TQRPreview::Failed, this, &TQuickRep::ReportError);
-    connect(preview, &TQRPreview::PrintRequested, this, [this] {
+    connect(preview, &TQRPreviewWindow::Issued, this, &TQuickRep::Issued);
+    connect(preview, &TQRPreviewWindow::Failed, this, &TQuickRep::ReportError);
+    connect(preview, &TQRPreviewWindow::PrintRequested, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::PrintRequested)))
             emit PrintRequested();
         else
             PrintFromPreview();
     });
-    connect(preview, &TQRPreview::SaveRequested, this, [this] {
+    connect(preview, &TQRPreviewWindow::SaveRequested, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::SaveRequested)))
             emit SaveRequested();
         else
             SaveFromPreview();
     });
-    connect(preview, &TQRPreview::OpenRequested, this, [this](const QString& path) {
+    connect(preview, &TQRPreviewWindow::OpenRequested, this, [this](const QString& path) {
         if (!preview_ || !pageSource_.Open)
             return;
         try {
@@ -487,15 +500,15 @@ TQRPreview* TQuickRep::CreatePreview()
         RefreshPreview();
         preview_->Opened(path);
     });
-    connect(preview, &TQRPreview::PageLayoutChosen, this, [this](const QPageLayout& layout) {
+    connect(preview, &TQRPreviewWindow::PageLayoutChosen, this, [this](const QPageLayout& layout) {
         SetPageLayout(layout);
         RefreshPreview();
     });
-    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, [this](int copies) {
+    connect(preview, &TQRPreviewWindow::CopiesPerSheetChosen, this, [this](int copies) {
         SetCopiesPerSheet(copies);
         RefreshPreview();
     });
-    connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
+    connect(preview, &TQRPreviewWindow::PrinterChosen, this, [this](const QPrinter& printer) {
         PrinterSettings.Copies = printer.copyCount();
         PrinterSettings.Duplex = printer.duplex();
         const bool range = printer.printRange() == QPrinter::PageRange;
@@ -510,7 +523,7 @@ void TQuickRep::PrintFromPreview(const TIssue& issue)
     if (!preview_)
         return;
     // A preview may outlive a question's answer by a closing owner.
-    const QPointer<TQRPreview> preview = preview_;
+    const QPointer<TQRPreviewWindow> preview = preview_;
     SetupPrinter(preview->Printer());
     if (!preview->ChoosePrinter() || !preview)
         return;
@@ -532,7 +545,7 @@ void TQuickRep::SaveFromPreview(const TIssue& issue)
 {
     if (!preview_)
         return;
-    const QPointer<TQRPreview> preview = preview_;
+    const QPointer<TQRPreviewWindow> preview = preview_;
     const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile();
     if (!choice || !preview)
         return;
@@ -559,7 +572,9 @@ void TQuickRep::Preview()
     // The window is built once and shown again for every preview.
     if (!preview_)
         preview_ = CreatePreview();
-    TQRPreview* preview = preview_;
+    TQRPreviewWindow* preview = preview_;
+    if (!preview)
+        return;
     RefreshPreview();
     if (preview->isVisible()) {
         preview->raise();
@@ -567,7 +582,7 @@ void TQuickRep::Preview()
         return;
     }
     QEventLoop loop;
-    connect(preview, &TQRPreview::Closed, &loop, &QEventLoop::quit);
+    connect(preview, &TQRPreviewWindow::Closed, &loop, &QEventLoop::quit);
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     preview->show();
@@ -577,11 +592,11 @@ void TQuickRep::Preview()
 
 void TQuickRep::RedrawPreview()
 {
-    if (TQRPreview* preview = PreviewWindow())
+    if (TQRPreviewWindow* preview = PreviewWindow())
         preview->Refresh(PreviewPages());
 }
 
-TQRPreview* TQuickRep::PreviewWindow() const
+TQRPreviewWindow* TQuickRep::PreviewWindow() const
 {
     return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }

@@ -19,7 +19,8 @@
 
 class QPainter;
 class TQRBand;
-class TQRPreview;
+class TQRPreviewWindow;
+struct TQRPreviewPages;
 
 // A print that failed; the message is the printer's or the system's own words.
 class EPrintError : public Exception
@@ -294,11 +295,18 @@ public:
     // parent window and closes with it, and returns once the preview is
     // closed or the program is ending; the other windows stay usable
     // meanwhile. While a preview is open, a further call refreshes that
-    // preview, raises it and returns at once.
+    // preview, raises it and returns at once. Without a way to make the
+    // window (SetPreviewMaker), nothing is shown.
     void Preview();
 
+    // How the preview window is made: the window layer hands it at start-up
+    // (TQRPreview), so that the page needs no window of its own. An empty
+    // function removes it.
+    using TPreviewMaker = std::function<TQRPreviewWindow*(TQRPreviewPages pages, QWidget* owner)>;
+    static void SetPreviewMaker(TPreviewMaker maker);
+
     // The open preview, if any.
-    TQRPreview* PreviewWindow() const;
+    TQRPreviewWindow* PreviewWindow() const;
     // The open preview draws the page again as it now stands, its printer
     // left as the user last set it up.
     void RedrawPreview();
@@ -338,9 +346,9 @@ signals:
     void Issued();
 
 private:
-    TQRPreview* CreatePreview();
+    TQRPreviewWindow* CreatePreview();
     // What the preview shows, as the report now stands.
-    struct TQRPreviewPages PreviewPages() const;
+    TQRPreviewPages PreviewPages() const;
     // The preview set up and drawn again as the report now stands.
     void RefreshPreview();
 
@@ -350,5 +358,5 @@ private:
     std::vector<TQRBand*> bands_;
     int copiesPerSheet_ = 1;
     TPageSource pageSource_;
-    QPointer<TQRPreview> preview_;
+    QPointer<TQRPreviewWindow> preview_;
 };

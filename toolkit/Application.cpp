@@ -3,6 +3,7 @@
 
 #include "dialogs/Dialogs.h"
 #include "extens/Extens.h"
+#include "preview/QRPreview.h"
 #include "record/Exception.h"
 #include "report/QuickRep.h"
 #include "toolkit/Style.h"
@@ -38,7 +39,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
     // An amount typed out of range is told in the message box.
     Extens::SetOutOfRangeReporter(&Dialogs::ShowMessage);
-    // A print, a save or a prepared receipt that failed, in the error box.
+    // A report is previewed in our preview window; a print, a save or a
+    // prepared receipt that failed is told in the error box.
+    TQuickRep::SetPreviewMaker([](TQRPreviewPages pages, QWidget* owner) -> TQRPreviewWindow* {
+        return new TQRPreview(std::move(pages), owner);
+    });
     TQuickRep::SetErrorReporter(&Dialogs::ShowError);
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
@@ -46,10 +51,15 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
-    // Our own words where Qt has none, built into the program.
-    auto* own = new QTranslator(this);
-    if (own->load(QLocale::system(), QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        installTranslator(own);
+    // Our own words where Qt has none, built into the program: the page's
+    // and the preview's.
+    for (const QString& words : {QStringLiteral("recibo"), QStringLiteral("recibo_preview")}) {
+        auto* own = new QTranslator(this);
+        if (own->load(QLocale::system(), words, QStringLiteral("_"), QStringLiteral(":/i18n")))
+            installTranslator(own);
+        else
+            delete own;
+    }
 
     setStyle(new TStyle(style()->name()));
 }
@@ -58,6 +68,7 @@ TApplication::~TApplication()
 {
     Extens::SetOutOfRangeReporter(nullptr);
     TQuickRep::SetErrorReporter(nullptr);
+    TQuickRep::SetPreviewMaker(nullptr);
 }
 
 TApplication* TApplication::Instance()

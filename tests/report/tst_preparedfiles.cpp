@@ -2,8 +2,8 @@
 // and that nothing already saved changes.
 
 #include "dialogs/Dialogs.h"
+#include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/support/ModalWatcher.h"

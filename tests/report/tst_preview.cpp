@@ -3,8 +3,8 @@
 // and opening a prepared receipt, and the messages for files it refuses.
 
 #include "entry/Unit1.h"
+#include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -130,7 +130,7 @@ private:
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
-            TQRPreview* preview = report_->PreviewWindow();
+            TQRPreview* preview = TQRPreview::Of(*report_);
             if (ran || !preview || !preview->isVisible())
                 return;
             ran = true;

@@ -1,7 +1,7 @@
 // The report components on their own: a small report of one band, drawn onto an
 // image and printed to PDF.
 
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"

@@ -1,7 +1,8 @@
 // The print preview TQRPreview: a page source shown, zoomed and turned; print, save and open told by signals.
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 
 #include "record/Exception.h"
+#include "report/QuickRep.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -96,7 +97,7 @@ QString Plain(QString text)
 } // namespace
 
 TQRPreview::TQRPreview(TQRPreviewPages pages, QWidget* owner)
-    : QWidget(owner, Qt::Window), pages_(std::move(pages)), printer_(QPrinter::HighResolution)
+    : TQRPreviewWindow(owner, Qt::Window), pages_(std::move(pages)), printer_(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("QRPreview"));
     // The caption stays as the report pack has always named it.
@@ -266,6 +267,11 @@ TQRPreview::~TQRPreview()
     // is half gone.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
+}
+
+TQRPreview* TQRPreview::Of(const TQuickRep& report)
+{
+    return qobject_cast<TQRPreview*>(report.PreviewWindow());
 }
 
 void TQRPreview::Refresh(TQRPreviewPages pages)
