@@ -733,6 +733,41 @@ private slots:
         for (const QString& message : printed)
             QVERIFY2(!message.contains(QStringLiteral("QPageSetupDialog")), qPrintable(message));
     }
+
+    // The name a saved page is offered under.
+    void pdfFileNameIsAPlainFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("number") << "Recibo 123"
+                                << "Recibo 123.pdf";
+        QTest::newRow("no number") << "Recibo "
+                                   << "Recibo.pdf";
+        QTest::newRow("folders") << "Recibo ../../etc/passwd"
+                                 << "Recibo .._.._etc_passwd.pdf";
+        QTest::newRow("backslash and drive") << "Recibo C:\\x"
+                                             << "Recibo C__x.pdf";
+        QTest::newRow("refused characters") << "Recibo *?\"<>|"
+                                            << "Recibo ______.pdf";
+        QTest::newRow("line break and tab") << "Recibo 1\n2\t3"
+                                            << "Recibo 1_2_3.pdf";
+        QTest::newRow("accents kept") << "Recibo nº 5 São João"
+                                      << "Recibo nº 5 São João.pdf";
+        QTest::newRow("hidden file") << ".hidden"
+                                     << "hidden.pdf";
+        QTest::newRow("only dots") << ".."
+                                   << "Report.pdf";
+        QTest::newRow("empty") << ""
+                               << "Report.pdf";
+    }
+
+    void pdfFileNameIsAPlainFileName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QCOMPARE(TQRPreview::PdfFileName(title), name);
+    }
 };
 
 int main(int argc, char** argv)
