@@ -727,13 +727,6 @@ QStringList ReceiptStore::ColumnNames()
     return Columns;
 }
 
-QString ReceiptStore::BrazilianAmount(qint64 centavos)
-{
-    static const Conversions::FormatSettings brazilian =
-        Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    return Conversions::FormatCentavos(centavos, brazilian);
-}
-
 ReceiptStore::ReceiptStore(const QString& path) : d(new Private)
 {
     d->path = QFileInfo(path).absoluteFilePath();
