@@ -1021,8 +1021,6 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
     };
     try {
         d->Write(what, [&] {
-            // The staged rows whose numbers receipts that are not voided
-            // carry, read under the lock in one statement.
             QStringList columns = Columns.mid(1);
             columns << QStringLiteral("number_key") << QStringLiteral("search_text");
             const QString list = columns.join(QStringLiteral(", "));
