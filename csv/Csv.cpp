@@ -138,12 +138,9 @@ QByteArray ToUtf8(const QByteArray& bytes)
 
 QString Decode(const QByteArray& bytes)
 {
-    // The decoder drops a leading byte order mark by itself.
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return FromWindows1252(bytes);
+    // The text that ToUtf8 gives, a byte order mark after the first kept.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(ToUtf8(bytes));
 }
 
 QChar DetectSeparator(QStringView text)

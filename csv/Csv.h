@@ -31,7 +31,7 @@ private:
 };
 
 // The text of a file: UTF-8 (a byte order mark dropped) when the bytes are
-// valid UTF-8, else Windows-1252.
+// valid UTF-8 to their end, else Windows-1252.
 QString Decode(const QByteArray& bytes);
 
 // A file that is neither UTF-8 nor Windows-1252 throughout: lines written in

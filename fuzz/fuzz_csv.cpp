@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdint>
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any text; read from its UTF-8, held or from a device as a file is,
     // the same records or the same fault.
     const QByteArray bytes = Csv::ToUtf8(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    Check(QString::fromUtf8(bytes) == text && Csv::DetectSeparator(bytes) == Csv::DetectSeparator(text));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    Check(utf8.decode(bytes) == text && Csv::DetectSeparator(bytes) == Csv::DetectSeparator(text));
     QByteArray piecesOf = bytes;
     QBuffer device(&piecesOf);
     device.open(QIODevice::ReadOnly);

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -29,7 +30,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1033,6 +1036,8 @@ private slots:
     void aSpreadsheetThroughANamedPipeIsReadOnce()
     {
         QVERIFY(mkfifo(QFile::encodeName(Path(QStringLiteral("lote.csv"))).constData(), 0600) == 0);
+        // Not a plain file: gone before the next case writes its own lote.csv.
+        const auto removed = qScopeGuard([&] { QFile::remove(Path(QStringLiteral("lote.csv"))); });
         QByteArray csv = "numero;valor;recebido_de\n";
         for (int row = 1; row <= 200; ++row)
             csv += QByteArray::number(row) + ";10;A\n";
@@ -1042,12 +1047,22 @@ private slots:
                     {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
                      QStringLiteral("a.pdf"), QStringLiteral("--no-register")});
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
-        {
-            // Opened once the batch opens it to read.
-            QFile pipe(Path(QStringLiteral("lote.csv")));
-            QVERIFY(pipe.open(QIODevice::WriteOnly));
-            QCOMPARE(pipe.write(csv), csv.size());
+        // Written once the batch has it open to read; a batch that ended
+        // before says why.
+        const QByteArray pipeName = QFile::encodeName(Path(QStringLiteral("lote.csv")));
+        int pipe = -1;
+        for (QDeadlineTimer deadline(60000);
+             (pipe = open(pipeName.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+             batch.state() != QProcess::NotRunning && !deadline.hasExpired();)
+            QTest::qWait(10);
+        QVERIFY2(pipe >= 0, qPrintable(QString::fromUtf8(batch.readAllStandardError())));
+        fcntl(pipe, F_SETFL, 0);
+        for (qsizetype written = 0; written < csv.size();) {
+            const ssize_t now = write(pipe, csv.constData() + written, std::size_t(csv.size() - written));
+            QVERIFY(now > 0);
+            written += now;
         }
+        close(pipe);
         QVERIFY2(Finished(batch, 60000), qPrintable(batch.errorString()));
         QCOMPARE(QString::fromUtf8(batch.readAllStandardError()), QString());
         QCOMPARE(batch.exitCode(), 0);

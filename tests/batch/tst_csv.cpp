@@ -3,6 +3,7 @@
 
 #include "csv/Csv.h"
 
+#include <QStringDecoder>
 #include <QtTest>
 
 class CsvTest : public QObject
@@ -168,6 +169,11 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("S\xC3\xA3o") << QStringLiteral("São");
         QTest::newRow("UTF-8 with its byte order mark")
             << QByteArray("\xEF\xBB\xBFS\xC3\xA3o") << QStringLiteral("São");
+        QTest::newRow("Windows-1252 ending in a letter that begins UTF-8 letters")
+            << QByteArray("Jo\xE3") << QStringLiteral("Joã");
+        QTest::newRow("two byte order marks: the second is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                                "a")
+                                                                  << QStringLiteral("\uFEFFa");
         QTest::newRow("Windows-1252, with the code page's own signs")
             << QByteArray("S\xE3o \x80 \x93x\x94 \x96") << QStringLiteral("São € “x” –");
     }
@@ -177,7 +183,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(Csv::Decode(bytes), text);
-        QCOMPARE(QString::fromUtf8(Csv::ToUtf8(bytes)), text);
+        // Read as the reader reads it: a byte order mark left is text.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        QCOMPARE(utf8.decode(Csv::ToUtf8(bytes)), text);
     }
 
     // Every byte of Windows-1252 as the code page gives it: 0x80 to 0x9F its
