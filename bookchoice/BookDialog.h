@@ -1,0 +1,69 @@
+// "Livro de recibos": where the book is, and another file or server chosen, tried before it is kept.
+#pragma once
+
+#include "book/ReceiptStore.h"
+#include "bookaddress/BookAddress.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+// Shows the book in use and takes another: a file (existing, or new once
+// asked) or a database on a PostgreSQL server. OK tries it first: a store
+// is opened on it, and only once that works is the choice remembered, the
+// password put in the keyring, and the dialog accepted with the store for
+// the window. A failure is told and the dialog stays, nothing kept.
+class BookDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    BookDialog(const BookAddress& current, QWidget* parent);
+    ~BookDialog() override;
+
+    QLabel* CurrentLabel = nullptr;
+    QRadioButton* FileChoice = nullptr;
+    QLineEdit* FileEdit = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QRadioButton* ServerChoice = nullptr;
+    QLineEdit* HostEdit = nullptr;
+    QSpinBox* PortEdit = nullptr;
+    QLineEdit* DatabaseEdit = nullptr;
+    QLineEdit* UserEdit = nullptr;
+    QLineEdit* PasswordEdit = nullptr;
+    QCheckBox* SecureCheck = nullptr;
+    QDialogButtonBox* Buttons = nullptr;
+
+    // After OK: the book chosen, the password it opened with (empty for a
+    // file, or when libpq found it itself) and its store, which the caller
+    // takes.
+    BookAddress Chosen() const { return chosen_; }
+    QString Password() const { return password_; }
+    std::unique_ptr<ReceiptStore> TakeStore();
+
+    // Opens the store on the choice; OpenStore unless a test sets another.
+    std::function<std::unique_ptr<ReceiptStore>(const BookAddress&, const QString&)> Open;
+
+    void accept() override;
+
+private:
+    void ShowChoice(const BookAddress& address);
+    void UpdateEnabled();
+    void Browse();
+    // The address the fields name; a message and nothing when they name none.
+    std::optional<BookAddress> Address();
+
+    BookAddress current_;
+    BookAddress chosen_;
+    QString password_;
+    std::unique_ptr<ReceiptStore> store_;
+};
