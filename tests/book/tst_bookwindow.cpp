@@ -1107,6 +1107,9 @@ private slots:
         QTest::newRow("export") << "&Arquivo"
                                 << "ExportReceiptsAction"
                                 << "Exportar recibos..." << QKeySequence();
+        QTest::newRow("book") << "&Arquivo"
+                              << "BookAction"
+                              << "Livro de recibos..." << QKeySequence();
         QTest::newRow("quit") << "&Arquivo"
                               << "QuitAction"
                               << "Sair" << QKeySequence("Ctrl+Q");
