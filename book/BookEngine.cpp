@@ -161,6 +161,8 @@ BookEngine MakeServer()
     e.beginSchema = {QStringLiteral("BEGIN"), SchemaLock};
     e.beginRead = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     e.numberOrder = NumberOrder(QStringLiteral("(number <> '' AND number !~ '[^0-9]')"));
+    e.emptyFirst = QStringLiteral(" NULLS FIRST");
+    e.emptyLast = QStringLiteral(" NULLS LAST");
     e.migrations = {
         QStringList{QStringLiteral("CREATE TABLE recibo_schema (version INTEGER NOT NULL)"),
                     CreateReceipts(QStringLiteral("BIGSERIAL PRIMARY KEY"), ServerText, QStringLiteral("BIGINT"))} +

@@ -40,6 +40,11 @@ struct BookEngine
     // For a book of a newer schema: the connection refuses every write.
     QStringList readOnlySession;
 
+    // What a list sorted by a column that may be empty (NULL) adds to its
+    // direction, so that an empty value sorts below every other, as in the file.
+    QString emptyFirst;
+    QString emptyLast;
+
     // The terms a list is sorted by number with, most significant first;
     // the schema indexes exactly these.
     std::array<QString, 4> numberOrder;

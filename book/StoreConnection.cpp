@@ -174,7 +174,9 @@ void ReceiptStore::Private::OpenServer()
     if (!password.isEmpty())
         db.setPassword(password);
     QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeout),
-                        QStringLiteral("application_name=recibo")};
+                        QStringLiteral("application_name=recibo"),
+                        // The server's notices ("does not exist, skipping") are no news for the user.
+                        QStringLiteral("options=-cclient_min_messages=warning")};
     if (BookAddress::SslModes().contains(address.sslMode))
         options << QStringLiteral("sslmode=") + address.sslMode;
     db.setConnectOptions(options.join(u';'));

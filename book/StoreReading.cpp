@@ -314,8 +314,12 @@ std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const
     QString tail = d->Filter(filter, values);
     const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     tail += QStringLiteral(" ORDER BY ");
+    // Only the value may be empty: the other terms keep to their indexes.
+    const QString empty = order.key != ReceiptOrder::Value ? QString()
+                          : order.descending               ? d->engine->emptyLast
+                                                           : d->engine->emptyFirst;
     for (const QString& term : OrderTerms(*d->engine, order.key))
-        tail += term + direction + QStringLiteral(", ");
+        tail += term + direction + empty + QStringLiteral(", ");
     tail += QStringLiteral("id") + direction + QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << offset;
     return d->Select(tail, values);
