@@ -1,6 +1,7 @@
-// The receipt book: one SQLite file of issued receipts, and its errors.
+// The receipt book: issued receipts in a SQLite file or a PostgreSQL database, and its errors.
 #pragma once
 
+#include "bookaddress/BookAddress.h"
 #include "record/Exception.h"
 #include "record/Receipt.h"
 
@@ -18,7 +19,17 @@
 class EBookError : public Exception
 {
 public:
-    using Exception::Exception;
+    // What a caller may do something about: a server out of reach (try
+    // again later; the store reconnects by itself), a password refused (ask
+    // for another).
+    enum class Cause { Other, ServerGone, PasswordRefused };
+
+    explicit EBookError(QString message, Cause cause = Cause::Other) : Exception(std::move(message)), cause_(cause) {}
+
+    Cause Why() const noexcept { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 // Which receipts a list or an export takes; empty members take all.
@@ -89,8 +100,10 @@ struct PendingOutput
     QString target;
 };
 
-// The receipt book: one SQLite file through Qt SQL. No window code: every
-// failure is an EBookError. Every write is one transaction.
+// The receipt book: one SQLite file, or one database on a PostgreSQL server,
+// through Qt SQL, with the same columns, numbering and guarantees on both.
+// No window code: every failure is an EBookError. Every write is one
+// transaction.
 class ReceiptStore
 {
 public:
@@ -102,11 +115,22 @@ public:
     // EBookError when the file cannot be opened as a book; the file is then
     // left as it was.
     explicit ReceiptStore(const QString& path);
+    // The book at the address: a file as above, or a database on a server,
+    // where the schema is made on an empty database and brought up to date
+    // under a lock. The password is the server's (from the keyring, say);
+    // without one libpq looks in PGPASSWORD and ~/.pgpass. Throws
+    // EBookError when the server does not answer (Cause::ServerGone),
+    // refuses the password (Cause::PasswordRefused), or holds other
+    // programs' tables and no book; nothing is then created there.
+    explicit ReceiptStore(const BookAddress& address, const QString& password = {});
     ~ReceiptStore();
     ReceiptStore(const ReceiptStore&) = delete;
     ReceiptStore& operator=(const ReceiptStore&) = delete;
 
+    // The file; empty for a server.
     QString Path() const;
+    // Where the book is, to show (Display()) or remember; never a password.
+    BookAddress Address() const;
     bool ReadOnly() const;
     QString ReadOnlyReason() const;
 
@@ -221,7 +245,8 @@ public:
     ReceiptSummary Summarize(const ReceiptFilter& filter);
     std::optional<StoredReceipt> Find(qint64 id);
 
-    // The newest schema this program knows, kept in PRAGMA user_version.
+    // The newest schema this program knows, kept in PRAGMA user_version in
+    // a file and in the table recibo_schema on a server.
     static constexpr int SchemaVersion = 3;
 
     // The columns of the table, in their order.
