@@ -8,11 +8,7 @@
 
 std::unique_ptr<ReceiptStore> OpenStore(const BookAddress& address, const QString& password)
 {
-    if (!address.IsServer())
-        return std::make_unique<ReceiptStore>(address.path);
-    Q_UNUSED(password);
-    throw EBookError(
-        QStringLiteral("Este programa ainda não abre um livro de recibos num servidor (%1).").arg(address.Display()));
+    return std::make_unique<ReceiptStore>(address, password);
 }
 
 bool ConfirmNewBook(const BookAddress& address)
