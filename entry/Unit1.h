@@ -187,6 +187,9 @@ private:
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
     int refreshes_ = 0;
+    // Why the book could not be opened for the receipt being issued: told
+    // when it is printed, without trying again meanwhile.
+    std::optional<EBookError> unopened_;
     // The book's repeated numbers were told.
     bool duplicatesTold_ = false;
 };
