@@ -192,10 +192,10 @@ void TForm1::OpenBookAfterFirstPaint()
 void TForm1::OpenServerBookInBackground()
 {
     const BookAddress address = CurrentBook();
-    const std::optional<QString> known = passwordKnown_ ? std::optional(bookPassword_) : std::nullopt;
+    // The keyring answers on this thread (or says at once that there is none).
+    const QString password = BookPassword();
     const QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, address, known] {
-        const QString password = known ? *known : Keyring::PasswordFor(address);
+    QThreadPool::globalInstance()->start([self, address, password] {
         QString failure;
         try {
             OpenStore(address, password);
@@ -204,14 +204,10 @@ void TForm1::OpenServerBookInBackground()
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, address, password, failure] {
+            [self, address, failure] {
                 // Another book chosen meanwhile, or one opened already.
                 if (!self || self->book_ || self->CurrentBook() != address)
                     return;
-                if (!self->passwordKnown_) {
-                    self->bookPassword_ = password;
-                    self->passwordKnown_ = true;
-                }
                 // The window prints without its book; the next receipt tries again.
                 if (!failure.isEmpty()) {
                     Dialogs::ShowError(failure);

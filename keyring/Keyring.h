@@ -22,8 +22,9 @@ struct KeyringAnswer
 };
 
 // Synchronous for the caller: each call waits for the keyring's answer, at
-// most Timeout, in an event loop of its own that takes no user input. Every
-// call may come from any thread that runs no other event loop meanwhile.
+// most Timeout, in an event loop of its own that takes no user input. Calls
+// come from the application's main thread: the Secret Service's answers
+// arrive on the main thread's GLib context, whichever thread asked.
 namespace Keyring {
 
 // A keyring that answers at all answers in well under a second; one that

@@ -5,6 +5,7 @@
 // this test stops and starts.
 #include "bookchoice/BookDialog.h"
 #include "entry/Unit1.h"
+#include "keyring/Keyring.h"
 #include "report/QRPreview.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -149,15 +151,19 @@ class ServerWindowTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    // Run by tst_serverwindow_keyring beside a keyring of its own.
+    bool keyring_ = qEnvironmentVariable("RECIBO_TEST_KEYRING") == QStringLiteral("1");
 
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
 private slots:
     void initTestCase()
     {
-        // Never the desktop's own keyring: a bus address that leads nowhere,
-        // so the password is libpq's own (PGPASSWORD) unless typed.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/recibo-test-bus");
+        // Never the desktop's own keyring: without the private one, a bus
+        // address that leads nowhere, so the password is libpq's own
+        // (PGPASSWORD) unless typed.
+        if (!keyring_)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/recibo-test-bus");
     }
 
     void init()
@@ -251,6 +257,54 @@ private slots:
         form.AboutAction->trigger();
         QVERIFY2(boxes.Boxes().back().text.endsWith(QStringLiteral("Livro de recibos: ") + server.Display()),
                  qPrintable(boxes.Boxes().back().text));
+    }
+
+    // With a keyring, the password typed in the dialog is kept there, and
+    // the next start opens the server with it alone: libpq has none.
+    void theKeyringKeepsThePasswordForTheNextStart()
+    {
+        if (!keyring_)
+            QSKIP("needs a keyring: tst_serverwindow_keyring runs this beside one of its own");
+        const TestDatabase database;
+        if (!database.Problem().isEmpty())
+            QSKIP(qPrintable(database.Problem()));
+        const BookAddress server = database.Address();
+        const QByteArray password = qgetenv("PGPASSWORD");
+        QVERIFY(!password.isEmpty());
+        qunsetenv("PGPASSWORD");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PGPASSWORD", password);
+            Keyring::ForgetPassword(server);
+        });
+
+        ModalWatcher boxes;
+        {
+            TForm1 form;
+            form.SetBookPath(Path(QStringLiteral("recibos.sqlite")));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            OnModal<BookDialog> answer([&](BookDialog& dialog) {
+                dialog.ServerChoice->click();
+                Retype(dialog.HostEdit, server.host);
+                dialog.PortEdit->setValue(server.port);
+                Retype(dialog.DatabaseEdit, server.database);
+                Retype(dialog.UserEdit, server.user);
+                Retype(dialog.PasswordEdit, QString::fromLocal8Bit(password));
+                QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+            });
+            form.BookAction->trigger();
+            QVERIFY(answer.Ran());
+            QCOMPARE(form.CurrentBook(), server);
+        }
+        QCOMPARE(boxes.Boxes().size(), std::size_t(0));
+        QCOMPARE(Keyring::ReadPassword(server).password, QString::fromLocal8Bit(password));
+        QVERIFY(!SettingsHold(QString::fromLocal8Bit(password)));
+
+        TForm1 next;
+        next.show();
+        QTRY_COMPARE(next.LabeledEdit1->placeholderText(), QStringLiteral("1"));
+        QCOMPARE(next.CurrentBook(), server);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(0));
     }
 
     // The book chosen last is the next start's, opened once the window is up.
