@@ -32,7 +32,11 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     TApplication application(argc, argv);
     TForm1 form;
     if (options.book) {
-        form.SetBookPath(*options.book);
+        if (options.book->IsServer()) {
+            std::fputs("recibo: a janela ainda não abre um livro num servidor; use --batch ou --export\n", stderr);
+            return Batch::ExitUsage;
+        }
+        form.SetBookPath(options.book->path);
         // --new-book has said yes already.
         if (!options.newBook && !form.ConfirmNewBook())
             return 0;
@@ -67,6 +71,7 @@ int main(int argc, char** argv)
     case Batch::Mode::Usage: std::fputs(options.message.toUtf8().constData(), stderr); return Batch::ExitUsage;
     case Batch::Mode::Batch: return Batch::RunBatch(argc, argv, options);
     case Batch::Mode::Export: return Batch::RunExport(argc, argv, options);
+    case Batch::Mode::ImportBook: return Batch::RunImportBook(argc, argv, options);
     case Batch::Mode::Window: break;
     }
     return RunWindow(argc, argv, options);

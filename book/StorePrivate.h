@@ -145,6 +145,11 @@ struct ReceiptStore::Private
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const;
     void Unstage();
 
+    // --- importing (StoreImport.cpp)
+
+    // Another book file's receipts, read from a connection of its own that cannot write.
+    static std::vector<StoredReceipt> ReadBookFile(const QString& path);
+
     // --- pending outputs (StorePending.cpp)
 
     // The desk a server's note of a pending output belongs to.
