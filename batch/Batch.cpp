@@ -92,8 +92,7 @@ public:
         // A server's book is there once its database is: the schema is made
         // on it by whoever opens it first.
         const BookAddress bookAddress = BookOf(options_);
-        const bool bookThere =
-            !options_.noRegister && (bookAddress.IsServer() || QFileInfo::exists(bookAddress.path));
+        const bool bookThere = !options_.noRegister && (bookAddress.IsServer() || QFileInfo::exists(bookAddress.path));
         const QString bookName = bookAddress.IsServer()
                                      ? bookAddress.Display()
                                      : QDir::toNativeSeparators(QFileInfo(bookAddress.path).absoluteFilePath());
@@ -338,11 +337,13 @@ int RunImportBook(int argc, char** argv, const Options& options)
         if (store.ReadOnly())
             throw EBookError(store.ReadOnlyReason());
         const ImportSummary summary = store.ImportBook(options.importPath);
-        TellLine(stdout, QStringLiteral("%1 recibos (%2 cancelados) de %3 importados em %4")
-                             .arg(summary.count)
-                             .arg(summary.voided)
-                             .arg(QDir::toNativeSeparators(QFileInfo(options.importPath).absoluteFilePath()),
-                                  book.Display()));
+        TellLine(stdout,
+                 QStringLiteral("%1 %2 (%3 %4) de %5 importados em %6")
+                     .arg(summary.count)
+                     .arg(summary.count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"))
+                     .arg(summary.voided)
+                     .arg(summary.voided == 1 ? QStringLiteral("cancelado") : QStringLiteral("cancelados"))
+                     .arg(QDir::toNativeSeparators(QFileInfo(options.importPath).absoluteFilePath()), book.Display()));
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         // Numbers of the file already taken on the server are the input's

@@ -25,18 +25,18 @@ enum class Mode { Window, Batch, Export, ImportBook, Help, Version, Usage };
 struct Options
 {
     Mode mode = Mode::Window;
-    QString input;                  // --batch: a file, or "-" for standard input
-    QString output;                 // --output: a PDF file
-    std::optional<QString> printer; // --printer: a queue; empty for the default one
-    int copies = 1;                 // --copies: receipts per sheet
+    QString input;                   // --batch: a file, or "-" for standard input
+    QString output;                  // --output: a PDF file
+    std::optional<QString> printer;  // --printer: a queue; empty for the default one
+    int copies = 1;                  // --copies: receipts per sheet
     std::optional<BookAddress> book; // --register: another book than the remembered one, a file or a server
-    bool noRegister = false;        // --no-register
-    bool newBook = false;           // --new-book: the book named by --register may be made
-    bool acceptWarnings = false;    // --accept-warnings
-    QString exportPath;             // --export
-    QString importPath;             // --import-book: a book file copied onto the server of --register
-    QString receiptFile;            // a prepared receipt to open in the window
-    QString message;                // the help, the version or what is wrong, for Help, Version, Usage
+    bool noRegister = false;         // --no-register
+    bool newBook = false;            // --new-book: the book named by --register may be made
+    bool acceptWarnings = false;     // --accept-warnings
+    QString exportPath;              // --export
+    QString importPath;              // --import-book: a book file copied onto the server of --register
+    QString receiptFile;             // a prepared receipt to open in the window
+    QString message;                 // the help, the version or what is wrong, for Help, Version, Usage
 };
 
 // Reads the arguments (argv[0] first) in Portuguese; the program's name

@@ -58,8 +58,8 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
             } else if (const int found = version.value(0).toInt(); found < 1) {
                 failure = QStringLiteral("o arquivo não é um livro de recibos");
             } else if (found > ReceiptStore::SchemaVersion) {
-                failure = QStringLiteral("o livro foi gravado por uma versão mais nova do programa (esquema %1)")
-                              .arg(found);
+                failure =
+                    QStringLiteral("o livro foi gravado por uma versão mais nova do programa (esquema %1)").arg(found);
             } else {
                 version.finish();
                 QSqlQuery query(db);
@@ -116,16 +116,20 @@ ImportSummary ReceiptStore::ImportBook(const QString& path)
                 taken << row.receipt.Number;
         if (!taken.isEmpty())
             throw EBookError(
-                d->Error(QStringLiteral("o Nº %1 já é de recibo não cancelado neste livro").arg(Named(taken)) + nothing)
+                d->Error((taken.size() == 1 ? QStringLiteral("o Nº %1 já é de um recibo não cancelado neste livro")
+                                            : QStringLiteral("os números %1 já são de recibos não cancelados neste "
+                                                             "livro"))
+                             .arg(Named(taken)) +
+                         nothing)
                     .Message(),
                 EBookError::Cause::NumberTaken);
 
         QStringList columns = Columns.mid(1);
         columns << QStringLiteral("number_key") << QStringLiteral("search_text");
-        QSqlQuery insert = d->Prepare(QStringLiteral("INSERT INTO receipts (") + columns.join(QStringLiteral(", ")) +
-                                      QStringLiteral(") VALUES (") +
-                                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
-                                      u')');
+        QSqlQuery insert =
+            d->Prepare(QStringLiteral("INSERT INTO receipts (") + columns.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") +
+                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')');
         const QVariant noTime(QMetaType(QMetaType::QString));
         for (const StoredReceipt& row : rows) {
             const Receipt& r = row.receipt;
