@@ -63,6 +63,12 @@ struct BookEngine
     QString readPending;
     bool pendingPerDesk = false;
 
+    // Indexes that make a search quick where the engine can have them, and
+    // the name the first of them is known by; the book works without them
+    // (a server without the extension, a user who may not add it).
+    QStringList speedups;
+    QString speedupIndex;
+
     // Reads the whole book for damage; empty where the engine keeps that to itself.
     QString intactCheck;
 

@@ -117,6 +117,8 @@ struct ReceiptStore::Private
     QString Foreign() const;
     bool HasTables();
     bool HasActiveNumberIndex();
+    bool HasIndex(const QString& name);
+    void AddSpeedups();
     std::vector<DuplicateNumber> Duplicates();
     void FillDerivedColumns();
     void AddActiveNumberIndexIfFree();

@@ -248,28 +248,34 @@ private slots:
         QCOMPARE(numbers, (QStringList{"1", "2"}));
     }
 
-    // A password the server refuses, and a database of another program's
-    // tables: a clear message, exit 3, nothing made or changed there.
+    // A password the server refuses, a database of another program's
+    // tables, a server that is not there: a clear message, exit 3, nothing
+    // made or changed there.
     void whatCannotBeABookIsToldAndLeftAlone_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("foreignTable");
+        QTest::addColumn<bool>("noServer");
         QTest::addColumn<QString>("said");
         QTest::newRow("wrong password")
-            << QStringLiteral("not-the-password") << QString()
+            << QStringLiteral("not-the-password") << QString() << false
             << QStringLiteral("recusou a senha do usuário %1").arg(qEnvironmentVariable("PGUSER"));
         QTest::newRow("another program's database")
-            << QString() << QStringLiteral("clientes")
+            << QString() << QStringLiteral("clientes") << false
             << QStringLiteral("o banco tem tabelas de outro programa e nenhum livro de recibos; nada foi criado nem "
                               "alterado nele");
+        QTest::newRow("no server at that port")
+            << QString() << QString() << true
+            << QStringLiteral("O servidor do livro de recibos não responde (%1: a conexão foi recusada)");
     }
 
     void whatCannotBeABookIsToldAndLeftAlone()
     {
         QFETCH(QString, password);
         QFETCH(QString, foreignTable);
+        QFETCH(bool, noServer);
         QFETCH(QString, said);
-        const BookAddress address = database_->Address();
+        BookAddress address = database_->Address();
         ServerLook look(address);
         QVERIFY2(look.Problem().isEmpty(), qPrintable(look.Problem()));
         if (!foreignTable.isEmpty())
@@ -277,6 +283,12 @@ private slots:
         const QVariantList tablesBefore =
             look.Column(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"));
         Write(QStringLiteral("lote.csv"), ::Rows(QStringLiteral("Lote"), 2));
+        if (noServer) {
+            // A port of this machine where no server listens.
+            address.host = QStringLiteral("127.0.0.1");
+            address.port = 9;
+            said = said.arg(address.Display());
+        }
         QProcessEnvironment environment;
         if (!password.isEmpty())
             environment.insert(QStringLiteral("PGPASSWORD"), password);
