@@ -198,6 +198,7 @@ BookEngine MakeServer()
                   QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_search ON receipts USING gin (search_text "
                                  "gin_trgm_ops)")};
     e.speedupIndex = QStringLiteral("receipts_search");
+    e.refreshStatistics = QStringLiteral("ANALYZE receipts");
     e.failureEndsTransaction = true;
     e.server = true;
     e.reason = ServerReason;

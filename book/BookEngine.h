@@ -68,6 +68,10 @@ struct BookEngine
     // (a server without the extension, a user who may not add it).
     QStringList speedups;
     QString speedupIndex;
+    // Brings the engine's picture of the book up to date after many rows
+    // came at once, so that a list or a search right after a big batch takes
+    // the quick way; empty where the engine needs no telling.
+    QString refreshStatistics;
 
     // Reads the whole book for damage; empty where the engine keeps that to itself.
     QString intactCheck;

@@ -162,5 +162,6 @@ ImportSummary ReceiptStore::ImportBook(const QString& path)
                 ++summary.voided;
         }
     });
+    d->AfterManyRows(std::size_t(summary.count));
     return summary;
 }

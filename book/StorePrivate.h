@@ -146,6 +146,8 @@ struct ReceiptStore::Private
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now);
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const;
     void Unstage();
+    // Once many rows are in: the engine told, where it needs telling.
+    void AfterManyRows(std::size_t rows);
 
     // --- importing (StoreImport.cpp)
 

@@ -356,6 +356,41 @@ private slots:
         QCOMPARE(ReceiptStore(database_->Address()).Summarize({}).count, 4);
     }
 
+    // A server's book of the first version (its table and its version,
+    // receipts in it) is brought up to date when opened: the number's key
+    // and the search filled in for the rows there, each receipt kept.
+    void anOlderServerBookIsBroughtUpToDate()
+    {
+        ServerLook look(database_->Address());
+        QVERIFY(look.Exec(QStringLiteral("CREATE TABLE recibo_schema (version INTEGER NOT NULL)")));
+        QVERIFY(look.Exec(QStringLiteral("INSERT INTO recibo_schema (version) VALUES (1)")));
+        QVERIFY(look.Exec(QStringLiteral(
+            "CREATE TABLE receipts (id BIGSERIAL PRIMARY KEY, number TEXT COLLATE \"C\" NOT NULL, value_text TEXT "
+            "NOT NULL, value_centavos BIGINT, amount_words TEXT NOT NULL, payer TEXT COLLATE \"C\" NOT NULL, "
+            "payer_address TEXT NOT NULL, reference TEXT NOT NULL, city TEXT NOT NULL, date_text TEXT NOT NULL, "
+            "issuer TEXT NOT NULL, issuer_id TEXT NOT NULL, issuer_address TEXT NOT NULL, issued_at TEXT COLLATE "
+            "\"C\" NOT NULL, reprints INTEGER NOT NULL DEFAULT 0, voided_at TEXT, void_reason TEXT)")));
+        QVERIFY(look.Exec(QStringLiteral("CREATE INDEX receipts_number ON receipts (number)")));
+        for (const char* number : {"10", "2", "A-1"})
+            QVERIFY(look.Exec(QStringLiteral("INSERT INTO receipts (number, value_text, value_centavos, amount_words, "
+                                             "payer, payer_address, reference, city, date_text, issuer, issuer_id, "
+                                             "issuer_address, issued_at) VALUES ('%1', '10,00', 1000, 'Dez Reais.', "
+                                             "'João da Conceição', '', 'Aluguel', 'São Paulo', '1 de dezembro de "
+                                             "2026', 'Maria', '', '', '2026-12-01T12:00:00.000Z')")
+                                  .arg(QString::fromLatin1(number))));
+        ReceiptStore store(database_->Address());
+        QVERIFY(!store.ReadOnly());
+        QStringList numbers;
+        for (const StoredReceipt& stored : store.List({}, {ReceiptOrder::Number, false}, 0, 10))
+            numbers << stored.receipt.Number;
+        QCOMPARE(numbers, (QStringList{"2", "10", "A-1"}));
+        QCOMPARE(store.List({QStringLiteral("joao"), {}, {}}, {}, 0, 10).size(), std::size_t(3));
+        QVERIFY(store.ActiveWithNumber(QStringLiteral("010")));
+        QCOMPARE(look.Column(QStringLiteral("SELECT version FROM recibo_schema")),
+                 QVariantList{ReceiptStore::SchemaVersion});
+        QVERIFY(!store.IssueOne(Sample(QStringLiteral("02"))).id);
+    }
+
     // A book a newer program made on the server opens read-only, told in
     // the file's words.
     void aNewerServerBookIsReadOnly()
