@@ -32,7 +32,8 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     TApplication application(argc, argv);
     TForm1 form;
     if (options.book) {
-        form.SetBookPath(*options.book);
+        // A server's password comes from the keyring, or libpq finds it.
+        form.SetBook(*options.book);
         // --new-book has said yes already.
         if (!options.newBook && !form.ConfirmNewBook())
             return 0;
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     case Batch::Mode::Usage: std::fputs(options.message.toUtf8().constData(), stderr); return Batch::ExitUsage;
     case Batch::Mode::Batch: return Batch::RunBatch(argc, argv, options);
     case Batch::Mode::Export: return Batch::RunExport(argc, argv, options);
+    case Batch::Mode::ImportBook: return Batch::RunImportBook(argc, argv, options);
     case Batch::Mode::Window: break;
     }
     return RunWindow(argc, argv, options);

@@ -15,4 +15,7 @@ int RunBatch(int argc, char** argv, const Options& options);
 // Writes the whole book as CSV.
 int RunExport(int argc, char** argv, const Options& options);
 
+// Copies a book file's receipts onto the server's book and says how many.
+int RunImportBook(int argc, char** argv, const Options& options);
+
 } // namespace Batch

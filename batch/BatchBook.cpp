@@ -30,10 +30,11 @@ QString IssuedTo(const Receipt& receipt)
 
 } // namespace
 
-BatchBook::BatchBook(const QString& path)
+BatchBook::BatchBook(const BookAddress& address)
 {
     try {
-        store_ = std::make_unique<ReceiptStore>(path);
+        // A server's password comes from libpq's own PGPASSWORD or ~/.pgpass.
+        store_ = std::make_unique<ReceiptStore>(address);
         if (store_->ReadOnly())
             throw EBookError(store_->ReadOnlyReason());
         store_->EnsureWritable();

@@ -20,7 +20,7 @@ public:
     // The book at path, ready to take the batch's records: never a
     // read-only or damaged one. Throws BatchFailure (the book failed); its
     // messages name its file.
-    explicit BatchBook(const QString& path);
+    explicit BatchBook(const BookAddress& address);
 
     // For the file's rows, asked while they are read; a failure of the book
     // stops the batch before anything is printed.

@@ -191,6 +191,14 @@ BookEngine MakeServer()
     e.countPending = QStringLiteral("SELECT COUNT(*) FROM pending_outputs WHERE desk = ?");
     e.readPending = QStringLiteral("SELECT id, partial, target FROM pending_outputs WHERE desk = ?");
     e.pendingPerDesk = true;
+    // A search looks for a text anywhere in search_text: trigrams find it
+    // without reading every row (pg_trgm is a trusted extension: the
+    // database's owner may add it).
+    e.speedups = {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+                  QStringLiteral("CREATE INDEX IF NOT EXISTS receipts_search ON receipts USING gin (search_text "
+                                 "gin_trgm_ops)")};
+    e.speedupIndex = QStringLiteral("receipts_search");
+    e.refreshStatistics = QStringLiteral("ANALYZE receipts");
     e.failureEndsTransaction = true;
     e.server = true;
     e.reason = ServerReason;

@@ -63,6 +63,16 @@ struct BookEngine
     QString readPending;
     bool pendingPerDesk = false;
 
+    // Indexes that make a search quick where the engine can have them, and
+    // the name the first of them is known by; the book works without them
+    // (a server without the extension, a user who may not add it).
+    QStringList speedups;
+    QString speedupIndex;
+    // Brings the engine's picture of the book up to date after many rows
+    // came at once, so that a list or a search right after a big batch takes
+    // the quick way; empty where the engine needs no telling.
+    QString refreshStatistics;
+
     // Reads the whole book for damage; empty where the engine keeps that to itself.
     QString intactCheck;
 

@@ -21,8 +21,8 @@ class EBookError : public Exception
 public:
     // What a caller may do something about: a server out of reach (try
     // again later; the store reconnects by itself), a password refused (ask
-    // for another).
-    enum class Cause { Other, ServerGone, PasswordRefused };
+    // for another), numbers that receipts hold already (choose others).
+    enum class Cause { Other, ServerGone, PasswordRefused, NumberTaken };
 
     explicit EBookError(QString message, Cause cause = Cause::Other) : Exception(std::move(message)), cause_(cause) {}
 
@@ -98,6 +98,13 @@ struct PendingOutput
 {
     QString partial; // complete and on the disk, beside the target
     QString target;
+};
+
+// What copying another book's receipts into this one brought.
+struct ImportSummary
+{
+    qint64 count = 0;
+    qint64 voided = 0;
 };
 
 // The receipt book: one SQLite file, or one database on a PostgreSQL server,
@@ -194,6 +201,15 @@ public:
     // Puts in place what a program killed after recording left beside its
     // target, and forgets what is in place already. Done on opening.
     void SettlePending();
+
+    // Copies every receipt of the book file at path into this book (to move
+    // a desk's file onto the office's server): all its columns, voided
+    // receipts, reprints and times as they are, in one transaction under the
+    // write lock. The file is only read: opened read-only, neither migrated
+    // nor settled. Throws, naming them, when numbers of the file are carried
+    // by receipts not voided here, or twice in the file by receipts not
+    // voided; nothing is copied then.
+    ImportSummary ImportBook(const QString& path);
 
     // One more reprint of a recorded receipt.
     void CountReprint(qint64 id);

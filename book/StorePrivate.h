@@ -117,6 +117,8 @@ struct ReceiptStore::Private
     QString Foreign() const;
     bool HasTables();
     bool HasActiveNumberIndex();
+    bool HasIndex(const QString& name);
+    void AddSpeedups();
     std::vector<DuplicateNumber> Duplicates();
     void FillDerivedColumns();
     void AddActiveNumberIndexIfFree();
@@ -144,6 +146,13 @@ struct ReceiptStore::Private
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now);
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const;
     void Unstage();
+    // Once many rows are in: the engine told, where it needs telling.
+    void AfterManyRows(std::size_t rows);
+
+    // --- importing (StoreImport.cpp)
+
+    // Another book file's receipts, read from a connection of its own that cannot write.
+    static std::vector<StoredReceipt> ReadBookFile(const QString& path);
 
     // --- pending outputs (StorePending.cpp)
 

@@ -246,6 +246,9 @@ QString ReceiptStore::ProposeNextNumber()
 
 std::vector<DuplicateNumber> ReceiptStore::Duplicates()
 {
+    // The index that forbids them is there: none, and the book is not read.
+    if (d->HasActiveNumberIndex())
+        return {};
     return d->Duplicates();
 }
 

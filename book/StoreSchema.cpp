@@ -53,8 +53,13 @@ bool ReceiptStore::Private::HasTables()
 
 bool ReceiptStore::Private::HasActiveNumberIndex()
 {
+    return HasIndex(ActiveNumberIndex);
+}
+
+bool ReceiptStore::Private::HasIndex(const QString& name)
+{
     QSqlQuery query = Prepare(engine->hasIndex);
-    query.addBindValue(ActiveNumberIndex);
+    query.addBindValue(name);
     Exec(query, QStringLiteral("o livro não pôde ser lido"));
     return query.next() && query.value(0).toInt() > 0;
 }
@@ -202,4 +207,21 @@ void ReceiptStore::Private::OpenBook()
     Migrate();
     if (!HasActiveNumberIndex())
         Write(QStringLiteral("o livro não pôde ser preparado"), [&] { AddActiveNumberIndexIfFree(); });
+    AddSpeedups();
+}
+
+void ReceiptStore::Private::AddSpeedups()
+{
+    if (engine->speedups.isEmpty() || HasIndex(engine->speedupIndex))
+        return;
+    try {
+        Write(QStringLiteral("o livro não pôde ser preparado"), [&] {
+            for (const QString& statement : engine->speedups)
+                Exec(statement, QStringLiteral("o livro não pôde ser preparado"));
+        });
+    } catch (const EBookError& error) {
+        // Slower searches, the same book; a server gone is told by the next step.
+        if (error.Why() == EBookError::Cause::ServerGone)
+            throw;
+    }
 }

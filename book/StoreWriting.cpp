@@ -65,6 +65,17 @@ EBookError ReceiptStore::Private::NumberTaken(const QString& number, const Store
     return Error(message);
 }
 
+void ReceiptStore::Private::AfterManyRows(std::size_t rows)
+{
+    // A tenth of a big book, or more: what the server's own upkeep would
+    // do a while later.
+    constexpr std::size_t Many = 1000;
+    if (rows < Many || engine->refreshStatistics.isEmpty())
+        return;
+    // Nothing is lost without it: a failure here only leaves searches slower for a while.
+    QSqlQuery(db).exec(engine->refreshStatistics);
+}
+
 void ReceiptStore::Private::Unstage()
 {
     staged.reset();
@@ -231,6 +242,7 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
         throw;
     }
     d->Unstage();
+    d->AfterManyRows(numbers.size());
     return mark;
 }
 
