@@ -16,9 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,7 +46,6 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("BookDialog"));
     setWindowTitle(QStringLiteral("Livro de recibos"));
-    Open = OpenStore;
 
     CurrentLabel = Named(new QLabel(this), "CurrentLabel");
     CurrentLabel->setTextFormat(Qt::PlainText);
@@ -68,6 +70,9 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setPlaceholderText(QStringLiteral("a guardada, ou a de ~/.pgpass"));
     SecureCheck = Named(new QCheckBox(QStringLiteral("Conexão segura (&TLS)"), this), "SecureCheck");
+
+    StatusLabel = Named(new QLabel(QStringLiteral("Abrindo o livro de recibos no servidor..."), this), "StatusLabel");
+    StatusLabel->hide();
 
     Buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "Buttons");
     Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -106,6 +111,7 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     layout->addWidget(ServerChoice);
     layout->addLayout(server);
     layout->addStretch();
+    layout->addWidget(StatusLabel);
     layout->addWidget(Buttons);
 
     // Down the dialog as it reads.
@@ -204,6 +210,8 @@ std::optional<BookAddress> BookDialog::Address()
 
 void BookDialog::accept()
 {
+    if (trying_)
+        return;
     const std::optional<BookAddress> address = Address();
     if (!address || !ConfirmNewBook(*address))
         return;
@@ -212,29 +220,74 @@ void BookDialog::accept()
     const bool typed = !password.isEmpty();
     if (address->IsServer() && !typed)
         password = Keyring::PasswordFor(*address);
-
-    std::unique_ptr<ReceiptStore> store;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        store = Open(*address, password);
-    } catch (const EBookError& error) {
-        QApplication::restoreOverrideCursor();
-        Dialogs::ShowError(error.Message());
-        (address->IsServer() ? static_cast<QWidget*>(DatabaseEdit) : FileEdit)->setFocus(Qt::OtherFocusReason);
+    if (!address->IsServer()) {
+        Open(*address, password, typed);
         return;
     }
-    QApplication::restoreOverrideCursor();
 
-    RememberBook(*address);
+    // A server may take its connect timeout to say nothing: it is tried on
+    // a thread of its own, and the dialog stays there to be cancelled.
+    SetTrying(true);
+    const QPointer<BookDialog> self(this);
+    QThreadPool::globalInstance()->start([self, address = *address, password, typed] {
+        QString failure;
+        try {
+            OpenStore(address, password);
+        } catch (const EBookError& error) {
+            failure = error.Message();
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, address, password, typed, failure] {
+                // Cancelled meanwhile: nothing to tell, nothing to keep.
+                if (!self || !self->isVisible())
+                    return;
+                self->SetTrying(false);
+                if (!failure.isEmpty())
+                    self->Refused(failure);
+                else
+                    self->Open(address, password, typed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BookDialog::SetTrying(bool trying)
+{
+    trying_ = trying;
+    Buttons->button(QDialogButtonBox::Ok)->setEnabled(!trying);
+    StatusLabel->setVisible(trying);
+    if (trying)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void BookDialog::Refused(const QString& message)
+{
+    Dialogs::ShowError(message);
+    (ServerChoice->isChecked() ? static_cast<QWidget*>(DatabaseEdit) : FileEdit)->setFocus(Qt::OtherFocusReason);
+}
+
+void BookDialog::Open(const BookAddress& address, const QString& password, bool typed)
+{
+    std::unique_ptr<ReceiptStore> store;
+    try {
+        store = OpenStore(address, password);
+    } catch (const EBookError& error) {
+        Refused(error.Message());
+        return;
+    }
+    RememberBook(address);
     if (typed) {
-        const KeyringAnswer kept = Keyring::StorePassword(*address, password);
+        const KeyringAnswer kept = Keyring::StorePassword(address, password);
         if (!kept.Ok())
             Dialogs::ShowMessage(
                 QStringLiteral("O livro de recibos foi aberto, mas a senha não foi guardada: %1. Para a próxima "
                                "vez, guarde-a em ~/.pgpass (veja \"man pgpass\").")
                     .arg(kept.problem));
     }
-    chosen_ = *address;
+    chosen_ = address;
     password_ = password;
     store_ = std::move(store);
     QDialog::accept();

@@ -293,8 +293,9 @@ private slots:
                 Retype(dialog.PasswordEdit, password);
                 last = dialog.PasswordEdit;
             }
-            // Enter is OK.
+            // Enter is OK; a server is tried while the dialog waits.
             QTest::keyClick(last, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Trying(), 30000);
             stayed = dialog.isVisible() && dialog.result() != QDialog::Accepted;
             focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
             dialog.reject();

@@ -15,15 +15,19 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -215,6 +219,7 @@ private slots:
             Retype(dialog.UserEdit, server.user);
             Retype(dialog.PasswordEdit, password);
             QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Trying(), 30000);
             stayed = dialog.isVisible();
             if (stayed)
                 dialog.reject();
@@ -291,6 +296,7 @@ private slots:
                 Retype(dialog.UserEdit, server.user);
                 Retype(dialog.PasswordEdit, QString::fromLocal8Bit(password));
                 QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+                QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
             });
             form.BookAction->trigger();
             QVERIFY(answer.Ran());
@@ -368,6 +374,51 @@ private slots:
                      QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\nO servidor "
                                     "do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().back().text));
+    }
+
+    // A server that does not answer, tried in the dialog: the dialog waits
+    // for it without keeping the user waiting, Esc still cancels, and what
+    // comes of the try afterwards is neither told nor kept.
+    void aSilentServerTriedInTheDialogCanBeCancelled()
+    {
+        SilentServer silent;
+        QVERIFY(silent.Port() > 0);
+        const QString file = Path(QStringLiteral("recibos.sqlite"));
+        TForm1 form;
+        form.SetBookPath(file);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ModalWatcher boxes;
+        bool waiting = false;
+        bool waitedForOk = false;
+        OnModal<BookDialog> answer([&](BookDialog& dialog) {
+            dialog.ServerChoice->click();
+            Retype(dialog.HostEdit, QStringLiteral("127.0.0.1"));
+            dialog.PortEdit->setValue(silent.Port());
+            Retype(dialog.DatabaseEdit, QStringLiteral("recibos"));
+            Retype(dialog.PasswordEdit, QStringLiteral("nao-guardar-9931"));
+            QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+            QVERIFY(dialog.Trying());
+            QVERIFY(dialog.StatusLabel->isVisible());
+            // The try reaches the server and waits there, the dialog's events going on.
+            QTRY_VERIFY(silent.HasWaitingClient());
+            waiting = dialog.Trying();
+            // Enter again does not try twice.
+            QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+            waitedForOk = !dialog.Buttons->button(QDialogButtonBox::Ok)->isEnabled();
+            QTest::keyClick(dialog.PasswordEdit, Qt::Key_Escape);
+        });
+        form.BookAction->trigger();
+        QVERIFY(answer.Ran());
+        QVERIFY(waiting);
+        QVERIFY(waitedForOk);
+        // The try ends by itself, afterwards.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Boxes().size(), std::size_t(0));
+        QCOMPARE(form.BookPath(), file);
+        QCOMPARE(QSettings().value(QStringLiteral("book/address")).toString(), QString());
+        QVERIFY(!SettingsHold(QStringLiteral("nao-guardar-9931")));
     }
 
     // The server stopped while the window is open: the receipt printed then
