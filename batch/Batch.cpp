@@ -50,6 +50,13 @@ bool SameFile(const QString& one, const QString& other)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+PasswordSource passwordSource;
+
+QString PasswordFor(const BookAddress& address)
+{
+    return address.IsServer() && passwordSource ? passwordSource(address) : QString();
+}
+
 // The book named by --register, else the one chosen last in the window, else the default file.
 BookAddress BookOf(const Options& options)
 {
@@ -107,7 +114,7 @@ public:
         QByteArray bytes = ReadInput(options_.input);
         // A book still to be made is made only for a batch that prints.
         if (bookThere)
-            book_ = std::make_unique<BatchBook>(bookAddress);
+            book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
 
         RowContext context;
         context.format = format_;
@@ -128,7 +135,7 @@ public:
         const BatchFile& file = *checked;
         TellInputErrors(file, options_.input, options_.acceptWarnings);
         if (!options_.noRegister && !book_)
-            book_ = std::make_unique<BatchBook>(bookAddress);
+            book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
 
         if (book_)
             book_->TakeNumbers(file);
@@ -315,7 +322,7 @@ int RunExport(int argc, char** argv, const Options& options)
         return ExitFailed;
     }
     try {
-        ReceiptStore store(book);
+        ReceiptStore store(book, PasswordFor(book));
         store.ExportCsv(options.exportPath);
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
@@ -326,6 +333,11 @@ int RunExport(int argc, char** argv, const Options& options)
     return ExitPrinted;
 }
 
+void SetPasswordSource(PasswordSource source)
+{
+    passwordSource = std::move(source);
+}
+
 int RunImportBook(int argc, char** argv, const Options& options)
 {
     qInstallMessageHandler(KeepQtNotesOut);
@@ -333,7 +345,7 @@ int RunImportBook(int argc, char** argv, const Options& options)
     const QString program = ProgramName(argv);
     const BookAddress book = BookOf(options);
     try {
-        ReceiptStore store(book);
+        ReceiptStore store(book, PasswordFor(book));
         if (store.ReadOnly())
             throw EBookError(store.ReadOnlyReason());
         const ImportSummary summary = store.ImportBook(options.importPath);

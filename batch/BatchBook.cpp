@@ -30,11 +30,10 @@ QString IssuedTo(const Receipt& receipt)
 
 } // namespace
 
-BatchBook::BatchBook(const BookAddress& address)
+BatchBook::BatchBook(const BookAddress& address, const QString& password)
 {
     try {
-        // A server's password comes from libpq's own PGPASSWORD or ~/.pgpass.
-        store_ = std::make_unique<ReceiptStore>(address);
+        store_ = std::make_unique<ReceiptStore>(address, password);
         if (store_->ReadOnly())
             throw EBookError(store_->ReadOnlyReason());
         store_->EnsureWritable();

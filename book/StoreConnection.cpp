@@ -239,11 +239,22 @@ void ReceiptStore::Private::Ready()
 QSqlQuery ReceiptStore::Private::Prepare(const QString& sql)
 {
     Ready();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw Error(QStringLiteral("a consulta não pôde ser preparada"), query.lastError());
-    return query;
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (query.prepare(sql))
+            return query;
+        const QSqlError error = query.lastError();
+        // A server's statement is prepared on the server: the first one
+        // after an outage finds the old connection gone, and outside a
+        // transaction it is made again once, as a write's beginning is.
+        if (attempt == 0 && !inTransaction && Lost(error)) {
+            lost = true;
+            Ready();
+            continue;
+        }
+        throw Error(QStringLiteral("a consulta não pôde ser preparada"), error);
+    }
 }
 
 void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const

@@ -241,7 +241,12 @@ private slots:
                      qPrintable(error.Message()));
         }
         QVERIFY2(server.Start(), qPrintable(server.Problem()));
+        // Back: a read and a write go through on the same store.
+        QCOMPARE(desk.Summarize({}).count, 1);
         desk.Record(Sample(QStringLiteral("2")));
+        // Stopped and started again while the desk did nothing: its first
+        // read finds the connection gone and makes it again.
+        QVERIFY2(server.Stop() && server.Start(), qPrintable(server.Problem()));
         QStringList numbers;
         for (const StoredReceipt& stored : desk.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100))
             numbers << stored.receipt.Number;
