@@ -3,6 +3,7 @@
 #include "batch/CommandLine.h"
 #include "batch/SliceDrawing.h"
 #include "entry/Unit1.h"
+#include "keyring/Keyring.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
@@ -62,6 +63,9 @@ int main(int argc, char** argv)
         return Batch::RunDrawSlice(argc, argv);
 
     const Batch::Options options = Batch::ParseCommandLine(argc, argv);
+    // A server's password kept in the window's keyring serves the batch too
+    // (libpq's PGPASSWORD and ~/.pgpass when there is none).
+    Batch::SetPasswordSource(&Keyring::PasswordFor);
     switch (options.mode) {
     case Batch::Mode::Help:
     case Batch::Mode::Version: std::fputs(options.message.toUtf8().constData(), stdout); return 0;

@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -311,6 +312,16 @@ private slots:
         QTRY_COMPARE(next.LabeledEdit1->placeholderText(), QStringLiteral("1"));
         QCOMPARE(next.CurrentBook(), server);
         QCOMPARE(boxes.Boxes().size(), std::size_t(0));
+
+        // The export, a process of its own, takes the remembered book and
+        // the keyring's password too.
+        QProcess exporting;
+        exporting.start(QStringLiteral(RECIBO_PROGRAM),
+                        {QStringLiteral("--export"), Path(QStringLiteral("livro.csv"))});
+        QVERIFY2(exporting.waitForFinished(60000), qPrintable(exporting.errorString()));
+        QVERIFY2(exporting.exitStatus() == QProcess::NormalExit && exporting.exitCode() == 0,
+                 exporting.readAllStandardError().constData());
+        QVERIFY(QFileInfo::exists(Path(QStringLiteral("livro.csv"))));
     }
 
     // The book chosen last is the next start's, opened once the window is up.
