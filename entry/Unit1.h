@@ -139,6 +139,9 @@ private:
     // A server's book is tried on a thread of its own first: a server that
     // does not answer keeps the window waiting for nothing.
     void OpenServerBookInBackground();
+    // The book's dialog; with the focus in the password field when a server
+    // refused the one the window had.
+    void RunBookDialog(bool askPassword);
     // Says why a book opened read-only.
     void TellReadOnly();
     // Forgets the book in use and what came from it.

@@ -196,11 +196,11 @@ void TForm1::OpenServerBookInBackground()
     const QString password = BookPassword();
     const QPointer<TForm1> self(this);
     QThreadPool::globalInstance()->start([self, address, password] {
-        QString failure;
+        std::optional<EBookError> failure;
         try {
             OpenStore(address, password);
         } catch (const EBookError& error) {
-            failure = error.Message();
+            failure = error;
         }
         QMetaObject::invokeMethod(
             qApp,
@@ -209,8 +209,11 @@ void TForm1::OpenServerBookInBackground()
                 if (!self || self->book_ || self->CurrentBook() != address)
                     return;
                 // The window prints without its book; the next receipt tries again.
-                if (!failure.isEmpty()) {
-                    Dialogs::ShowError(failure);
+                if (failure) {
+                    Dialogs::ShowError(failure->Message());
+                    // A password changed on the server is asked for where it is typed.
+                    if (failure->Why() == EBookError::Cause::PasswordRefused)
+                        self->RunBookDialog(true);
                     return;
                 }
                 try {
@@ -297,7 +300,14 @@ ReceiptStore& TForm1::Book()
 
 void TForm1::ChooseBook()
 {
+    RunBookDialog(false);
+}
+
+void TForm1::RunBookDialog(bool askPassword)
+{
     BookDialog dialog(CurrentBook(), this);
+    if (askPassword)
+        dialog.PasswordEdit->setFocus(Qt::OtherFocusReason);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const bool listShown = bookWindow_ != nullptr;

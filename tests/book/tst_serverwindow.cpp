@@ -349,6 +349,38 @@ private slots:
         QCOMPARE(boxes.Boxes().size(), std::size_t(0));
     }
 
+    // A password the server refuses at start-up (changed there since) is
+    // told, and the book's dialog asks for it where it is typed.
+    void aPasswordRefusedAtStartUpIsAskedFor()
+    {
+        const TestDatabase database;
+        if (!database.Problem().isEmpty())
+            QSKIP(qPrintable(database.Problem()));
+        const QString right = QString::fromLocal8Bit(qgetenv("PGPASSWORD"));
+        TForm1 form;
+        form.SetBook(database.Address(), QStringLiteral("a-antiga-3310"));
+        ModalWatcher boxes;
+        QString focused;
+        OnModal<BookDialog> answer([&](BookDialog& dialog) {
+            QTRY_VERIFY(dialog.isActiveWindow());
+            focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+            QTest::keyClicks(dialog.PasswordEdit, right);
+            QTest::keyClick(dialog.PasswordEdit, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+        });
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.Ran(), 30000);
+        QCOMPARE(focused, QStringLiteral("PasswordEdit"));
+        QVERIFY(!boxes.Boxes().empty());
+        QVERIFY2(boxes.Boxes().front().text.contains(QStringLiteral("recusou a senha")),
+                 qPrintable(boxes.Boxes().front().text));
+        for (const ModalWatcher::Box& box : boxes.Boxes())
+            QVERIFY(!box.text.contains(QStringLiteral("a-antiga-3310")) && !box.text.contains(right));
+        // The book is open with the password typed.
+        QTRY_COMPARE(form.LabeledEdit1->placeholderText(), QStringLiteral("1"));
+        QCOMPARE(form.CurrentBook(), database.Address());
+    }
+
     // A server that does not answer: the window is up and working while it
     // waits, says so once it gives up, and prints without its book.
     void aServerThatDoesNotAnswerKeepsNoOneWaiting()
