@@ -97,7 +97,7 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     row(QStringLiteral("&Porta:"), PortEdit);
     row(QStringLiteral("&Banco de dados:"), DatabaseEdit);
     row(QStringLiteral("&Usuário:"), UserEdit);
-    row(QStringLiteral("S&enha:"), PasswordEdit);
+    row(QStringLiteral("Sen&ha:"), PasswordEdit);
     server->addRow(QString(), SecureCheck);
     server->setContentsMargins(24, 0, 0, 0);
     fileRow->setContentsMargins(24, 0, 0, 0);
@@ -172,9 +172,10 @@ void BookDialog::Browse()
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({QStringLiteral("Livros de recibos (*.sqlite)"), QStringLiteral("Todos os arquivos (*)")});
     dialog.setDefaultSuffix(QStringLiteral("sqlite"));
-    const QFileInfo shown(FileEdit->text());
-    dialog.setDirectory(shown.absolutePath());
-    dialog.selectFile(shown.fileName());
+    // The folder of the book shown; its file is not selected there, which
+    // the folder's listing, read in the background, would do only later,
+    // over a name typed meanwhile.
+    dialog.setDirectory(QFileInfo(QDir::fromNativeSeparators(FileEdit->text())).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     FileEdit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));

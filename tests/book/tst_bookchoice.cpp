@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,6 +222,27 @@ private slots:
             visited << name(QApplication::focusWidget());
         }
         QCOMPARE(visited, order);
+    }
+
+    // "Escolher..." names an existing book or a new one; the name goes into
+    // the field, to be tried by OK like a typed one.
+    void browsingNamesTheFile()
+    {
+        const QString chosen = Path(QStringLiteral("escolhido.sqlite"));
+        BookDialog dialog(BookAddress::File(first_), form_);
+        dialog.open();
+        QString filter;
+        OnModal<QFileDialog> files([&](QFileDialog& shown) {
+            filter = shown.selectedNameFilter();
+            ChooseFileAndAccept(shown, chosen);
+        });
+        QTest::mouseClick(dialog.BrowseButton, Qt::LeftButton);
+        QTRY_VERIFY(files.Ran());
+        QCOMPARE(filter, QStringLiteral("Livros de recibos (*.sqlite)"));
+        QCOMPARE(dialog.FileEdit->text(), chosen);
+        // Nothing is tried, made or kept before OK.
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(RememberedText(), QString());
     }
 
     void escapeCancelsAndKeepsNothing()
