@@ -268,9 +268,6 @@ public:
     // The columns of the table, in their order.
     static QStringList ColumnNames();
 
-    // 1.500,00: the value in the Brazilian form, whatever the desktop's settings.
-    static QString BrazilianAmount(qint64 centavos);
-
 private:
     struct Private;
     Private* d;

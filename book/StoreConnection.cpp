@@ -2,7 +2,6 @@
 #include "book/StorePrivate.h"
 
 #include <QAtomicInt>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +11,6 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QThread>
 
 #include <libpq-fe.h>
 #include <pwd.h>

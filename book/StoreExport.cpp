@@ -1,7 +1,6 @@
 // The receipt book exported as CSV for a Brazilian spreadsheet, which the batch reads back.
 #include "book/StorePrivate.h"
 
-#include "conversions/Conversions.h"
 #include "record/Columns.h"
 
 #include <QDir>
@@ -46,13 +45,6 @@ QString CsvField(const QString& text)
 }
 
 } // namespace
-
-QString ReceiptStore::BrazilianAmount(qint64 centavos)
-{
-    static const Conversions::FormatSettings brazilian =
-        Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    return Conversions::FormatCentavos(centavos, brazilian);
-}
 
 void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter)
 {

@@ -1,7 +1,6 @@
 // The receipt book's schema: made on a new book, brought up to date on an older one, a newer or foreign one left alone.
 #include "book/StorePrivate.h"
 
-#include "numbering/Numbering.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

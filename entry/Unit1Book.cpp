@@ -9,8 +9,8 @@
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "keyring/Keyring.h"
+#include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "taxid/TaxId.h"
@@ -466,9 +466,9 @@ void TForm1::OpenReceiptFile()
     dialog.setObjectName(QStringLiteral("OpenReceiptDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("%1 (*.%2)")
-                               .arg(QuickRep1->PreparedFormat.Description, QString::fromLatin1(PreparedReceiptSuffix)),
-                           QStringLiteral("Todos os arquivos (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("%1 (*.%2)").arg(PreparedReceiptDescription(), QString::fromLatin1(PreparedReceiptSuffix)),
+         QStringLiteral("Todos os arquivos (*)")});
     dialog.setDirectory(TQRPreview::LastFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -495,7 +495,7 @@ void TForm1::SaveReceiptFile()
     dialog.setObjectName(QStringLiteral("SaveReceiptDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QString suffix = QString::fromLatin1(PreparedReceiptSuffix);
-    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(QuickRep1->PreparedFormat.Description, suffix));
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(PreparedReceiptDescription(), suffix));
     dialog.setDefaultSuffix(suffix);
     dialog.setDirectory(TQRPreview::LastFolder());
     dialog.selectFile(TQRPreview::FileName(QuickRep1->ReportTitle(), suffix));

@@ -6,9 +6,9 @@
 #include "bookwindow/BookWindow.h"
 #include "dialogs/Dialogs.h"
 #include "issuing/Issuing.h"
+#include "preview/QRPreview.h"
 #include "record/Exception.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
@@ -28,20 +28,17 @@ void TForm1::CreateReport()
     SetCopiesPerSheet(*QuickRep1, TQRPreview::RememberedCopiesPerSheet());
     // The page shows the receipt the window keeps for it; a prepared receipt
     // saved or opened in the preview is that receipt.
-    ShowReceiptOn(*QuickRep1, [this] { return page_; });
-    QuickRep1->PreparedFormat.Save = [this](const QString& path) {
-        if (const auto error = WritePreparedReceipt(path, page_, CopiesPerSheet(*QuickRep1)))
-            throw Exception(PreparedReceiptMessage(*error, path));
-    };
-    QuickRep1->PreparedFormat.Load = [this](const QString& path) {
-        const PreparedReceiptRead read = ReadPreparedReceipt(path);
-        if (!read.Prepared)
-            throw Exception(PreparedReceiptMessage(read.Error, path));
-        // Named as the file's receipt, as a new one.
-        page_ = read.Prepared->Fields;
-        QuickRep1->SetReportTitle(ReceiptTitle(page_));
-        SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
-    };
+    QuickRep1->SetPageSource(ReceiptPages(
+        *QuickRep1, [this] { return page_; },
+        [this](const QString& path) {
+            const PreparedReceiptRead read = ReadPreparedReceipt(path);
+            if (!read.Prepared)
+                throw Exception(PreparedReceiptMessage(read.Error, path));
+            // Named as the file's receipt, as a new one.
+            page_ = read.Prepared->Fields;
+            QuickRep1->SetReportTitle(ReceiptTitle(page_));
+            SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
+        }));
     // The preview's print and save issue the receipt: the questions first,
     // before the print dialog or the file name, then the page recorded as
     // it is printed.

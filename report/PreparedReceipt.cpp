@@ -113,6 +113,11 @@ std::optional<PreparedReceiptError> WritePreparedReceipt(const QString& path, co
     return std::nullopt;
 }
 
+QString PreparedReceiptDescription()
+{
+    return QCoreApplication::translate("PreparedReceipt", "Prepared receipts");
+}
+
 QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString& path)
 {
     using Kind = PreparedReceiptError::Kind;

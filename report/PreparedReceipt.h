@@ -53,5 +53,8 @@ PreparedReceiptRead ReadPreparedReceipt(const QString& path);
 std::optional<PreparedReceiptError> WritePreparedReceipt(const QString& path, const Receipt& fields,
                                                          int copiesPerSheet);
 
+// "Prepared receipts": the kind of file, as the file dialogs' filters name it.
+QString PreparedReceiptDescription();
+
 // What to tell the user, in the user's language, naming the file.
 QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString& path);

@@ -1,7 +1,7 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "report/QuickRep.h"
 
-#include "report/QRPreview.h"
+#include "report/PreviewWindow.h"
 
 #include <dlfcn.h>
 
@@ -406,12 +406,58 @@ TQRPreviewPages TQuickRep::PreviewPages() const
     pages.Title = reportTitle_;
     pages.CopiesPerSheet = copiesPerSheet_;
     pages.TwoCopiesFit = TwoCopiesFit();
-    if (PreparedFormat.Save) {
-        pages.PreparedSuffix = PreparedFormat.Suffix;
-        pages.PreparedDescription = PreparedFormat.Description;
+    if (pageSource_.Save) {
+        pages.PreparedSuffix = pageSource_.PreparedSuffix;
+        pages.PreparedDescription = pageSource_.PreparedDescription;
     }
-    pages.CanOpen = bool(PreparedFormat.Load);
+    pages.CanOpen = bool(pageSource_.Open);
     return pages;
+}
+
+void TQuickRep::SavePrepared(const QString& path) const
+{
+    if (pageSource_.Save)
+        pageSource_.Save(path);
+}
+
+void TQuickRep::OpenPrepared(const QString& path)
+{
+    // Opening hands the report a new page source, this one among what it
+    // replaces: the call runs on a copy.
+    if (const auto open = pageSource_.Open)
+        open(path);
+}
+
+namespace {
+
+std::function<void(const QString& message)>& ErrorReporter()
+{
+    static std::function<void(const QString& message)> reporter;
+    return reporter;
+}
+
+TQuickRep::TPreviewMaker& PreviewMaker()
+{
+    static TQuickRep::TPreviewMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void TQuickRep::SetErrorReporter(std::function<void(const QString& message)> reporter)
+{
+    ErrorReporter() = std::move(reporter);
+}
+
+void TQuickRep::SetPreviewMaker(TPreviewMaker maker)
+{
+    PreviewMaker() = std::move(maker);
+}
+
+void TQuickRep::ReportError(const QString& message)
+{
+    if (ErrorReporter())
+        ErrorReporter()(message);
 }
 
 void TQuickRep::RefreshPreview()
@@ -422,28 +468,31 @@ void TQuickRep::RefreshPreview()
     preview_->Refresh(PreviewPages());
 }
 
-TQRPreview* TQuickRep::CreatePreview()
+TQRPreviewWindow* TQuickRep::CreatePreview()
 {
-    auto* preview = new TQRPreview(PreviewPages(), qobject_cast<QWidget*>(parent()));
+    if (!PreviewMaker())
+        return nullptr;
+    TQRPreviewWindow* preview = PreviewMaker()(PreviewPages(), qobject_cast<QWidget*>(parent()));
     SetupPrinter(preview->Printer());
-    connect(preview, &TQRPreview::Issued, this, &TQuickRep::Issued);
-    connect(preview, &TQRPreview::PrintRequested, this, [this] {
+    connect(preview, &TQRPreviewWindow::Issued, this, &TQuickRep::Issued);
+    connect(preview, &TQRPreviewWindow::Failed, this, &TQuickRep::ReportError);
+    connect(preview, &TQRPreviewWindow::PrintRequested, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::PrintRequested)))
             emit PrintRequested();
         else
             PrintFromPreview();
     });
-    connect(preview, &TQRPreview::SaveRequested, this, [this] {
+    connect(preview, &TQRPreviewWindow::SaveRequested, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&TQuickRep::SaveRequested)))
             emit SaveRequested();
         else
             SaveFromPreview();
     });
-    connect(preview, &TQRPreview::OpenRequested, this, [this](const QString& path) {
-        if (!preview_ || !PreparedFormat.Load)
+    connect(preview, &TQRPreviewWindow::OpenRequested, this, [this](const QString& path) {
+        if (!preview_ || !pageSource_.Open)
             return;
         try {
-            PreparedFormat.Load(path);
+            OpenPrepared(path);
         } catch (const Exception& error) {
             preview_->NotOpened(error.Message());
             return;
@@ -451,15 +500,15 @@ TQRPreview* TQuickRep::CreatePreview()
         RefreshPreview();
         preview_->Opened(path);
     });
-    connect(preview, &TQRPreview::PageLayoutChosen, this, [this](const QPageLayout& layout) {
+    connect(preview, &TQRPreviewWindow::PageLayoutChosen, this, [this](const QPageLayout& layout) {
         SetPageLayout(layout);
         RefreshPreview();
     });
-    connect(preview, &TQRPreview::CopiesPerSheetChosen, this, [this](int copies) {
+    connect(preview, &TQRPreviewWindow::CopiesPerSheetChosen, this, [this](int copies) {
         SetCopiesPerSheet(copies);
         RefreshPreview();
     });
-    connect(preview, &TQRPreview::PrinterChosen, this, [this](const QPrinter& printer) {
+    connect(preview, &TQRPreviewWindow::PrinterChosen, this, [this](const QPrinter& printer) {
         PrinterSettings.Copies = printer.copyCount();
         PrinterSettings.Duplex = printer.duplex();
         const bool range = printer.printRange() == QPrinter::PageRange;
@@ -474,7 +523,7 @@ void TQuickRep::PrintFromPreview(const TIssue& issue)
     if (!preview_)
         return;
     // A preview may outlive a question's answer by a closing owner.
-    const QPointer<TQRPreview> preview = preview_;
+    const QPointer<TQRPreviewWindow> preview = preview_;
     SetupPrinter(preview->Printer());
     if (!preview->ChoosePrinter() || !preview)
         return;
@@ -496,12 +545,12 @@ void TQuickRep::SaveFromPreview(const TIssue& issue)
 {
     if (!preview_)
         return;
-    const QPointer<TQRPreview> preview = preview_;
+    const QPointer<TQRPreviewWindow> preview = preview_;
     const std::optional<TQRSaveChoice> choice = preview->ChooseSaveFile();
     if (!choice || !preview)
         return;
     if (choice->Prepared) {
-        preview->SavePrepared([&] { PreparedFormat.Save(choice->Path); }, choice->Path);
+        preview->SavePrepared([&] { SavePrepared(choice->Path); }, choice->Path);
         return;
     }
     QPrinter pdf(QPrinter::HighResolution);
@@ -523,7 +572,9 @@ void TQuickRep::Preview()
     // The window is built once and shown again for every preview.
     if (!preview_)
         preview_ = CreatePreview();
-    TQRPreview* preview = preview_;
+    TQRPreviewWindow* preview = preview_;
+    if (!preview)
+        return;
     RefreshPreview();
     if (preview->isVisible()) {
         preview->raise();
@@ -531,7 +582,7 @@ void TQuickRep::Preview()
         return;
     }
     QEventLoop loop;
-    connect(preview, &TQRPreview::Closed, &loop, &QEventLoop::quit);
+    connect(preview, &TQRPreviewWindow::Closed, &loop, &QEventLoop::quit);
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
     preview->show();
@@ -541,11 +592,11 @@ void TQuickRep::Preview()
 
 void TQuickRep::RedrawPreview()
 {
-    if (TQRPreview* preview = PreviewWindow())
+    if (TQRPreviewWindow* preview = PreviewWindow())
         preview->Refresh(PreviewPages());
 }
 
-TQRPreview* TQuickRep::PreviewWindow() const
+TQRPreviewWindow* TQuickRep::PreviewWindow() const
 {
     return preview_ && preview_->isVisible() ? preview_.data() : nullptr;
 }

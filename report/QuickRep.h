@@ -19,7 +19,8 @@
 
 class QPainter;
 class TQRBand;
-class TQRPreview;
+class TQRPreviewWindow;
+struct TQRPreviewPages;
 
 // A print that failed; the message is the printer's or the system's own words.
 class EPrintError : public Exception
@@ -249,12 +250,23 @@ public:
     // (0-based) is drawn, the painter's device showing the whole sheet from
     // its top-left corner at the device's own resolution. Unset: one page
     // of the bands as they stand.
+    //
+    // The pages' contents may also be kept in a file of their own ("prepared
+    // report"), to be printed again later: Save writes it, Open reads one and
+    // hands the report the pages it holds (a new page source). Both throw
+    // Exception with what went wrong; a failed Open changes nothing. The
+    // preview offers saving when Save is set and opening when Open is.
     struct TPageSource
     {
         int PageCount = 1;
         std::function<void(QPainter& painter, int page)> Paint;
+        QString PreparedSuffix;      // without the dot
+        QString PreparedDescription; // for the file dialogs' filter
+        std::function<void(const QString& path)> Save;
+        std::function<void(const QString& path)> Open;
     };
     void SetPageSource(TPageSource source) { pageSource_ = std::move(source); }
+    const TPageSource& PageSource() const { return pageSource_; }
     int PageCount() const { return pageSource_.Paint ? pageSource_.PageCount : 1; }
 
     // Draws the first page, from the page source. Every way out of the
@@ -283,11 +295,18 @@ public:
     // parent window and closes with it, and returns once the preview is
     // closed or the program is ending; the other windows stay usable
     // meanwhile. While a preview is open, a further call refreshes that
-    // preview, raises it and returns at once.
+    // preview, raises it and returns at once. Without a way to make the
+    // window (SetPreviewMaker), nothing is shown.
     void Preview();
 
+    // How the preview window is made: the window layer hands it at start-up
+    // (TQRPreview), so that the page needs no window of its own. An empty
+    // function removes it.
+    using TPreviewMaker = std::function<TQRPreviewWindow*(TQRPreviewPages pages, QWidget* owner)>;
+    static void SetPreviewMaker(TPreviewMaker maker);
+
     // The open preview, if any.
-    TQRPreview* PreviewWindow() const;
+    TQRPreviewWindow* PreviewWindow() const;
     // The open preview draws the page again as it now stands, its printer
     // left as the user last set it up.
     void RedrawPreview();
@@ -303,18 +322,18 @@ public:
     void PrintFromPreview(const TIssue& issue = {});
     void SaveFromPreview(const TIssue& issue = {});
 
-    // Saving the report's contents into a file of its own and loading them
-    // again ("prepared report"), offered by the preview when set. Save and
-    // Load throw Exception with what went wrong; a failed Load changes
-    // nothing.
-    struct TPreparedFormat
-    {
-        QString Suffix;      // without the dot
-        QString Description; // for the file dialogs' filter
-        std::function<void(const QString& path)> Save;
-        std::function<void(const QString& path)> Load;
-    };
-    TPreparedFormat PreparedFormat;
+    // Saves the pages' contents as a prepared report and opens one, as the
+    // page source does (see TPageSource); they throw Exception with what
+    // went wrong, and do nothing on a report whose pages are not kept so.
+    void SavePrepared(const QString& path) const;
+    void OpenPrepared(const QString& path);
+
+    // How a failure the user is to see is told: a print, save or open from
+    // the preview that failed, a prepared report that cannot be used. The
+    // window layer hands its error box at start-up; without one nothing is
+    // told (the batch tells its own way). An empty function removes it.
+    static void SetErrorReporter(std::function<void(const QString& message)> reporter);
+    static void ReportError(const QString& message);
 
 signals:
     // The user asked the preview to print or to save the page. Whoever
@@ -327,9 +346,9 @@ signals:
     void Issued();
 
 private:
-    TQRPreview* CreatePreview();
+    TQRPreviewWindow* CreatePreview();
     // What the preview shows, as the report now stands.
-    struct TQRPreviewPages PreviewPages() const;
+    TQRPreviewPages PreviewPages() const;
     // The preview set up and drawn again as the report now stands.
     void RefreshPreview();
 
@@ -339,5 +358,5 @@ private:
     std::vector<TQRBand*> bands_;
     int copiesPerSheet_ = 1;
     TPageSource pageSource_;
-    QPointer<TQRPreview> preview_;
+    QPointer<TQRPreviewWindow> preview_;
 };

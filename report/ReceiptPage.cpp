@@ -1,13 +1,10 @@
 // The receipt page: its 24-item layout and the one routine that paints a receipt from its values.
 #include "report/ReceiptPage.h"
 
-#include "dialogs/Dialogs.h"
 #include "record/Exception.h"
 #include "record/Fields.h"
 #include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
-
-#include <QCoreApplication>
 
 #include <array>
 #include <string_view>
@@ -219,16 +216,6 @@ const PageTemplate& Template()
     return page;
 }
 
-// A report of its own saves the receipt it shows; the hook holds its own
-// copy of it, as the page source does.
-void SaveAsPrepared(TQuickRep& report, const Receipt& fields)
-{
-    report.PreparedFormat.Save = [&report, fields](const QString& path) {
-        if (const auto error = WritePreparedReceipt(path, fields, CopiesPerSheet(report)))
-            throw Exception(PreparedReceiptMessage(*error, path));
-    };
-}
-
 } // namespace
 
 TQuickRep* CreateReceiptReport(QObject* owner)
@@ -246,11 +233,10 @@ TQuickRep* CreateReceiptReport(QObject* owner)
         AddItem(*cut, *report, item);
     cut->findChild<TQRLabel*>(QStringLiteral("lcorte"))->SetCaption(QString::fromUtf8(Scissors));
 
-    report->PreparedFormat.Suffix = QString::fromLatin1(PreparedReceiptSuffix);
-    report->PreparedFormat.Description = QCoreApplication::translate("PreparedReceipt", "Prepared receipts");
-    // Not filled yet: an empty receipt.
-    SaveAsPrepared(*report, {});
-    report->PreparedFormat.Load = [report](const QString& path) { LoadPreparedReceipt(*report, path); };
+    // Not filled yet: the bands as they stand, saved as an empty receipt.
+    TQuickRep::TPageSource empty = ReceiptPages(*report, [] { return Receipt{}; }, {});
+    empty.Paint = nullptr;
+    report->SetPageSource(std::move(empty));
     return report;
 }
 
@@ -285,17 +271,27 @@ QString ReceiptCaption(const Receipt& fields, const QString& label)
     return {};
 }
 
-void ShowReceiptOn(TQuickRep& report, const std::function<Receipt()>& shown)
+TQuickRep::TPageSource ReceiptPages(TQuickRep& report, std::function<Receipt()> shown,
+                                    std::function<void(const QString& path)> open)
 {
-    report.SetPageSource({1, [&report, shown](QPainter& painter, int) {
-                              PaintReceipt(shown(), report.CopiesPerSheet(), painter, report.PageLayout());
-                          }});
+    TQuickRep::TPageSource pages;
+    pages.Paint = [&report, shown](QPainter& painter, int) {
+        PaintReceipt(shown(), report.CopiesPerSheet(), painter, report.PageLayout());
+    };
+    pages.PreparedSuffix = QString::fromLatin1(PreparedReceiptSuffix);
+    pages.PreparedDescription = PreparedReceiptDescription();
+    pages.Save = [&report, shown](const QString& path) {
+        if (const auto error = WritePreparedReceipt(path, shown(), CopiesPerSheet(report)))
+            throw Exception(PreparedReceiptMessage(*error, path));
+    };
+    // A report of its own takes the file's receipt as its own.
+    pages.Open = open ? std::move(open) : [&report](const QString& path) { LoadPreparedReceipt(report, path); };
+    return pages;
 }
 
 void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
-    ShowReceiptOn(report, [fields] { return fields; });
-    SaveAsPrepared(report, fields);
+    report.SetPageSource(ReceiptPages(report, [fields] { return fields; }, {}));
     report.SetReportTitle(ReceiptTitle(fields));
 }
 
@@ -312,12 +308,12 @@ Receipt LoadPreparedReceipt(TQuickRep& report, const QString& path)
 void PreviewPreparedReceipt(TQuickRep& report, const QString& path)
 {
     try {
-        // Through the report's own loading: its owner may show the receipt
+        // Through the report's own opening: its owner may show the receipt
         // from a place of its own.
-        report.PreparedFormat.Load(path);
+        report.OpenPrepared(path);
     } catch (const Exception& error) {
         // The message is a sentence of its own, full stop included.
-        Dialogs::ShowError(error.Message());
+        TQuickRep::ReportError(error.Message());
         return;
     }
     report.Preview();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "record/Receipt.h"
+#include "report/QuickRep.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,6 @@
 class QObject;
 class QPageLayout;
 class QPainter;
-class TQuickRep;
 
 // The A4 receipt layout, QuickRep1, owned by `owner`.
 TQuickRep* CreateReceiptReport(QObject* owner);
@@ -31,9 +31,13 @@ QString ReceiptTitle(const Receipt& fields);
 // What the page prints in the label of that name ("Nº 42" in "lnrecibo").
 QString ReceiptCaption(const Receipt& fields, const QString& label);
 
-// The report's page shows the receipt `shown` returns when it is drawn,
-// with the report's page set-up and copies per sheet.
-void ShowReceiptOn(TQuickRep& report, const std::function<Receipt()>& shown);
+// The pages of a report showing the receipt `shown` returns when it is
+// drawn, with the report's page set-up and copies per sheet, and kept as a
+// prepared receipt (".recibo"): Save writes that receipt, Open runs `open`,
+// or, when empty, makes the file's receipt the report's own (as
+// LoadPreparedReceipt does).
+TQuickRep::TPageSource ReceiptPages(TQuickRep& report, std::function<Receipt()> shown,
+                                    std::function<void(const QString& path)> open);
 
 // The receipt's fields whose printed text does not fit its box on the page
 // and would be cut, by their names in the window ("Referente", ...), and the
@@ -61,5 +65,5 @@ Receipt LoadPreparedReceipt(TQuickRep& report, const QString& path);
 
 // "recibo FILE.recibo": the prepared receipt in the preview; a file that
 // cannot be used is told in the error box, as the preview's "Open..." tells
-// it, and no preview opens.
+// it (TQuickRep::ReportError), and no preview opens.
 void PreviewPreparedReceipt(TQuickRep& report, const QString& path);

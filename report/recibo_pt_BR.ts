@@ -49,69 +49,6 @@
     </message>
 </context>
 <context>
-    <name>TQRPreview</name>
-    <message>
-        <source>100 %</source>
-        <translation>100 %</translation>
-    </message>
-    <message>
-        <source>Actual size</source>
-        <translation>Tamanho real</translation>
-    </message>
-    <message>
-        <source>Two copies per sheet</source>
-        <translation>2 vias por folha</translation>
-    </message>
-    <message>
-        <source>Two copies do not fit on this sheet: set the page upright or choose a larger paper in the page setup</source>
-        <translation>Duas vias não cabem nesta folha: ponha a página em pé ou escolha um papel maior na configuração da página</translation>
-    </message>
-    <message>
-        <source>Two copies of the receipt on one sheet, to cut apart</source>
-        <translation>Duas vias do recibo numa folha, para cortar</translation>
-    </message>
-    <message>
-        <source>Save...</source>
-        <translation>Salvar...</translation>
-    </message>
-    <message>
-        <source>Save as PDF or as a prepared receipt</source>
-        <translation>Salvar como PDF ou como recibo preparado</translation>
-    </message>
-    <message>
-        <source>Open...</source>
-        <translation>Abrir...</translation>
-    </message>
-    <message>
-        <source>Open a prepared receipt to print it again</source>
-        <translation>Abrir um recibo preparado para imprimi-lo de novo</translation>
-    </message>
-    <message>
-        <source>Zoom</source>
-        <translation>Zoom</translation>
-    </message>
-    <message>
-        <source>Page %1 of %2</source>
-        <translation>Página %1 de %2</translation>
-    </message>
-    <message>
-        <source>PDF files (*.pdf)</source>
-        <translation>Arquivos PDF (*.pdf)</translation>
-    </message>
-    <message>
-        <source>The receipt could not be saved.</source>
-        <translation>Não foi possível salvar o recibo.</translation>
-    </message>
-    <message>
-        <source>Saved to %1</source>
-        <translation>Salvo em %1</translation>
-    </message>
-    <message>
-        <source>Opened %1</source>
-        <translation>Aberto: %1</translation>
-    </message>
-</context>
-<context>
     <name>TQuickRep</name>
     <message>
         <source>Could not print on &quot;%1&quot;.</source>

@@ -1,9 +1,11 @@
 // The application object: the title, Qt's translations and the error box for escaped errors.
 #include "toolkit/Application.h"
 
-#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
 #include "extens/Extens.h"
+#include "preview/QRPreview.h"
+#include "record/Exception.h"
+#include "report/QuickRep.h"
 #include "toolkit/Style.h"
 
 #include <QFileInfo>
@@ -37,16 +39,27 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
     Dialogs::SetTitle(TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString()));
     // An amount typed out of range is told in the message box.
     Extens::SetOutOfRangeReporter(&Dialogs::ShowMessage);
+    // A report is previewed in our preview window; a print, a save or a
+    // prepared receipt that failed is told in the error box.
+    TQuickRep::SetPreviewMaker([](TQRPreviewPages pages, QWidget* owner) -> TQRPreviewWindow* {
+        return new TQRPreview(std::move(pages), owner);
+    });
+    TQuickRep::SetErrorReporter(&Dialogs::ShowError);
 
     // Qt's own dialogs (printing, standard buttons) in the user's language.
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
-    // Our own words where Qt has none, built into the program.
-    auto* own = new QTranslator(this);
-    if (own->load(QLocale::system(), QStringLiteral("recibo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        installTranslator(own);
+    // Our own words where Qt has none, built into the program: the page's
+    // and the preview's.
+    for (const QString& words : {QStringLiteral("recibo"), QStringLiteral("recibo_preview")}) {
+        auto* own = new QTranslator(this);
+        if (own->load(QLocale::system(), words, QStringLiteral("_"), QStringLiteral(":/i18n")))
+            installTranslator(own);
+        else
+            delete own;
+    }
 
     setStyle(new TStyle(style()->name()));
 }
@@ -54,6 +67,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(PrepareEnviron
 TApplication::~TApplication()
 {
     Extens::SetOutOfRangeReporter(nullptr);
+    TQuickRep::SetErrorReporter(nullptr);
+    TQuickRep::SetPreviewMaker(nullptr);
 }
 
 TApplication* TApplication::Instance()

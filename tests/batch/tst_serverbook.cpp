@@ -208,18 +208,13 @@ private slots:
         Write(QStringLiteral("lote.pdf"), "%PDF earlier");
         QDir(dir_.path()).mkpath(QStringLiteral("pausa"));
         QProcessEnvironment pause;
-        // The private server's socket folder, which an address on the
-        // command line does not name: libpq takes it from PGHOST.
-        BookAddress bySocket = address;
-        bySocket.host.clear();
-        pause.insert(QStringLiteral("PGHOST"), address.host);
         pause.insert(QStringLiteral("RECIBO_TEST_PAUSE_AT"), QStringLiteral("drawn"));
         pause.insert(QStringLiteral("RECIBO_TEST_PAUSE_DIR"), Path(QStringLiteral("pausa")));
         QProcess batch;
         Prepare(batch, pause);
         batch.start(QStringLiteral(RECIBO_PROGRAM),
                     {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
-                     QStringLiteral("lote.pdf"), QStringLiteral("--register"), bySocket.ToText()});
+                     QStringLiteral("lote.pdf"), QStringLiteral("--register"), address.ToText()});
         QTRY_VERIFY_WITH_TIMEOUT(
             QFileInfo::exists(Path(QStringLiteral("pausa/drawn"))) || batch.state() == QProcess::NotRunning, 60000);
         QVERIFY2(batch.state() != QProcess::NotRunning, batch.readAllStandardError().constData());

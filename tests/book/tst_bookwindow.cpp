@@ -8,7 +8,7 @@
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -166,7 +166,7 @@ class BookWindowTest : public QObject
     std::unique_ptr<TestDatabase> database_;
     BookAddress address_;
 
-    TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
+    TQRPreview* Preview() const { return TQRPreview::Of(*form_->QuickRep1); }
 
     void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 

@@ -820,27 +820,6 @@ private slots:
         QCOMPARE(QString::fromUtf8(Bytes(csv)).split(QStringLiteral("\r\n")).size(), 3);
     }
 
-    void brazilianAmounts_data()
-    {
-        QTest::addColumn<qint64>("centavos");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << qint64(0) << "0,00";
-        QTest::newRow("one centavo") << qint64(1) << "0,01";
-        QTest::newRow("hundreds") << qint64(99999) << "999,99";
-        QTest::newRow("thousands") << qint64(150000) << "1.500,00";
-        QTest::newRow("millions") << qint64(123456789) << "1.234.567,89";
-        QTest::newRow("negative") << qint64(-500) << "-5,00";
-        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
-    }
-
-    void brazilianAmounts()
-    {
-        FILE_ONLY();
-        QFETCH(qint64, centavos);
-        QFETCH(QString, text);
-        QCOMPARE(ReceiptStore::BrazilianAmount(centavos), text);
-    }
-
     void exportToAnUnwritablePlaceLeavesNoFile()
     {
         ReceiptStore store(Book());

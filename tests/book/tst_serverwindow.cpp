@@ -6,7 +6,7 @@
 #include "bookchoice/BookDialog.h"
 #include "entry/Unit1.h"
 #include "keyring/Keyring.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/ModalWatcher.h"

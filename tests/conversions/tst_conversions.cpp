@@ -37,6 +37,8 @@ private slots:
     void formatNumberOfAHugeValue();
     void centavosShowAsTheirValue_data();
     void centavosShowAsTheirValue();
+    void centavosInTheBrazilianForm_data();
+    void centavosInTheBrazilianForm();
     void formattedValuesConvertBack_data();
     void formattedValuesConvertBack();
 
@@ -331,6 +333,29 @@ void ConversionsTest::centavosShowAsTheirValue()
     QFETCH(qint64, centavos);
     QCOMPARE(FormatCentavos(centavos, FormatSettings::Of(locale)),
              FormatNumber(double(centavos) / 100.0, FormatSettings::Of(locale)));
+}
+
+void ConversionsTest::centavosInTheBrazilianForm_data()
+{
+    QTest::addColumn<qint64>("centavos");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0,00";
+    QTest::newRow("one centavo") << qint64(1) << "0,01";
+    QTest::newRow("hundreds") << qint64(99999) << "999,99";
+    QTest::newRow("thousands") << qint64(150000) << "1.500,00";
+    QTest::newRow("millions") << qint64(123456789) << "1.234.567,89";
+    QTest::newRow("negative") << qint64(-500) << "-5,00";
+    // Beyond what a double holds exactly: every digit still its own.
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "92.233.720.368.547.758,07";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
+}
+
+// The book's totals and the batch's summary, in the Brazilian form.
+void ConversionsTest::centavosInTheBrazilianForm()
+{
+    QFETCH(qint64, centavos);
+    QFETCH(QString, text);
+    QCOMPARE(FormatCentavos(centavos, FormatSettings::Of(PtBR)), text);
 }
 
 void ConversionsTest::formattedValuesConvertBack_data()

@@ -1,8 +1,9 @@
 // Prepared receipts that cannot be read or written: what the user is told,
 // and that nothing already saved changes.
 
+#include "dialogs/Dialogs.h"
+#include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/support/ModalWatcher.h"
@@ -23,6 +24,9 @@ class PreparedFilesTest : public QObject
     QTemporaryDir dir_;
 
 private slots:
+    // The window layer's error box, as the program hands it at start-up.
+    void initTestCase() { TQuickRep::SetErrorReporter(&Dialogs::ShowError); }
+
     // "recibo FILE.recibo" with a file that cannot be used: the error box
     // says what is wrong with it and where, once, and no preview opens.
     void aFileThatCannotBeUsedIsToldOnce_data()
@@ -61,7 +65,7 @@ private slots:
             QVERIFY(!qobject_cast<const TQRPreview*>(window) || !window->isVisible());
         // The report still keeps its receipt: its prepared file says so.
         const QString kept = dir_.filePath(QStringLiteral("kept.recibo"));
-        report->PreparedFormat.Save(kept);
+        report->SavePrepared(kept);
         const PreparedReceiptRead read = ReadPreparedReceipt(kept);
         QVERIFY(read.Prepared);
         QCOMPARE(read.Prepared->Fields.Number, QStringLiteral("7"));

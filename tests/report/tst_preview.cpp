@@ -3,8 +3,8 @@
 // and opening a prepared receipt, and the messages for files it refuses.
 
 #include "entry/Unit1.h"
+#include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -116,7 +116,7 @@ private:
     Receipt KeptReceipt()
     {
         const QString path = dir_.filePath(QStringLiteral("kept.recibo"));
-        report_->PreparedFormat.Save(path);
+        report_->SavePrepared(path);
         const PreparedReceiptRead read = ReadPreparedReceipt(path);
         QFile::remove(path);
         return read.Prepared ? read.Prepared->Fields : Receipt{};
@@ -130,7 +130,7 @@ private:
         QTimer poll;
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
-            TQRPreview* preview = report_->PreviewWindow();
+            TQRPreview* preview = TQRPreview::Of(*report_);
             if (ran || !preview || !preview->isVisible())
                 return;
             ran = true;
@@ -542,7 +542,9 @@ private slots:
         // What the preview's "Open..." loaded, as the report's own loading
         // returns it.
         Receipt opened;
-        report_->PreparedFormat.Load = [&](const QString& file) { opened = LoadPreparedReceipt(*report_, file); };
+        TQuickRep::TPageSource pages = report_->PageSource();
+        pages.Open = [&](const QString& file) { opened = LoadPreparedReceipt(*report_, file); };
+        report_->SetPageSource(std::move(pages));
         QSignalSpy issued(report_.get(), &TQuickRep::Issued);
         const QString pdf = dir_.filePath(QStringLiteral("reprint.pdf"));
         WhileOpen([&](TQRPreview& preview) {
@@ -730,6 +732,41 @@ private slots:
         qInstallMessageHandler(previous);
         for (const QString& message : printed)
             QVERIFY2(!message.contains(QStringLiteral("QPageSetupDialog")), qPrintable(message));
+    }
+
+    // The name a saved page is offered under.
+    void pdfFileNameIsAPlainFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("number") << "Recibo 123"
+                                << "Recibo 123.pdf";
+        QTest::newRow("no number") << "Recibo "
+                                   << "Recibo.pdf";
+        QTest::newRow("folders") << "Recibo ../../etc/passwd"
+                                 << "Recibo .._.._etc_passwd.pdf";
+        QTest::newRow("backslash and drive") << "Recibo C:\\x"
+                                             << "Recibo C__x.pdf";
+        QTest::newRow("refused characters") << "Recibo *?\"<>|"
+                                            << "Recibo ______.pdf";
+        QTest::newRow("line break and tab") << "Recibo 1\n2\t3"
+                                            << "Recibo 1_2_3.pdf";
+        QTest::newRow("accents kept") << "Recibo nº 5 São João"
+                                      << "Recibo nº 5 São João.pdf";
+        QTest::newRow("hidden file") << ".hidden"
+                                     << "hidden.pdf";
+        QTest::newRow("only dots") << ".."
+                                   << "Report.pdf";
+        QTest::newRow("empty") << ""
+                               << "Report.pdf";
+    }
+
+    void pdfFileNameIsAPlainFileName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QCOMPARE(TQRPreview::PdfFileName(title), name);
     }
 };
 

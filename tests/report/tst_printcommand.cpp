@@ -2,7 +2,7 @@
 // through the real widgets.
 
 #include "entry/Unit1.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -54,7 +54,7 @@ class PrintCommandTest : public QObject
     Q_OBJECT
 
 private:
-    TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
+    TQRPreview* Preview() const { return TQRPreview::Of(*form_->QuickRep1); }
 
     void ClickPrint(const std::function<void(TQRPreview&)>& whileOpen) { ::ClickPrint(*form_, whileOpen); }
 

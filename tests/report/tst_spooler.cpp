@@ -3,7 +3,7 @@
 // whose queue writes the job into a file.
 
 #include "entry/Unit1.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "tests/report/PdfText.h"
 #include "tests/report/cups/CupsScheduler.h"
@@ -24,7 +24,7 @@ class SpoolerTest : public QObject
     Q_OBJECT
 
 private:
-    TQRPreview* Preview() const { return form_->QuickRep1->PreviewWindow(); }
+    TQRPreview* Preview() const { return TQRPreview::Of(*form_->QuickRep1); }
 
     // Opens the preview with the print button, presses Ctrl+P there, picks
     // the queue in the print dialog and prints; then closes the preview.

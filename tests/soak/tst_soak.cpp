@@ -3,7 +3,7 @@
 // per print shows up there; the memory figure is read by scripts/bench.
 #include "bench/AfterPaint.h"
 #include "entry/Unit1.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "tests/support/Finished.h"
 #include "toolkit/Application.h"
@@ -81,7 +81,7 @@ class SoakTest : public QObject
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, this, [this] {
-            if (TQRPreview* preview = form_->QuickRep1->PreviewWindow())
+            if (TQRPreview* preview = TQRPreview::Of(*form_->QuickRep1))
                 preview->close();
         });
         guard.start(60000);

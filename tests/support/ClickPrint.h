@@ -2,7 +2,7 @@
 #pragma once
 
 #include "entry/Unit1.h"
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 
 #include <QTimer>
@@ -15,7 +15,7 @@
 // afterwards. A wait that never ends fails the test instead of hanging it.
 inline void ClickPrint(TForm1& form, const std::function<void(TQRPreview&)>& whileOpen)
 {
-    const auto preview = [&form] { return form.QuickRep1->PreviewWindow(); };
+    const auto preview = [&form] { return TQRPreview::Of(*form.QuickRep1); };
     bool ran = false;
     QTimer poll;
     poll.setInterval(10);

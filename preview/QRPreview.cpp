@@ -1,8 +1,8 @@
 // The print preview TQRPreview: a page source shown, zoomed and turned; print, save and open told by signals.
-#include "report/QRPreview.h"
+#include "preview/QRPreview.h"
 
-#include "dialogs/Dialogs.h"
 #include "record/Exception.h"
+#include "report/QuickRep.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -97,7 +97,7 @@ QString Plain(QString text)
 } // namespace
 
 TQRPreview::TQRPreview(TQRPreviewPages pages, QWidget* owner)
-    : QWidget(owner, Qt::Window), pages_(std::move(pages)), printer_(QPrinter::HighResolution)
+    : TQRPreviewWindow(owner, Qt::Window), pages_(std::move(pages)), printer_(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("QRPreview"));
     // The caption stays as the report pack has always named it.
@@ -267,6 +267,11 @@ TQRPreview::~TQRPreview()
     // is half gone.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
+}
+
+TQRPreview* TQRPreview::Of(const TQuickRep& report)
+{
+    return qobject_cast<TQRPreview*>(report.PreviewWindow());
 }
 
 void TQRPreview::Refresh(TQRPreviewPages pages)
@@ -510,7 +515,7 @@ void TQRPreview::SavePrepared(const std::function<void()>& save, const QString& 
     try {
         save();
     } catch (const Exception& error) {
-        Dialogs::ShowError(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
+        emit Failed(tr("The receipt could not be saved.") + QStringLiteral("\n\n") + error.Message());
         return;
     }
     status_->showMessage(tr("Saved to %1").arg(QDir::toNativeSeparators(path)), StatusMilliseconds);
@@ -540,7 +545,7 @@ void TQRPreview::Opened(const QString& path)
 
 void TQRPreview::NotOpened(const QString& message)
 {
-    Dialogs::ShowError(message);
+    emit Failed(message);
 }
 
 bool TQRPreview::Deliver(const std::function<bool()>& deliver, const QString& savedTo)
@@ -550,7 +555,7 @@ bool TQRPreview::Deliver(const std::function<bool()>& deliver, const QString& sa
             return false;
     } catch (const Exception& error) {
         // The printer's or the system's own words say what went wrong.
-        Dialogs::ShowError(error.Message());
+        emit Failed(error.Message());
         return false;
     }
     emit Issued();

@@ -1,7 +1,6 @@
-// The report layer on its own: a small report of one band, drawn onto an
+// The report components on their own: a small report of one band, drawn onto an
 // image and printed to PDF.
 
-#include "report/QRPreview.h"
 #include "report/QuickRep.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"
@@ -246,40 +245,6 @@ private slots:
         const QImage taller = fixture.Rendered();
         fixture.label->SetCaption(start);
         QCOMPARE(taller, fixture.Rendered());
-    }
-
-    void pdfFileNameIsAPlainFileName_data()
-    {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("name");
-
-        QTest::newRow("number") << "Recibo 123"
-                                << "Recibo 123.pdf";
-        QTest::newRow("no number") << "Recibo "
-                                   << "Recibo.pdf";
-        QTest::newRow("folders") << "Recibo ../../etc/passwd"
-                                 << "Recibo .._.._etc_passwd.pdf";
-        QTest::newRow("backslash and drive") << "Recibo C:\\x"
-                                             << "Recibo C__x.pdf";
-        QTest::newRow("refused characters") << "Recibo *?\"<>|"
-                                            << "Recibo ______.pdf";
-        QTest::newRow("line break and tab") << "Recibo 1\n2\t3"
-                                            << "Recibo 1_2_3.pdf";
-        QTest::newRow("accents kept") << "Recibo nº 5 São João"
-                                      << "Recibo nº 5 São João.pdf";
-        QTest::newRow("hidden file") << ".hidden"
-                                     << "hidden.pdf";
-        QTest::newRow("only dots") << ".."
-                                   << "Report.pdf";
-        QTest::newRow("empty") << ""
-                               << "Report.pdf";
-    }
-
-    void pdfFileNameIsAPlainFileName()
-    {
-        QFETCH(QString, title);
-        QFETCH(QString, name);
-        QCOMPARE(TQRPreview::PdfFileName(title), name);
     }
 };
 
