@@ -9,6 +9,7 @@
 #include "entry/Unit1.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
+#include "toolkit/Application.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -416,5 +417,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(BookChoiceTest)
+int main(int argc, char** argv)
+{
+    // The program's own application: its preview window, its error box.
+    TApplication application(argc, argv);
+    BookChoiceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bookchoice.moc"

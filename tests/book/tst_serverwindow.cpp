@@ -12,6 +12,7 @@
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/TestServer.h"
+#include "toolkit/Application.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -503,5 +504,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(ServerWindowTest)
+int main(int argc, char** argv)
+{
+    // The program's own application: its preview window, its error box.
+    TApplication application(argc, argv);
+    ServerWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serverwindow.moc"
