@@ -224,6 +224,10 @@ private slots:
     {
         delete form_;
         form_ = nullptr;
+        // A window's completion lists are read on a thread that opens the
+        // book: done before its folder or its database goes, or it would
+        // make the book anew.
+        QThreadPool::globalInstance()->waitForDone();
         database_.reset();
         QFile::setPermissions(QFileInfo(book_).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(QFileInfo(book_).absolutePath()).removeRecursively();
@@ -1498,6 +1502,7 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(book_));
         delete form_;
         form_ = nullptr;
+        QThreadPool::globalInstance()->waitForDone(); // no other connection while the book is changed by hand
         {
             ReceiptStore store(address_);
             for (const char* payer : {"Ana", "Bruno", "Carla"})
