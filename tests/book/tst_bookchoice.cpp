@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -117,6 +118,8 @@ private slots:
     {
         delete form_;
         form_ = nullptr;
+        // The windows' completion readings open their books: done before the folder goes.
+        QThreadPool::globalInstance()->waitForDone();
         dir_.reset();
         QSettings().remove(QStringLiteral("book/address"));
     }

@@ -181,6 +181,8 @@ private slots:
 
     void cleanup()
     {
+        // The windows' completion readings open their books: done before the folder goes.
+        QThreadPool::globalInstance()->waitForDone();
         dir_.reset();
         QSettings().remove(QStringLiteral("book/address"));
     }
