@@ -3,6 +3,7 @@
 #include "batch/CommandLine.h"
 #include "batch/SliceDrawing.h"
 #include "entry/Unit1.h"
+#include "keyring/Keyring.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
@@ -32,7 +33,8 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
     TApplication application(argc, argv);
     TForm1 form;
     if (options.book) {
-        form.SetBookPath(*options.book);
+        // A server's password comes from the keyring, or libpq finds it.
+        form.SetBook(*options.book);
         // --new-book has said yes already.
         if (!options.newBook && !form.ConfirmNewBook())
             return 0;
@@ -61,12 +63,16 @@ int main(int argc, char** argv)
         return Batch::RunDrawSlice(argc, argv);
 
     const Batch::Options options = Batch::ParseCommandLine(argc, argv);
+    // A server's password kept in the window's keyring serves the batch too
+    // (libpq's PGPASSWORD and ~/.pgpass when there is none).
+    Batch::SetPasswordSource(&Keyring::PasswordFor);
     switch (options.mode) {
     case Batch::Mode::Help:
     case Batch::Mode::Version: std::fputs(options.message.toUtf8().constData(), stdout); return 0;
     case Batch::Mode::Usage: std::fputs(options.message.toUtf8().constData(), stderr); return Batch::ExitUsage;
     case Batch::Mode::Batch: return Batch::RunBatch(argc, argv, options);
     case Batch::Mode::Export: return Batch::RunExport(argc, argv, options);
+    case Batch::Mode::ImportBook: return Batch::RunImportBook(argc, argv, options);
     case Batch::Mode::Window: break;
     }
     return RunWindow(argc, argv, options);

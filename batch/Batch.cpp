@@ -50,9 +50,17 @@ bool SameFile(const QString& one, const QString& other)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-QString BookPath(const Options& options)
+PasswordSource passwordSource;
+
+QString PasswordFor(const BookAddress& address)
 {
-    return options.book ? *options.book : ReceiptStore::DefaultPath();
+    return address.IsServer() && passwordSource ? passwordSource(address) : QString();
+}
+
+// The book named by --register, else the one chosen last in the window, else the default file.
+BookAddress BookOf(const Options& options)
+{
+    return options.book ? *options.book : RememberedBook(ReceiptStore::DefaultPath());
 }
 
 // How many slices a PDF of this many pages is drawn in: one per core, each
@@ -81,15 +89,20 @@ public:
             if (options_.input != QStringLiteral("-") && SameFile(options_.output, options_.input))
                 throw BatchFailure(ExitFailed,
                                    options_.output + QStringLiteral(": é a própria planilha de entrada") + nothing);
-            if (!options_.noRegister && SameFile(options_.output, BookPath(options_)))
+            if (const BookAddress book = BookOf(options_);
+                !options_.noRegister && !book.IsServer() && SameFile(options_.output, book.path))
                 throw BatchFailure(ExitFailed,
                                    options_.output + QStringLiteral(": é o próprio livro de recibos") + nothing);
         }
         // A book named by hand that is not there is most often a name
         // mistyped: made empty, it would start the numbers again at 1.
-        const QString bookPath = BookPath(options_);
-        const bool bookThere = !options_.noRegister && QFileInfo::exists(bookPath);
-        const QString bookName = QDir::toNativeSeparators(QFileInfo(bookPath).absoluteFilePath());
+        // A server's book is there once its database is: the schema is made
+        // on it by whoever opens it first.
+        const BookAddress bookAddress = BookOf(options_);
+        const bool bookThere = !options_.noRegister && (bookAddress.IsServer() || QFileInfo::exists(bookAddress.path));
+        const QString bookName = bookAddress.IsServer()
+                                     ? bookAddress.Display()
+                                     : QDir::toNativeSeparators(QFileInfo(bookAddress.path).absoluteFilePath());
         if (options_.book && !options_.newBook && !bookThere)
             throw BatchFailure(ExitFailed, QStringLiteral("O livro ") + bookName +
                                                QStringLiteral(" não existe; para começar um livro novo nesse arquivo "
@@ -101,7 +114,7 @@ public:
         QByteArray bytes = ReadInput(options_.input);
         // A book still to be made is made only for a batch that prints.
         if (bookThere)
-            book_ = std::make_unique<BatchBook>(bookPath);
+            book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
 
         RowContext context;
         context.format = format_;
@@ -131,7 +144,7 @@ public:
         const BatchFile& file = *checked;
         TellInputErrors(file, options_.input, options_.acceptWarnings);
         if (!options_.noRegister && !book_)
-            book_ = std::make_unique<BatchBook>(bookPath);
+            book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
 
         try {
             if (book_)
@@ -315,24 +328,56 @@ int RunExport(int argc, char** argv, const Options& options)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtWords);
     const QString program = ProgramName(argv);
-    const QString path = BookPath(options);
+    const BookAddress book = BookOf(options);
     // Opening a book that is not there would make an empty one: a name
     // mistyped would leave a new book behind and export nothing.
-    if (!QFileInfo::exists(path)) {
+    if (!book.IsServer() && !QFileInfo::exists(book.path)) {
         TellLine(stderr, program + QStringLiteral(": Livro de recibos ") +
-                             QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                             QDir::toNativeSeparators(QFileInfo(book.path).absoluteFilePath()) +
                              QStringLiteral(": o arquivo não existe; nada foi exportado"));
         return ExitFailed;
     }
     try {
-        ReceiptStore store(path);
+        ReceiptStore store(book, PasswordFor(book));
         store.ExportCsv(options.exportPath);
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         return ExitFailed;
     }
-    TellLine(stdout,
-             QStringLiteral("livro de recibos ") + path + QStringLiteral(" exportado em ") + options.exportPath);
+    TellLine(stdout, QStringLiteral("livro de recibos ") + (book.IsServer() ? book.Display() : book.path) +
+                         QStringLiteral(" exportado em ") + options.exportPath);
+    return ExitPrinted;
+}
+
+void SetPasswordSource(PasswordSource source)
+{
+    passwordSource = std::move(source);
+}
+
+int RunImportBook(int argc, char** argv, const Options& options)
+{
+    qInstallMessageHandler(KeepQtNotesOut);
+    QCoreApplication application(argc, argv);
+    const QString program = ProgramName(argv);
+    const BookAddress book = BookOf(options);
+    try {
+        ReceiptStore store(book, PasswordFor(book));
+        if (store.ReadOnly())
+            throw EBookError(store.ReadOnlyReason());
+        const ImportSummary summary = store.ImportBook(options.importPath);
+        TellLine(stdout,
+                 QStringLiteral("%1 %2 (%3 %4) de %5 importados em %6")
+                     .arg(summary.count)
+                     .arg(summary.count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"))
+                     .arg(summary.voided)
+                     .arg(summary.voided == 1 ? QStringLiteral("cancelado") : QStringLiteral("cancelados"))
+                     .arg(QDir::toNativeSeparators(QFileInfo(options.importPath).absoluteFilePath()), book.Display()));
+    } catch (const EBookError& error) {
+        TellLine(stderr, program + QStringLiteral(": ") + error.Message());
+        // Numbers of the file already taken on the server are the input's
+        // fault, as a batch's would be; anything else, the book's.
+        return error.Why() == EBookError::Cause::NumberTaken ? ExitInputErrors : ExitFailed;
+    }
     return ExitPrinted;
 }
 

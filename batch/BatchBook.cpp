@@ -30,10 +30,10 @@ QString IssuedTo(const Receipt& receipt)
 
 } // namespace
 
-BatchBook::BatchBook(const QString& path)
+BatchBook::BatchBook(const BookAddress& address, const QString& password)
 {
     try {
-        store_ = std::make_unique<ReceiptStore>(path);
+        store_ = std::make_unique<ReceiptStore>(address, password);
         Issuing::CheckBeforeBatch(*store_);
     } catch (const EBookError& error) {
         throw BookFailed(error, NothingPrinted);

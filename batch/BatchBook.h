@@ -21,7 +21,8 @@ public:
     // The book at path, ready to take the batch's records: never a
     // read-only or damaged one. Throws BatchFailure (the book failed); its
     // messages name its file.
-    explicit BatchBook(const QString& path);
+    // A server's password, when given; else libpq finds it itself.
+    explicit BatchBook(const BookAddress& address, const QString& password = {});
 
     // For the file's rows, asked while they are read; a failure of the book
     // stops the batch before anything is printed.

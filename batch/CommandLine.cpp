@@ -64,8 +64,11 @@ Options ParseCommandLine(int argc, char** argv)
                                                    "folha."),
                                     QStringLiteral("1|2"));
     const QCommandLineOption book(QStringLiteral("register"),
-                                  QStringLiteral("Usa este arquivo como livro de recibos, em vez do padrão."),
-                                  QStringLiteral("ARQUIVO"));
+                                  QStringLiteral("Usa este livro de recibos, em vez do padrão: um arquivo, ou um "
+                                                 "banco num servidor PostgreSQL "
+                                                 "(postgresql://usuário@servidor:porta/banco). A senha vem de "
+                                                 "PGPASSWORD ou de ~/.pgpass, nunca do endereço."),
+                                  QStringLiteral("ARQUIVO|URI"));
     const QCommandLineOption noRegister(QStringLiteral("no-register"),
                                         QStringLiteral("Com --batch: imprime sem numerar pelo livro nem registrar "
                                                        "no livro."));
@@ -79,8 +82,12 @@ Options ParseCommandLine(int argc, char** argv)
     const QCommandLineOption exportCsv(QStringLiteral("export"),
                                        QStringLiteral("Grava o livro de recibos inteiro em CSV e termina."),
                                        QStringLiteral("RECIBOS.csv"));
-    parser.addOptions(
-        {help, version, batch, output, printer, copies, book, newBook, noRegister, acceptWarnings, exportCsv});
+    const QCommandLineOption importBook(QStringLiteral("import-book"),
+                                        QStringLiteral("Com --register postgresql://...: copia para o servidor os "
+                                                       "recibos do livro em ARQUIVO (que só é lido) e termina."),
+                                        QStringLiteral("ARQUIVO"));
+    parser.addOptions({help, version, batch, output, printer, copies, book, newBook, noRegister, acceptWarnings,
+                       exportCsv, importBook});
     parser.addPositionalArgument(QStringLiteral("ARQUIVO.recibo"),
                                  QStringLiteral("Um recibo preparado, aberto na visualização de impressão."),
                                  QStringLiteral("[ARQUIVO.recibo]"));
@@ -95,7 +102,9 @@ Options ParseCommandLine(int argc, char** argv)
         options.message += QStringLiteral("\nExemplos:\n"
                                           "  %1 --batch aluguel.csv --output aluguel.pdf\n"
                                           "  %1 --batch - --printer \"\" --copies 2 < aluguel.csv\n"
-                                          "  %1 --export recibos.csv\n\n"
+                                          "  %1 --export recibos.csv\n"
+                                          "  %1 --register postgresql://ana@servidor/recibos --import-book "
+                                          "recibos.sqlite\n\n"
                                           "Saída: 0 tudo impresso; 1 a planilha tem erros ou avisos (nada impresso); "
                                           "2 linha de comando errada;\n"
                                           "3 falhou a saída, a impressora ou o livro de recibos.\n")
@@ -112,9 +121,15 @@ Options ParseCommandLine(int argc, char** argv)
     if (positional.size() > 1)
         return Usage(program, QStringLiteral("só um ARQUIVO.recibo de cada vez"));
     if (parser.isSet(book)) {
-        options.book = parser.value(book);
-        if (options.book->isEmpty())
-            return Usage(program, QStringLiteral("--register precisa do nome de um arquivo"));
+        const QString text = parser.value(book);
+        if (text.isEmpty())
+            return Usage(program, QStringLiteral("--register precisa do nome de um arquivo ou do endereço de um "
+                                                 "servidor"));
+        try {
+            options.book = BookAddress::Parse(text);
+        } catch (const EAddressError& error) {
+            return Usage(program, QStringLiteral("--register: ") + error.Message());
+        }
     }
     options.noRegister = parser.isSet(noRegister);
     if (options.noRegister && options.book)
@@ -122,12 +137,30 @@ Options ParseCommandLine(int argc, char** argv)
     options.newBook = parser.isSet(newBook);
     if (options.newBook && !options.book)
         return Usage(program, QStringLiteral("--new-book precisa de --register ARQUIVO"));
+    // A server's book is made on its empty database by whoever opens it first.
+    if (options.newBook && options.book->IsServer())
+        return Usage(program, QStringLiteral("--new-book só vale para um livro em arquivo"));
     options.acceptWarnings = parser.isSet(acceptWarnings);
 
     const bool batchOnly =
         parser.isSet(output) || parser.isSet(printer) || parser.isSet(copies) || options.acceptWarnings;
     if (parser.isSet(batch) && parser.isSet(exportCsv))
         return Usage(program, QStringLiteral("--batch e --export não vão juntos"));
+
+    if (parser.isSet(importBook)) {
+        if (parser.isSet(batch) || parser.isSet(exportCsv) || batchOnly || options.noRegister || options.newBook ||
+            !positional.isEmpty())
+            return Usage(program, QStringLiteral("--import-book só aceita --register"));
+        if (!options.book || !options.book->IsServer())
+            return Usage(program,
+                         QStringLiteral("--import-book precisa de --register postgresql://... (o servidor que recebe "
+                                        "os recibos)"));
+        options.mode = Mode::ImportBook;
+        options.importPath = parser.value(importBook);
+        if (options.importPath.isEmpty())
+            return Usage(program, QStringLiteral("--import-book precisa do nome de um arquivo"));
+        return options;
+    }
 
     if (parser.isSet(exportCsv)) {
         if (batchOnly || options.noRegister || options.newBook || !positional.isEmpty())

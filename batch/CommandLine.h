@@ -1,6 +1,8 @@
 // The program's command line read: which mode, with which options, and the exit statuses of the modes.
 #pragma once
 
+#include "bookaddress/BookAddress.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,22 +20,23 @@ enum ExitStatus {
     ExitFailed = 3,      // the output, the printer or the book failed
 };
 
-enum class Mode { Window, Batch, Export, Help, Version, Usage };
+enum class Mode { Window, Batch, Export, ImportBook, Help, Version, Usage };
 
 struct Options
 {
     Mode mode = Mode::Window;
-    QString input;                  // --batch: a file, or "-" for standard input
-    QString output;                 // --output: a PDF file
-    std::optional<QString> printer; // --printer: a queue; empty for the default one
-    int copies = 1;                 // --copies: receipts per sheet
-    std::optional<QString> book;    // --register: another book than the default
-    bool noRegister = false;        // --no-register
-    bool newBook = false;           // --new-book: the book named by --register may be made
-    bool acceptWarnings = false;    // --accept-warnings
-    QString exportPath;             // --export
-    QString receiptFile;            // a prepared receipt to open in the window
-    QString message;                // the help, the version or what is wrong, for Help, Version, Usage
+    QString input;                   // --batch: a file, or "-" for standard input
+    QString output;                  // --output: a PDF file
+    std::optional<QString> printer;  // --printer: a queue; empty for the default one
+    int copies = 1;                  // --copies: receipts per sheet
+    std::optional<BookAddress> book; // --register: another book than the remembered one, a file or a server
+    bool noRegister = false;         // --no-register
+    bool newBook = false;            // --new-book: the book named by --register may be made
+    bool acceptWarnings = false;     // --accept-warnings
+    QString exportPath;              // --export
+    QString importPath;              // --import-book: a book file copied onto the server of --register
+    QString receiptFile;             // a prepared receipt to open in the window
+    QString message;                 // the help, the version or what is wrong, for Help, Version, Usage
 };
 
 // Reads the arguments (argv[0] first) in Portuguese; the program's name

@@ -2,14 +2,17 @@
 // window to its first painted rows, a search typed into it, and what the
 // entry window reads from the book once it is up (completions, next number).
 // A batch of 10 000 receipts recorded under the lock against the same rows
-// inserted without the check. Prints the median of each in ms; with
-// --make-book PATH it only writes the book, for the start-up figure with a
-// big book.
+// inserted without the check (the file only). Prints the median of each in
+// ms; with --make-book PATH it only writes the book, for the start-up figure
+// with a big book. With --server the same book lives in a fresh database on
+// the PostgreSQL server libpq's environment names (scripts/bench starts
+// one), and the figures are printed with server_ before their names.
 #include "bench/AfterPaint.h"
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "bookwindow/BookWindow.h"
 #include "entry/Unit1.h"
+#include "tests/support/TestServer.h"
 #include "toolkit/Application.h"
 
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -43,9 +47,9 @@ double Ms(const QElapsedTimer& clock)
 }
 
 // A book of a few years of receipts for some hundred payers.
-void MakeBook(const QString& path)
+void MakeBook(const BookAddress& address)
 {
-    ReceiptStore store(path);
+    ReceiptStore store(address);
     std::vector<Receipt> receipts;
     receipts.reserve(BookSize);
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
@@ -206,24 +210,36 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--make-book") == 0) {
         QCoreApplication application(argc, argv);
-        MakeBook(QString::fromLocal8Bit(argv[2]));
+        MakeBook(BookAddress::File(QString::fromLocal8Bit(argv[2])));
         return 0;
     }
     TApplication application(argc, argv);
+    const bool server = argc == 2 && std::strcmp(argv[1], "--server") == 0;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recibos.sqlite"));
-    MakeBook(path);
+    std::unique_ptr<TestDatabase> database;
+    BookAddress address = BookAddress::File(path);
+    if (server) {
+        database = std::make_unique<TestDatabase>();
+        if (!database->Problem().isEmpty()) {
+            std::fprintf(stderr, "book_bench: %s\n", qPrintable(database->Problem()));
+            return 1;
+        }
+        address = database->Address();
+    }
+    const char* const prefix = server ? "server_" : "";
+    MakeBook(address);
 
     // Copies of the book as MakeBook left it, before anything else writes to it.
     std::vector<double> batchRecorded;
     std::vector<double> batchRatio;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; !server && round < 9; ++round) {
         const auto [recorded, floor] = BatchUnderTheLock(path, dir, round);
         batchRecorded.push_back(recorded);
         batchRatio.push_back(recorded / floor);
     }
 
-    ReceiptStore store(path);
+    ReceiptStore store(address);
 
     std::vector<double> record;
     for (int i = 0; i < 200; ++i)
@@ -258,7 +274,7 @@ int main(int argc, char** argv)
     // The window's reading of a big book once it is up: completion lists
     // and the next number.
     std::vector<double> window;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5 && !server; ++i) {
         TForm1 form;
         form.SetBookPath(path);
         QElapsedTimer clock;
@@ -278,16 +294,18 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         (void)store.KnownTexts(QString::fromLatin1(column));
-        std::printf("book_known_%s_ms %.4f\n", column, Ms(clock));
+        std::printf("%sbook_known_%s_ms %.4f\n", prefix, column, Ms(clock));
     }
-    std::printf("book_next_number_ms %.4f\n", Median(next));
-    std::printf("book_record_ms %.4f\n", Median(record));
-    std::printf("book_list_ms %.4f\n", Median(list));
-    std::printf("book_search_ms %.4f\n", Median(search));
-    std::printf("book_sort_number_ms %.4f\n", Median(byNumber));
-    std::printf("book_search_max_ms %.4f\n", *std::max_element(search.begin(), search.end()));
-    std::printf("book_window_open_ms %.4f\n", Median(window));
-    std::printf("book_batch_recorded_ms %.4f\n", Median(batchRecorded));
-    std::printf("book_batch_lock_ratio %.4f\n", Median(batchRatio));
+    std::printf("%sbook_next_number_ms %.4f\n", prefix, Median(next));
+    std::printf("%sbook_record_ms %.4f\n", prefix, Median(record));
+    std::printf("%sbook_list_ms %.4f\n", prefix, Median(list));
+    std::printf("%sbook_search_ms %.4f\n", prefix, Median(search));
+    std::printf("%sbook_sort_number_ms %.4f\n", prefix, Median(byNumber));
+    std::printf("%sbook_search_max_ms %.4f\n", prefix, *std::max_element(search.begin(), search.end()));
+    if (!server) {
+        std::printf("book_window_open_ms %.4f\n", Median(window));
+        std::printf("book_batch_recorded_ms %.4f\n", Median(batchRecorded));
+        std::printf("book_batch_lock_ratio %.4f\n", Median(batchRatio));
+    }
     return 0;
 }

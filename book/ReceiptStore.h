@@ -1,6 +1,7 @@
-// The receipt book: one SQLite file of issued receipts, and its errors.
+// The receipt book: issued receipts in a SQLite file or a PostgreSQL database, and its errors.
 #pragma once
 
+#include "bookaddress/BookAddress.h"
 #include "record/Exception.h"
 #include "record/Receipt.h"
 
@@ -18,7 +19,17 @@
 class EBookError : public Exception
 {
 public:
-    using Exception::Exception;
+    // What a caller may do something about: a server out of reach (try
+    // again later; the store reconnects by itself), a password refused (ask
+    // for another), numbers that receipts hold already (choose others).
+    enum class Cause { Other, ServerGone, PasswordRefused, NumberTaken };
+
+    explicit EBookError(QString message, Cause cause = Cause::Other) : Exception(std::move(message)), cause_(cause) {}
+
+    Cause Why() const noexcept { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 // Which receipts a list or an export takes; empty members take all.
@@ -89,8 +100,17 @@ struct PendingOutput
     QString target;
 };
 
-// The receipt book: one SQLite file through Qt SQL. No window code: every
-// failure is an EBookError. Every write is one transaction.
+// What copying another book's receipts into this one brought.
+struct ImportSummary
+{
+    qint64 count = 0;
+    qint64 voided = 0;
+};
+
+// The receipt book: one SQLite file, or one database on a PostgreSQL server,
+// through Qt SQL, with the same columns, numbering and guarantees on both.
+// No window code: every failure is an EBookError. Every write is one
+// transaction.
 class ReceiptStore
 {
 public:
@@ -102,11 +122,22 @@ public:
     // EBookError when the file cannot be opened as a book; the file is then
     // left as it was.
     explicit ReceiptStore(const QString& path);
+    // The book at the address: a file as above, or a database on a server,
+    // where the schema is made on an empty database and brought up to date
+    // under a lock. The password is the server's (from the keyring, say);
+    // without one libpq looks in PGPASSWORD and ~/.pgpass. Throws
+    // EBookError when the server does not answer (Cause::ServerGone),
+    // refuses the password (Cause::PasswordRefused), or holds other
+    // programs' tables and no book; nothing is then created there.
+    explicit ReceiptStore(const BookAddress& address, const QString& password = {});
     ~ReceiptStore();
     ReceiptStore(const ReceiptStore&) = delete;
     ReceiptStore& operator=(const ReceiptStore&) = delete;
 
+    // The file; empty for a server.
     QString Path() const;
+    // Where the book is, to show (Display()) or remember; never a password.
+    BookAddress Address() const;
     bool ReadOnly() const;
     QString ReadOnlyReason() const;
 
@@ -175,6 +206,15 @@ public:
     // target, and forgets what is in place already. Done on opening.
     void SettlePending();
 
+    // Copies every receipt of the book file at path into this book (to move
+    // a desk's file onto the office's server): all its columns, voided
+    // receipts, reprints and times as they are, in one transaction under the
+    // write lock. The file is only read: opened read-only, neither migrated
+    // nor settled. Throws, naming them, when numbers of the file are carried
+    // by receipts not voided here, or twice in the file by receipts not
+    // voided; nothing is copied then.
+    ImportSummary ImportBook(const QString& path);
+
     // One more reprint of a recorded receipt.
     void CountReprint(qint64 id);
 
@@ -225,7 +265,8 @@ public:
     ReceiptSummary Summarize(const ReceiptFilter& filter);
     std::optional<StoredReceipt> Find(qint64 id);
 
-    // The newest schema this program knows, kept in PRAGMA user_version.
+    // The newest schema this program knows, kept in PRAGMA user_version in
+    // a file and in the table recibo_schema on a server.
     static constexpr int SchemaVersion = 3;
 
     // The columns of the table, in their order.

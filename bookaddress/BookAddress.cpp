@@ -72,9 +72,20 @@ BookAddress BookAddress::Parse(const QString& text)
 
     const QUrlQuery query(url);
     for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        // A socket folder, which a URI's host cannot hold: libpq's own
+        // ?host=/folder, and only that.
+        if (name == QStringLiteral("host")) {
+            if (!address.host.isEmpty() || !value.startsWith(QLatin1Char('/')))
+                throw EAddressError(QStringLiteral("o parâmetro host do endereço do livro de recibos só aceita a "
+                                                   "pasta do socket do servidor (/var/run/postgresql), sem outro "
+                                                   "servidor no endereço"));
+            address.host = value;
+            continue;
+        }
         if (name != QStringLiteral("sslmode"))
             throw EAddressError(
-                QStringLiteral("o endereço do livro de recibos só aceita o parâmetro sslmode, não %1").arg(name));
+                QStringLiteral("o endereço do livro de recibos só aceita os parâmetros sslmode e host, não %1")
+                    .arg(name));
         if (!SslModes().contains(value))
             throw EAddressError(QStringLiteral("sslmode=%1 não é um modo do PostgreSQL (use %2)")
                                     .arg(value, SslModes().join(QStringLiteral(", "))));
@@ -93,12 +104,19 @@ QString BookAddress::ToText() const
     QString text = QStringLiteral("postgresql://");
     if (!user.isEmpty())
         text += encoded(user) + QLatin1Char('@');
-    text += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : encoded(host);
+    const bool socketFolder = host.startsWith(QLatin1Char('/'));
+    if (!socketFolder)
+        text += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : encoded(host);
     if (port != 5432)
         text += QLatin1Char(':') + QString::number(port);
     text += QLatin1Char('/') + encoded(database);
+    QStringList parameters;
+    if (socketFolder)
+        parameters << QStringLiteral("host=") + encoded(host);
     if (!sslMode.isEmpty())
-        text += QStringLiteral("?sslmode=") + sslMode;
+        parameters << QStringLiteral("sslmode=") + sslMode;
+    if (!parameters.isEmpty())
+        text += QLatin1Char('?') + parameters.join(QLatin1Char('&'));
     return text;
 }
 

@@ -1,8 +1,9 @@
 // The entry window TForm1: its controls, its menu and the handlers that fill in and issue a receipt.
 #pragma once
 
-#include "bookwindow/BookWindow.h"
 #include "book/ReceiptStore.h"
+#include "bookaddress/BookAddress.h"
+#include "bookwindow/BookWindow.h"
 #include "issuing/Issuing.h"
 #include "record/Receipt.h"
 #include "toolkit/Controls.h"
@@ -63,6 +64,7 @@ public:
     QAction* PrintAction = nullptr;
     QAction* IssuedReceiptsAction = nullptr;
     QAction* ExportReceiptsAction = nullptr;
+    QAction* BookAction = nullptr;
     QAction* QuitAction = nullptr;
     QAction* AboutAction = nullptr;
 
@@ -81,15 +83,25 @@ public:
     // stood at Imprimir..., or the prepared receipt opened in the preview.
     const Receipt& PageReceipt() const { return page_; }
 
-    // The receipt book's file; ReceiptStore::DefaultPath() unless set. Call
-    // before the window is shown.
+    // The receipt book: the one chosen last in "Livro de recibos..."
+    // (RememberedBook), ReceiptStore::DefaultPath() unless one was ever
+    // chosen, or the one set here (--register). Set before the window is
+    // shown; a server's password, when not given, comes from the keyring
+    // (or libpq finds it itself).
+    void SetBook(const BookAddress& address, const QString& password = {});
     void SetBookPath(const QString& path);
+    BookAddress CurrentBook() const;
+    // The file's path, or the server's address (postgresql://...).
     QString BookPath() const;
-    // A book named by SetBookPath that does not exist yet is asked about
+    // A file named by SetBook that does not exist yet is asked about
     // ("Criar um livro de recibos novo em ...?"): a mistyped name must not
-    // start a new, empty book. True when it exists, is the default one, or
-    // the user said Sim.
+    // start a new, empty book. True when it exists, is the default one, a
+    // server's, or the user said Sim.
     bool ConfirmNewBook();
+    // "Livro de recibos...": shows where the book is and takes another,
+    // tried before it is kept; the window, its list and its completions
+    // then follow the new book.
+    void ChooseBook();
     // The book, opened on first use (after the window's first paint at the
     // latest). Throws EBookError when it cannot be opened.
     ReceiptStore& Book();
@@ -124,6 +136,18 @@ private:
     void CreateCompleters();
     void WatchTaxId();
     void OpenBookAfterFirstPaint();
+    // A server's book is tried on a thread of its own first: a server that
+    // does not answer keeps the window waiting for nothing.
+    void OpenServerBookInBackground();
+    // The book's dialog; with the focus in the password field when a server
+    // refused the one the window had.
+    void RunBookDialog(bool askPassword);
+    // Says why a book opened read-only.
+    void TellReadOnly();
+    // Forgets the book in use and what came from it.
+    void LeaveBook();
+    // The password a server's book is opened with.
+    QString BookPassword();
     // Reads the completion lists and the next number from the book in the
     // background: a big book keeps the window waiting for none of it.
     void RefreshFromBook();
@@ -150,7 +174,10 @@ private:
 
     // The receipt the page shows.
     Receipt page_;
-    QString bookPath_;
+    std::optional<BookAddress> bookAddress_;
+    // In memory only, for the connections of this window's own.
+    QString bookPassword_;
+    bool passwordKnown_ = false;
     std::unique_ptr<ReceiptStore> book_;
     bool bookScheduled_ = false;
     // The receipt last opened from or recorded in the book: printing it
@@ -163,6 +190,9 @@ private:
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
     int refreshes_ = 0;
+    // Why the book could not be opened for the receipt being issued: told
+    // when it is printed, without trying again meanwhile.
+    std::optional<EBookError> unopened_;
     // The book's repeated numbers were told.
     bool duplicatesTold_ = false;
 };

@@ -2,10 +2,13 @@
 // "Novo recibo", completion from earlier receipts and the CPF/CNPJ mark.
 #include "entry/Unit1.h"
 
+#include "bookchoice/BookChoice.h"
+#include "bookchoice/BookDialog.h"
 #include "bookwindow/BookWindow.h"
 #include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "entry/Completion.h"
+#include "keyring/Keyring.h"
 #include "preview/QRPreview.h"
 #include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
@@ -92,6 +95,7 @@ void TForm1::CreateMenu()
                                QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::ShowIssuedReceipts);
     ExportReceiptsAction =
         add(file, "ExportReceiptsAction", QStringLiteral("Exportar recibos..."), {}, &TForm1::ExportAllReceipts);
+    BookAction = add(file, "BookAction", QStringLiteral("Livro de recibos..."), {}, &TForm1::ChooseBook);
     file->addSeparator();
     QuitAction = add(file, "QuitAction", QStringLiteral("Sair"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
     disconnect(QuitAction, &QAction::triggered, this, nullptr);
@@ -170,49 +174,151 @@ void TForm1::OpenBookAfterFirstPaint()
             CreateCompleters();
             if (book_)
                 return;
+            if (CurrentBook().IsServer()) {
+                OpenServerBookInBackground();
+                return;
+            }
             try {
                 Book();
             } catch (const EBookError&) {
                 // Said when a receipt is recorded or the list is asked for.
                 return;
             }
-            if (book_->ReadOnly())
-                Dialogs::ShowMessage(book_->ReadOnlyReason());
+            TellReadOnly();
         });
     });
 }
 
-void TForm1::SetBookPath(const QString& path)
+void TForm1::OpenServerBookInBackground()
+{
+    const BookAddress address = CurrentBook();
+    // The keyring answers on this thread (or says at once that there is none).
+    const QString password = BookPassword();
+    const QPointer<TForm1> self(this);
+    QThreadPool::globalInstance()->start([self, address, password] {
+        std::optional<EBookError> failure;
+        try {
+            OpenStore(address, password);
+        } catch (const EBookError& error) {
+            failure = error;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, address, failure] {
+                // Another book chosen meanwhile, or one opened already.
+                if (!self || self->book_ || self->CurrentBook() != address)
+                    return;
+                // The window prints without its book; the next receipt tries again.
+                if (failure) {
+                    Dialogs::ShowError(failure->Message());
+                    // A password changed on the server is asked for where it is typed.
+                    if (failure->Why() == EBookError::Cause::PasswordRefused)
+                        self->RunBookDialog(true);
+                    return;
+                }
+                try {
+                    self->Book();
+                } catch (const EBookError& error) {
+                    Dialogs::ShowError(error.Message());
+                    return;
+                }
+                self->TellReadOnly();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::TellReadOnly()
+{
+    if (book_ && book_->ReadOnly())
+        Dialogs::ShowMessage(book_->ReadOnlyReason());
+}
+
+void TForm1::LeaveBook()
 {
     delete bookWindow_;
-    bookPath_ = path;
     book_.reset();
     fromBook_.reset();
     openedVoided_.reset();
     duplicatesTold_ = false;
+    // A reading of the book left is not shown.
+    ++refreshes_;
+}
+
+void TForm1::SetBook(const BookAddress& address, const QString& password)
+{
+    LeaveBook();
+    bookAddress_ = address;
+    bookPassword_ = password;
+    passwordKnown_ = !password.isEmpty();
+}
+
+void TForm1::SetBookPath(const QString& path)
+{
+    SetBook(BookAddress::File(path));
+}
+
+BookAddress TForm1::CurrentBook() const
+{
+    return bookAddress_ ? *bookAddress_ : RememberedBook(ReceiptStore::DefaultPath());
 }
 
 bool TForm1::ConfirmNewBook()
 {
-    // A stat only: the file is opened by SQLite alone.
-    if (bookPath_.isEmpty() || QFileInfo::exists(bookPath_))
-        return true;
-    return Dialogs::Ask(
-        QStringLiteral("Criar um livro de recibos novo em %1?").arg(QDir::toNativeSeparators(bookPath_)));
+    // The default book is begun on first use.
+    return !bookAddress_ || ::ConfirmNewBook(*bookAddress_);
 }
 
 QString TForm1::BookPath() const
 {
-    return bookPath_.isEmpty() ? ReceiptStore::DefaultPath() : bookPath_;
+    return CurrentBook().ToText();
+}
+
+QString TForm1::BookPassword()
+{
+    const BookAddress address = CurrentBook();
+    if (!address.IsServer())
+        return {};
+    if (!passwordKnown_) {
+        bookPassword_ = Keyring::PasswordFor(address);
+        passwordKnown_ = true;
+    }
+    return bookPassword_;
 }
 
 ReceiptStore& TForm1::Book()
 {
     if (!book_) {
-        book_ = std::make_unique<ReceiptStore>(BookPath());
+        // Kept from now on, so that the book the window uses stays the one
+        // it opened whatever another window chooses meanwhile.
+        bookAddress_ = CurrentBook();
+        book_ = OpenStore(*bookAddress_, BookPassword());
         RefreshFromBook();
     }
     return *book_;
+}
+
+void TForm1::ChooseBook()
+{
+    RunBookDialog(false);
+}
+
+void TForm1::RunBookDialog(bool askPassword)
+{
+    BookDialog dialog(CurrentBook(), this);
+    if (askPassword)
+        dialog.PasswordEdit->setFocus(Qt::OtherFocusReason);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool listShown = bookWindow_ != nullptr;
+    SetBook(dialog.Chosen(), dialog.Password());
+    passwordKnown_ = true;
+    book_ = dialog.TakeStore();
+    RefreshFromBook();
+    TellReadOnly();
+    // The list shows the book now in use.
+    if (listShown)
+        ShowIssuedReceipts();
 }
 
 QString TForm1::NextNumber()
@@ -242,38 +348,39 @@ void TForm1::RefreshFromBook()
     // A book an older version wrote may hold a number twice: looked for
     // (a pass over the whole book) until the user has been told.
     const bool lookForDuplicates = !duplicatesTold_;
-    QThreadPool::globalInstance()->start([self, refresh, lookForDuplicates, path = book_->Path(), columns] {
-        Digest digest;
-        try {
-            // A connection of this thread's own.
-            ReceiptStore reader(path);
-            for (const QString& column : columns)
-                digest.texts.push_back(reader.KnownTexts(column));
-            digest.next = reader.ProposeNextNumber();
-            if (lookForDuplicates)
-                digest.duplicates = reader.Duplicates();
-        } catch (const EBookError&) {
-            // No completion from a book that cannot be read.
-            return;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, refresh, digest] {
-                // Only the latest reading counts, and only while the window lives.
-                if (!self || self->refreshes_ != refresh)
-                    return;
-                const std::vector<CompletedField> fields = CompletedFields(*self);
-                for (std::size_t i = 0; i < fields.size(); ++i)
-                    self->CompleterOf(fields[i].edit)->SetTexts(digest.texts[i]);
-                self->LabeledEdit1->setPlaceholderText(digest.next);
-                // Told once; the list marks them until they are resolved.
-                if (!digest.duplicates.empty() && !self->duplicatesTold_) {
-                    self->duplicatesTold_ = true;
-                    Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, refresh, lookForDuplicates, address = CurrentBook(), password = bookPassword_, columns] {
+            Digest digest;
+            try {
+                // A connection of this thread's own.
+                const std::unique_ptr<ReceiptStore> reader = OpenStore(address, password);
+                for (const QString& column : columns)
+                    digest.texts.push_back(reader->KnownTexts(column));
+                digest.next = reader->ProposeNextNumber();
+                if (lookForDuplicates)
+                    digest.duplicates = reader->Duplicates();
+            } catch (const EBookError&) {
+                // No completion from a book that cannot be read.
+                return;
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, refresh, digest] {
+                    // Only the latest reading counts, and only while the window lives.
+                    if (!self || self->refreshes_ != refresh)
+                        return;
+                    const std::vector<CompletedField> fields = CompletedFields(*self);
+                    for (std::size_t i = 0; i < fields.size(); ++i)
+                        self->CompleterOf(fields[i].edit)->SetTexts(digest.texts[i]);
+                    self->LabeledEdit1->setPlaceholderText(digest.next);
+                    // Told once; the list marks them until they are resolved.
+                    if (!digest.duplicates.empty() && !self->duplicatesTold_) {
+                        self->duplicatesTold_ = true;
+                        Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 Receipt TForm1::CurrentReceipt() const
@@ -412,5 +519,5 @@ void TForm1::ShowAbout()
 {
     Dialogs::ShowMessage(QStringLiteral("Recibo\nVersão %1\n\nPreenche e imprime recibos de pagamento e guarda cada "
                                         "recibo emitido no livro de recibos.\n\nLivro de recibos: %2")
-                             .arg(QCoreApplication::applicationVersion(), QDir::toNativeSeparators(BookPath())));
+                             .arg(QCoreApplication::applicationVersion(), ShownBook(CurrentBook())));
 }

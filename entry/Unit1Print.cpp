@@ -12,6 +12,8 @@
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
+#include <utility>
+
 namespace {
 
 // A 2ª via saved as PDF gets a name of its own, next to the original's.
@@ -90,11 +92,13 @@ void TForm1::ShowNumber(const QString& number)
 bool TForm1::AllowIssue()
 {
     ReceiptStore* book = nullptr;
+    unopened_.reset();
     try {
         book = &Book();
-    } catch (const EBookError&) {
+    } catch (const EBookError& error) {
         // A book that cannot be opened does not stop the print; issuing it
-        // says what is wrong.
+        // says what is wrong, without waiting for the server a second time.
+        unopened_ = error;
     }
     const Issuing::Before before =
         Issuing::Prepare(page_, book, Origin(), [](const Receipt& receipt) { return CutFields(receipt); });
@@ -128,6 +132,10 @@ Issuing::Origin TForm1::Origin() const
 
 bool TForm1::IsReprint(const Receipt& receipt)
 {
+    // Only a receipt from the book can be one: the book is not opened (nor a
+    // server waited for) to learn that a receipt typed in is not.
+    if (!fromBook_)
+        return false;
     return Issuing::IsReprint(Book(), Origin(), receipt);
 }
 
@@ -139,6 +147,8 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
     };
     ReceiptStore* book = nullptr;
     try {
+        if (unopened_)
+            throw *std::exchange(unopened_, std::nullopt);
         book = &Book();
     } catch (const EBookError& error) {
         print();

@@ -1665,6 +1665,30 @@ private slots:
         QTest::newRow("export with new book")
             << QStringList{"--export", "r.csv", "--register", "b.sqlite", "--new-book"}
             << QStringLiteral("--export só aceita --register");
+        QTest::newRow("a password in the server's address")
+            << QStringList{"--batch", "a.csv", "--output", "a.pdf", "--register", "postgresql://ana:segredo@srv/livro"}
+            << QStringLiteral("--register: a senha não vai no endereço do livro de recibos, onde outros programas a "
+                              "veriam: guarde-a pelo menu Arquivo > Livro de recibos..., em ~/.pgpass ou em "
+                              "PGPASSWORD");
+        QTest::newRow("a server's address without its database")
+            << QStringList{"--export", "r.csv", "--register", "postgres://ana@srv"}
+            << QStringLiteral("--register: falta o nome do banco no endereço do livro de recibos: use "
+                              "postgresql://usuário@servidor:porta/banco");
+        QTest::newRow("a new book on a server")
+            << QStringList{"--batch",   "a.csv", "--output", "a.pdf", "--register", "postgresql://ana@srv/livro",
+                           "--new-book"}
+            << QStringLiteral("--new-book só vale para um livro em arquivo");
+        QTest::newRow("import without a server")
+            << QStringList{"--import-book", "b.sqlite"}
+            << QStringLiteral("--import-book precisa de --register postgresql://... (o servidor que recebe os "
+                              "recibos)");
+        QTest::newRow("import into a file")
+            << QStringList{"--import-book", "b.sqlite", "--register", "c.sqlite"}
+            << QStringLiteral("--import-book precisa de --register postgresql://... (o servidor que recebe os "
+                              "recibos)");
+        QTest::newRow("import with a batch")
+            << QStringList{"--import-book", "b.sqlite", "--register", "postgresql://ana@srv/livro", "--batch", "a.csv"}
+            << QStringLiteral("--import-book só aceita --register");
         QTest::newRow("warnings accepted without batch")
             << QStringList{"--accept-warnings"}
             << QStringLiteral("--output, --printer, --copies, --no-register e --accept-warnings só valem com --batch");
@@ -1686,9 +1710,10 @@ private slots:
     {
         const Outcome help = Recibo({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        for (const char* option : {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>",
-                                   "--copies <1|2>", "--register <ARQUIVO>", "--new-book", "--no-register",
-                                   "--accept-warnings", "--export <RECIBOS.csv>", "Mostra esta ajuda"})
+        for (const char* option :
+             {"--batch <ENTRADA.csv>", "--output <SAIDA.pdf>", "--printer <NOME>", "--copies <1|2>",
+              "--register <ARQUIVO|URI>", "--new-book", "--no-register", "--accept-warnings", "--export <RECIBOS.csv>",
+              "--import-book <ARQUIVO>", "Mostra esta ajuda"})
             QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
         const Outcome version = Recibo({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);

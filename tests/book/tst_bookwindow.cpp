@@ -14,6 +14,7 @@
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/OnModal.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 #include "toolkit/Application.h"
 
@@ -159,6 +160,11 @@ class BookWindowTest : public QObject
     TForm1* form_ = nullptr;
     QTemporaryDir dir_;
     QString book_;
+    // Run as tst_bookwindow_server, the book is a fresh database on the
+    // server scripts/test runs the tests beside, else the file book_.
+    const bool onServer_ = qEnvironmentVariable("RECIBO_TEST_ENGINE") == QStringLiteral("server");
+    std::unique_ptr<TestDatabase> database_;
+    BookAddress address_;
 
     TQRPreview* Preview() const { return TQRPreview::Of(*form_->QuickRep1); }
 
@@ -182,7 +188,7 @@ class BookWindowTest : public QObject
 
     std::vector<StoredReceipt> Rows()
     {
-        ReceiptStore store(book_);
+        ReceiptStore store(address_);
         return store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 1000);
     }
 
@@ -201,8 +207,15 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         book_ = dir_.filePath(QStringLiteral("livro/recibos.sqlite"));
+        address_ = BookAddress::File(book_);
+        if (onServer_) {
+            database_ = std::make_unique<TestDatabase>();
+            if (!database_->Problem().isEmpty())
+                QSKIP(qPrintable(database_->Problem()));
+            address_ = database_->Address();
+        }
         form_ = new TForm1();
-        form_->SetBookPath(book_);
+        form_->SetBook(address_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
     }
@@ -211,6 +224,11 @@ private slots:
     {
         delete form_;
         form_ = nullptr;
+        // A window's completion lists are read on a thread that opens the
+        // book: done before its folder or its database goes, or it would
+        // make the book anew.
+        QThreadPool::globalInstance()->waitForDone();
+        database_.reset();
         QFile::setPermissions(QFileInfo(book_).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(QFileInfo(book_).absolutePath()).removeRecursively();
     }
@@ -255,6 +273,8 @@ private slots:
     // and so does everything the others record.
     void theWindowKeepsItsHoldWhileOthersUseTheBook()
     {
+        if (onServer_)
+            QSKIP("only a file's: the file's locks and journals, sqlite3 beside it");
         ReceiptStore& book = form_->Book();
         QThreadPool::globalInstance()->waitForDone(); // the completion lists read meanwhile
         QVERIFY(HoldsTheBook());
@@ -277,7 +297,7 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             run(QStringLiteral(RECIBO_PROGRAM),
                 {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
-                 QStringLiteral("lote.pdf"), QStringLiteral("--register"), book_});
+                 QStringLiteral("lote.pdf"), QStringLiteral("--register"), address_.ToText()});
             run(QStringLiteral("sqlite3"), {book_, QStringLiteral(".backup copia.sqlite")});
             {
                 // Another window of this program, opened and closed.
@@ -321,6 +341,8 @@ private slots:
 
     void theBookOpensAfterTheFirstPaint()
     {
+        if (onServer_)
+            QSKIP("only a file's: a file appearing on the disk");
         TForm1 form;
         const QString path = dir_.filePath(QStringLiteral("lazy/recibos.sqlite"));
         form.SetBookPath(path);
@@ -358,7 +380,7 @@ private slots:
     void anEmptyNumberTakesTheProposal()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             store.Record(Stored(QStringLiteral("9"), QStringLiteral("X")));
         }
         FillSound(*form_, QString());
@@ -436,7 +458,7 @@ private slots:
     void aReceiptReopenedAndPrintedUnchangedIsAReprint()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             Receipt r = Stored(QStringLiteral("7"), QStringLiteral("Beltrano"), QStringLiteral("Rua B"));
             store.Record(r);
         }
@@ -511,7 +533,7 @@ private slots:
             list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
             QVERIFY(reason.Ran());
         } else {
-            ReceiptStore other(book_);
+            ReceiptStore other(address_);
             other.Void(Rows()[0].id, QStringLiteral("pagamento devolvido"));
         }
 
@@ -539,7 +561,7 @@ private slots:
     void aCancelledReceiptOpenedFromTheListIsToldAndAskedAbout()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             const qint64 id = store.Record(Stored(QStringLiteral("2"), QStringLiteral("Beltrano")));
             store.Void(id, QStringLiteral("valor errado"));
         }
@@ -591,7 +613,7 @@ private slots:
     {
         QFETCH(bool, yes);
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             Receipt voided = Stored(QStringLiteral("42"), QStringLiteral("Cicrano"));
             store.Void(store.Record(voided), QStringLiteral("errado"));
             Receipt r = Stored(QStringLiteral("42"), QStringLiteral("Fulano de Tal"));
@@ -669,7 +691,7 @@ private slots:
     void novoReciboKeepsTheIssuerAndProposesTheNextNumber()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             for (const char* number : {"7", "A-900", "41", "12/2026"})
                 store.Record(Stored(QString::fromLatin1(number), QStringLiteral("X")));
         }
@@ -703,7 +725,7 @@ private slots:
     void choosingAKnownPayerFillsTheAddress()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             Receipt old = Stored(QStringLiteral("1"), QStringLiteral("João Conceição"), QStringLiteral("Rua Velha"));
             old.IssuedAt = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
             store.Record(old);
@@ -814,7 +836,7 @@ private slots:
     void theListCountsTotalsFindsAndVoids()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             const QStringList payers{"Ana", "'); DROP TABLE receipts;--", "Loja 50% off"};
             for (int i = 0; i < payers.size(); ++i) {
                 Receipt r = Stored(QString::number(i + 1), payers[i]);
@@ -881,7 +903,7 @@ private slots:
         const QString number = QStringLiteral("<b>7</b>");
         const QString reason = QStringLiteral("<i>engano</i> & <img src=\"x.png\">");
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             store.Record(Stored(number, QStringLiteral("Ana")));
         }
         BookWindow* list = OpenList();
@@ -906,7 +928,7 @@ private slots:
     void theListFiltersByPeriodAndOpensOnDoubleClick()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             for (int day = 1; day <= 3; ++day) {
                 Receipt r = Stored(QString::number(day), QStringLiteral("Dia %1").arg(day));
                 r.IssuedAt = QDateTime(QDate(2026, 5, day), QTime(12, 0)).toUTC();
@@ -935,7 +957,7 @@ private slots:
     void theWholeBookExportsAsCsv()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             Receipt r = Stored(QStringLiteral("1"), QStringLiteral("Silva; \"Filho\""));
             r.ValueCentavos = 150000;
             store.Record(r);
@@ -965,7 +987,7 @@ private slots:
     void theListExportsTheListedRows()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
             store.Record(Stored(QStringLiteral("2"), QStringLiteral("Bruno")));
         }
@@ -990,6 +1012,8 @@ private slots:
 
     void aBookThatCannotBeWrittenIsReportedAndLeftAsItWas()
     {
+        if (onServer_)
+            QSKIP("only a file's: a file the program may not write");
         QFETCH(bool, readOnlyFolder);
         // The window is started on the book later, as nobody; the one of init()
         // goes first, with anything it made.
@@ -1001,7 +1025,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         if (readOnlyFolder) {
             {
-                ReceiptStore store(book_);
+                ReceiptStore store(address_);
                 store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
             }
             QVERIFY(QFile::setPermissions(book_, QFile::ReadOwner | QFile::ReadOther));
@@ -1046,8 +1070,10 @@ private slots:
 
     void aNewerBookIsSaidToBeReadOnlyAndStaysAsItWas()
     {
+        if (onServer_)
+            QSKIP("only a file's: a file's user_version (the store's tests have the server's)");
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
         }
         {
@@ -1107,6 +1133,9 @@ private slots:
         QTest::newRow("export") << "&Arquivo"
                                 << "ExportReceiptsAction"
                                 << "Exportar recibos..." << QKeySequence();
+        QTest::newRow("book") << "&Arquivo"
+                              << "BookAction"
+                              << "Livro de recibos..." << QKeySequence();
         QTest::newRow("quit") << "&Arquivo"
                               << "QuitAction"
                               << "Sair" << QKeySequence("Ctrl+Q");
@@ -1171,7 +1200,8 @@ private slots:
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const QString text = boxes.Boxes().front().text;
         QVERIFY(text.startsWith(QStringLiteral("Recibo\nVersão ") + printed[1] + u'\n'));
-        QVERIFY(text.contains(book_));
+        QVERIFY2(text.endsWith(QStringLiteral("Livro de recibos: ") + (onServer_ ? address_.Display() : book_)),
+                 qPrintable(text));
     }
 
     // The settings go to the program's own file, under the configuration
@@ -1190,7 +1220,7 @@ private slots:
     void theListIsUsedFromTheKeyboard()
     {
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             store.Record(Stored(QStringLiteral("1"), QStringLiteral("Ana")));
             store.Record(Stored(QStringLiteral("2"), QStringLiteral("Bruno")));
         }
@@ -1243,7 +1273,7 @@ private slots:
         QFETCH(int, voided);
         QFETCH(QString, footer);
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             std::vector<Receipt> all;
             for (int i = 1; i <= receipts; ++i)
                 all.push_back(Stored(QString::number(i), QStringLiteral("Pagador %1").arg(i)));
@@ -1341,11 +1371,12 @@ private slots:
                     QProcess batch;
                     batch.start(QStringLiteral(RECIBO_PROGRAM),
                                 {QStringLiteral("--batch"), csv, QStringLiteral("--output"),
-                                 dir_.filePath(QStringLiteral("lote.pdf")), QStringLiteral("--register"), book_});
+                                 dir_.filePath(QStringLiteral("lote.pdf")), QStringLiteral("--register"),
+                                 address_.ToText()});
                     QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
                     QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
                 } else {
-                    ReceiptStore other(book_);
+                    ReceiptStore other(address_);
                     QVERIFY(other.IssueOne(Stored(QStringLiteral("42"), QStringLiteral("Intruso"))).id > 0);
                 }
                 ChooseFileAndAccept(shown, pdf);
@@ -1398,7 +1429,7 @@ private slots:
         const auto startBatch = [&] {
             batch.start(QStringLiteral(RECIBO_PROGRAM), {QStringLiteral("--batch"), input, QStringLiteral("--output"),
                                                          dir_.filePath(QStringLiteral("juntos-%1.pdf").arg(batches)),
-                                                         QStringLiteral("--register"), book_});
+                                                         QStringLiteral("--register"), address_.ToText()});
             ++batches;
         };
         startBatch();
@@ -1419,7 +1450,7 @@ private slots:
         for (const QString& text : boxes.Texts())
             QVERIFY2(text.contains(QStringLiteral("próximo número livre")), qPrintable(text));
 
-        ReceiptStore store(book_);
+        ReceiptStore store(address_);
         const std::vector<StoredReceipt> all = store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100000);
         QCOMPARE(int(all.size()), Batches * Rows + windowReceipts);
         QSet<QString> numbers;
@@ -1443,6 +1474,8 @@ private slots:
 
     void anExplicitBookThatDoesNotExistIsAskedAbout()
     {
+        if (onServer_)
+            QSKIP("only a file's: a file that does not exist");
         QFETCH(bool, yes);
         const QString path = dir_.filePath(QStringLiteral("novo/livro.sqlite"));
         TForm1 form;
@@ -1464,11 +1497,14 @@ private slots:
     // it is voided, and nothing is renumbered.
     void aBookWithRepeatedNumbersIsToldAndMarked()
     {
+        if (onServer_)
+            QSKIP("only a file's: a file an older version wrote");
         QTRY_VERIFY(QFileInfo::exists(book_));
         delete form_;
         form_ = nullptr;
+        QThreadPool::globalInstance()->waitForDone(); // no other connection while the book is changed by hand
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             for (const char* payer : {"Ana", "Bruno", "Carla"})
                 store.Record(Stored(QString::number(store.Summarize({}).count + 7), QString::fromLatin1(payer)));
         }
@@ -1528,11 +1564,13 @@ private slots:
     // finds it: told with its name, nothing issued, the file left as it is.
     void aDamagedBookIsFoundBeforeTheFirstReceipt()
     {
+        if (onServer_)
+            QSKIP("only a file's: a damaged file");
         QTRY_VERIFY(QFileInfo::exists(book_));
         delete form_;
         form_ = nullptr;
         {
-            ReceiptStore store(book_);
+            ReceiptStore store(address_);
             std::vector<Receipt> many;
             for (int i = 1; i <= 3000; ++i)
                 many.push_back(Stored(QString::number(i), QStringLiteral("Fulano %1").arg(i)));

@@ -1,9 +1,15 @@
 // Issuing without a window: the questions before a receipt is issued into a
-// real book, and the record made while it is printed.
+// real book, and the record made while it is printed; on a file, and again on
+// a PostgreSQL server.
 #include "issuing/Issuing.h"
+#include "tests/support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,13 +34,31 @@ class IssuingTest : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit IssuingTest(bool server) : server_(server) {}
+
 private:
+    const bool server_;
     QTemporaryDir dir_;
     int books_ = 0;
+    std::vector<std::unique_ptr<TestDatabase>> databases_;
 
-    QString NewBook() { return dir_.filePath(QStringLiteral("livro%1.db").arg(++books_)); }
+    // A book of its own on this run's engine: a new file, or a fresh database.
+    BookAddress NewBook()
+    {
+        if (!server_)
+            return BookAddress::File(dir_.filePath(QStringLiteral("livro%1.db").arg(++books_)));
+        return databases_.emplace_back(std::make_unique<TestDatabase>())->Address();
+    }
 
 private slots:
+    void init()
+    {
+        if (server_ && !HaveTestServer())
+            QSKIP(NoTestServer);
+    }
+    void cleanup() { databases_.clear(); }
+
     void aSoundReceiptWithAFreeNumberAsksNothing()
     {
         ReceiptStore book(NewBook());
@@ -110,7 +134,7 @@ private slots:
 
     void aNumberTakenMeanwhileIsAskedAgainAndNothingIsPrinted()
     {
-        const QString path = NewBook();
+        const BookAddress path = NewBook();
         ReceiptStore book(path);
         QVERIFY(Issuing::Prepare(Sound(QStringLiteral("7")), &book, {}, {}).questions.empty());
         // Another program takes the number after the questions.
@@ -161,7 +185,7 @@ private slots:
         QFETCH(QStringList, recorded);
         QFETCH(int, redrawn);
         QFETCH(int, refusedAt);
-        const QString path = NewBook();
+        const BookAddress path = NewBook();
         ReceiptStore book(path);
         Issuing::CheckBeforeBatch(book);
         Issuing::BatchNumbers batch;
@@ -221,5 +245,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(IssuingTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    IssuingTest onFile(false);
+    int failed = QTest::qExec(&onFile, argc, argv);
+    std::fputs("********* The same on a PostgreSQL server *********\n", stdout);
+    IssuingTest onServer(true);
+    failed += QTest::qExec(&onServer, argc, argv);
+    return failed;
+}
 #include "tst_issuing.moc"

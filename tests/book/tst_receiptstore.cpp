@@ -1,7 +1,8 @@
-// The receipt book's store on real SQLite files in a temporary folder.
+// The receipt book's store on real SQLite files in a temporary folder, and again on a real PostgreSQL server.
 
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
+#include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QCoreApplication>
@@ -57,20 +58,30 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// A second look at the file that goes around the store, as outside tools do.
+// A second look at the book that goes around the store, as outside tools do.
 class Outside
 {
 public:
-    explicit Outside(const QString& path) : name_(QStringLiteral("outside-%1").arg(++count_))
+    explicit Outside(const QString& path) { OpenFile(path); }
+    explicit Outside(const BookAddress& address)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
+        if (!address.IsServer()) {
+            OpenFile(address.path);
+            return;
+        }
+        server_ = std::make_unique<ServerLook>(address);
+        QVERIFY2(server_->Problem().isEmpty(), qPrintable(server_->Problem()));
     }
-    ~Outside() { QSqlDatabase::removeDatabase(name_); }
+    ~Outside()
+    {
+        if (!name_.isEmpty())
+            QSqlDatabase::removeDatabase(name_);
+    }
 
     QVariantList Column(const QString& sql)
     {
+        if (server_)
+            return server_->Column(sql);
         QVariantList values;
         QSqlQuery query(QSqlDatabase::database(name_));
         if (!query.exec(sql))
@@ -80,11 +91,23 @@ public:
         return values;
     }
 
-    bool Exec(const QString& sql) { return QSqlQuery(QSqlDatabase::database(name_)).exec(sql); }
+    bool Exec(const QString& sql)
+    {
+        return server_ ? server_->Exec(sql) : QSqlQuery(QSqlDatabase::database(name_)).exec(sql);
+    }
 
 private:
+    void OpenFile(const QString& path)
+    {
+        name_ = QStringLiteral("outside-%1").arg(++count_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+    }
+
     static inline int count_ = 0;
     QString name_;
+    std::unique_ptr<ServerLook> server_;
 };
 
 // A book as an older version of the program left it: its schema step by
@@ -134,17 +157,43 @@ QStringList Numbers(const std::vector<StoredReceipt>& rows)
 
 } // namespace
 
+// What only a file has (its bytes, its folder, SQLite's own tools) is not
+// asked of a server.
+#define FILE_ONLY()                                                                                                    \
+    do {                                                                                                               \
+        if (server_)                                                                                                   \
+            QSKIP("a matter of the file alone");                                                                       \
+    } while (false)
+
 class ReceiptStoreTest : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    QString Book() const { return dir_.filePath(QStringLiteral("recibos.sqlite")); }
+    const bool server_;
+    std::unique_ptr<TestDatabase> database_;
+    // The book's file, for what only a file has.
+    QString Path() const { return dir_.filePath(QStringLiteral("recibos.sqlite")); }
+    // The test's book on this run's engine: the file, or a fresh database of
+    // its own on the test server.
+    BookAddress Book() const { return server_ ? database_->Address() : BookAddress::File(Path()); }
+
+public:
+    explicit ReceiptStoreTest(bool server) : server_(server) {}
 
 private slots:
-    void init() { QVERIFY(dir_.isValid()); }
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        if (server_) {
+            database_ = std::make_unique<TestDatabase>();
+            if (!database_->Problem().isEmpty())
+                QSKIP(qPrintable(database_->Problem()));
+        }
+    }
     void cleanup()
     {
+        database_.reset();
         // Every test starts from an empty folder.
         QDir folder(dir_.path());
         for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
@@ -156,6 +205,7 @@ private slots:
 
     void createsTheBookWithItsFolder()
     {
+        FILE_ONLY();
         const QString path = dir_.filePath(QStringLiteral("a/b/recibos.sqlite"));
         {
             ReceiptStore store(path);
@@ -196,7 +246,8 @@ private slots:
     // opened, and keeps every receipt.
     void aFirstVersionBookIsBroughtUpToDate()
     {
-        const QString path = Book();
+        FILE_ONLY();
+        const QString path = Path();
         OldBook(path, 1, {"10", "2", "A-1"});
         ReceiptStore store(path);
         QVERIFY(!store.ReadOnly());
@@ -210,10 +261,11 @@ private slots:
 
     void anEmptyFileBecomesABook()
     {
-        QFile file(Book());
+        FILE_ONLY();
+        QFile file(Path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        ReceiptStore store(Book());
+        ReceiptStore store(Path());
         QVERIFY(store.Record(Sample()) > 0);
     }
 
@@ -255,8 +307,7 @@ private slots:
         }
         Outside outside(Book());
         QCOMPARE(outside.Column(QStringLiteral("SELECT payer FROM receipts")), QVariantList{text});
-        QCOMPARE(outside.Column(QStringLiteral("SELECT value_centavos IS NULL FROM receipts")), QVariantList{1});
-        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'receipts'")),
+        QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM receipts WHERE value_centavos IS NULL")),
                  QVariantList{1});
     }
 
@@ -526,8 +577,15 @@ private slots:
         // Another program sees the lock taken while the page is printed.
         store.IssueOne(Sample(), [&] {
             Outside outside(Book());
-            QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
-            QVERIFY(!outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+            if (server_) {
+                QVERIFY(outside.Exec(QStringLiteral("SET lock_timeout = 1")));
+                QVERIFY(outside.Exec(QStringLiteral("BEGIN")));
+                QVERIFY(!outside.Exec(QStringLiteral("LOCK TABLE receipts IN SHARE ROW EXCLUSIVE MODE")));
+                QVERIFY(outside.Exec(QStringLiteral("ROLLBACK")));
+            } else {
+                QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+                QVERIFY(!outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+            }
         });
         QCOMPARE(store.Summarize({}).count, 1);
     }
@@ -546,8 +604,11 @@ private slots:
     void aBatchIsRenumberedUnderTheLock()
     {
         QFETCH(bool, repeatedBefore);
-        if (repeatedBefore)
-            OldBook(Book(), 2, {"2", "A", "A"});
+        if (repeatedBefore) {
+            if (server_)
+                QSKIP("no older version wrote a server's book");
+            OldBook(Path(), 2, {"2", "A", "A"});
+        }
         ReceiptStore store(Book());
         if (!repeatedBefore) {
             store.Record(Sample(QStringLiteral("2")));
@@ -667,14 +728,15 @@ private slots:
     // them only once the user has voided one of each pair.
     void anOldBookWithRepeatedNumbersIsReportedNotAltered()
     {
-        OldBook(Book(), 2, {"1", "01", "2", "3", "3 ", "3", "A"});
+        FILE_ONLY();
+        OldBook(Path(), 2, {"1", "01", "2", "3", "3 ", "3", "A"});
         const QStringList numbers{"1", "01", "2", "3", "3 ", "3", "A"};
         const auto active = [&] {
-            Outside outside(Book());
+            Outside outside(Path());
             return outside.Column(QStringLiteral("SELECT number FROM receipts WHERE voided_at IS NULL ORDER BY id"));
         };
         const auto hasIndex = [&] {
-            Outside outside(Book());
+            Outside outside(Path());
             return outside
                        .Column(
                            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'receipts_active_number'"))
@@ -683,7 +745,7 @@ private slots:
         };
         std::vector<StoredReceipt> rows;
         {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             QVERIFY(!store.ReadOnly());
             rows = store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100);
             QCOMPARE(Numbers(rows), numbers);
@@ -701,10 +763,10 @@ private slots:
         }
         QVERIFY(!hasIndex());
         QCOMPARE(active().mid(0, 7), (QVariantList{"1", "01", "2", "3", "3 ", "3", "A"}));
-        Outside outside(Book());
+        Outside outside(Path());
         QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
 
-        ReceiptStore store(Book());
+        ReceiptStore store(Path());
         store.Void(rows[1].id, QStringLiteral("repetido"));
         store.Void(rows[4].id, QStringLiteral("repetido"));
         QVERIFY(!hasIndex());
@@ -874,34 +936,35 @@ private slots:
 
     void failuresAreToldInTheUsersWords()
     {
+        FILE_ONLY();
         QFETCH(QString, kind);
         QFETCH(QString, said);
         RECIBO_AS_NOBODY(nobody, dir_.path());
         {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             std::vector<Receipt> many;
             for (int i = 0; i < 2000; ++i)
                 many.push_back(Sample(QString::number(i + 1)));
             store.RecordAll(many, nullptr);
         }
         if (kind == QStringLiteral("damaged")) {
-            QFile file(Book());
+            QFile file(Path());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.seek(20 * 4096));
             file.write(QByteArray(40 * 4096, '\x5a'));
         } else {
-            QVERIFY(QFile::setPermissions(Book(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
-        const QByteArray before = Bytes(Book());
+        const QByteArray before = Bytes(Path());
         try {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             store.EnsureWritable();
             store.List({}, {}, 0, 5000);
             QFAIL("no error");
         } catch (const EBookError& error) {
-            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Book() + QStringLiteral(": ") + said);
+            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Path() + QStringLiteral(": ") + said);
         }
-        QCOMPARE(Bytes(Book()), before);
+        QCOMPARE(Bytes(Path()), before);
     }
 
     void whatIsNoBookIsLeftAsItWas_data()
@@ -915,32 +978,34 @@ private slots:
 
     void whatIsNoBookIsLeftAsItWas()
     {
+        FILE_ONLY();
         QFETCH(QByteArray, content);
         QFETCH(QString, said);
-        QFile file(Book());
+        QFile file(Path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
         try {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             QFAIL("opened");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(Book()), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(Path()), qPrintable(error.Message()));
             QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
         }
-        QCOMPARE(Bytes(Book()), content);
+        QCOMPARE(Bytes(Path()), content);
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"recibos.sqlite"});
     }
 
     void anotherProgramsDatabaseIsLeftAsItWas()
     {
+        FILE_ONLY();
         {
-            Outside other(Book());
+            Outside other(Path());
             QVERIFY(other.Exec(QStringLiteral("CREATE TABLE clients (name TEXT)")));
         }
-        const QByteArray before = Bytes(Book());
-        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Book()});
-        QCOMPARE(Bytes(Book()), before);
+        const QByteArray before = Bytes(Path());
+        QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{Path()});
+        QCOMPARE(Bytes(Path()), before);
     }
 
     // What is no file of its own is refused with what it is instead, and
@@ -959,9 +1024,10 @@ private slots:
 
     void whatIsNoFileIsNoBook()
     {
+        FILE_ONLY();
         QFETCH(QString, kind);
         QFETCH(QString, said);
-        QString path = Book();
+        QString path = Path();
         if (kind == QStringLiteral("folder"))
             QVERIFY(QDir().mkpath(path));
         else if (kind == QStringLiteral("pipe"))
@@ -982,18 +1048,19 @@ private slots:
 
     void aNewerBookOpensReadOnly()
     {
+        FILE_ONLY();
         {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             store.Record(Sample());
         }
         {
-            Outside newer(Book());
+            Outside newer(Path());
             QVERIFY(newer.Exec(QStringLiteral("PRAGMA user_version = 7")));
             QVERIFY(newer.Exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
         }
-        const QByteArray before = Bytes(Book());
+        const QByteArray before = Bytes(Path());
         {
-            ReceiptStore store(Book());
+            ReceiptStore store(Path());
             QVERIFY(store.ReadOnly());
             QVERIFY2(store.ReadOnlyReason().contains(QStringLiteral("versão mais nova")),
                      qPrintable(store.ReadOnlyReason()));
@@ -1002,11 +1069,12 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EBookError, store.EnsureWritable());
             QVERIFY_THROWS_EXCEPTION(EBookError, store.Void(1, QStringLiteral("x")));
         }
-        QCOMPARE(Bytes(Book()), before);
+        QCOMPARE(Bytes(Path()), before);
     }
 
     void aReadOnlyFolderIsReportedAndLeftAsItWas()
     {
+        FILE_ONLY();
         RECIBO_AS_NOBODY(nobody, dir_.path());
         const QString folder = dir_.filePath(QStringLiteral("shared"));
         const QString path = folder + QStringLiteral("/recibos.sqlite");
@@ -1054,8 +1122,8 @@ private slots:
         std::vector<std::unique_ptr<QProcess>> children;
         for (int i = 0; i < programs; ++i) {
             auto& child = children.emplace_back(std::make_unique<QProcess>());
-            child->start(QCoreApplication::applicationFilePath(),
-                         {QString::fromLatin1(RecordMany), Book(), QString(QChar(u'a' + i)), QString::number(each)});
+            child->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordMany), Book().ToText(),
+                                                                   QString(QChar(u'a' + i)), QString::number(each)});
         }
         for (const auto& child : children) {
             QVERIFY2(child->waitForFinished(60000), qPrintable(child->errorString()));
@@ -1080,7 +1148,7 @@ private slots:
         for (int i = 0; i < Programs; ++i) {
             auto& child = children.emplace_back(std::make_unique<QProcess>());
             child->start(QCoreApplication::applicationFilePath(),
-                         {QString::fromLatin1(IssueNext), Book(), QString::number(Each)});
+                         {QString::fromLatin1(IssueNext), Book().ToText(), QString::number(Each)});
         }
         for (const auto& child : children) {
             QVERIFY2(child->waitForFinished(60000), qPrintable(child->errorString()));
@@ -1140,7 +1208,7 @@ private slots:
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book()});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book().ToText()});
         QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         ReceiptStore store(Book());
@@ -1152,14 +1220,14 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], RecordAndDie) == 0) {
         QCoreApplication application(argc, argv);
-        ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+        ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
         store.Record(Sample());
         std::raise(SIGKILL);
     }
     if (argc == 4 && qstrcmp(argv[1], IssueNext) == 0) {
         QCoreApplication application(argc, argv);
         try {
-            ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+            ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
             for (int i = 0; i < std::atoi(argv[3]); ++i) {
                 QString number = store.ProposeNextNumber();
                 for (IssueResult result; !(result = store.IssueOne(Sample(number))).id;)
@@ -1174,7 +1242,7 @@ int main(int argc, char** argv)
     if (argc == 5 && qstrcmp(argv[1], RecordMany) == 0) {
         QCoreApplication application(argc, argv);
         try {
-            ReceiptStore store(QString::fromLocal8Bit(argv[2]));
+            ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
             for (int i = 0; i < std::atoi(argv[4]); ++i)
                 store.Record(Sample(QString::fromLocal8Bit(argv[3]) + QString::number(i)));
         } catch (const EBookError& error) {
@@ -1184,8 +1252,13 @@ int main(int argc, char** argv)
         return 0;
     }
     QCoreApplication application(argc, argv);
-    ReceiptStoreTest test;
-    return QTest::qExec(&test, argc, argv);
+    // Every test on a file, then on the server (where it makes sense).
+    ReceiptStoreTest onFile(false);
+    int failed = QTest::qExec(&onFile, argc, argv);
+    std::fputs("********* The same on a PostgreSQL server *********\n", stdout);
+    ReceiptStoreTest onServer(true);
+    failed += QTest::qExec(&onServer, argc, argv);
+    return failed;
 }
 
 #include "tst_receiptstore.moc"

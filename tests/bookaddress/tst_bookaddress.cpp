@@ -44,6 +44,11 @@ private slots:
                               << "::1" << 5433 << "recibos"
                               << ""
                               << "";
+        QTest::newRow("socket folder")
+            << "postgresql://ana@:5499/recibos?host=%2Fvar%2Frun%2Fpostgresql&sslmode=disable"
+            << "/var/run/postgresql" << 5499 << "recibos"
+            << "ana"
+            << "disable";
         QTest::newRow("escaped names") << "postgresql://jo%C3%A3o@db/recibos%202026"
                                        << "db" << 5432 << "recibos 2026"
                                        << "joão"
@@ -80,7 +85,11 @@ private slots:
         QTest::newRow("nested path") << "postgresql://db/a/b"
                                      << "falta o nome do banco";
         QTest::newRow("other parameter") << "postgresql://db/recibos?options=-c%20x%3Dy"
-                                         << "só aceita o parâmetro";
+                                         << "só aceita os parâmetros sslmode e host";
+        QTest::newRow("host parameter beside a host") << "postgresql://db/recibos?host=%2Ftmp"
+                                                      << "só aceita a pasta do socket";
+        QTest::newRow("host parameter not a folder") << "postgresql:///recibos?host=outro"
+                                                     << "só aceita a pasta do socket";
         QTest::newRow("sslmode unknown") << "postgresql://db/recibos?sslmode=sometimes"
                                          << "não é um modo";
         QTest::newRow("port out of range") << "postgresql://db:70000/recibos"

@@ -1,0 +1,350 @@
+// The receipt book read: its columns, lists, summaries, numbers and the texts used before.
+#include "book/StorePrivate.h"
+
+#include "folding/Folding.h"
+#include "numbering/Numbering.h"
+
+#include <QSqlError>
+
+using namespace Store;
+
+namespace Store {
+
+const QStringList Columns = [] {
+    std::array<const char*, ReceiptFields.size()> texts{};
+    for (const ReceiptField& field : ReceiptFields)
+        texts[std::size_t(field.bookPlace)] = field.bookColumn;
+    QStringList columns{QStringLiteral("id")};
+    for (const char* text : texts) {
+        columns << QString::fromLatin1(text);
+        if (std::string_view(text) == ReceiptFields[FieldIndex(&Receipt::Value)].bookColumn)
+            columns << QStringLiteral("value_centavos");
+    }
+    columns << QStringLiteral("issued_at") << QStringLiteral("reprints") << QStringLiteral("voided_at")
+            << QStringLiteral("void_reason");
+    return columns;
+}();
+
+const std::array<int, ReceiptFields.size()> TextAt = [] {
+    std::array<int, ReceiptFields.size()> at{};
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        at[field] = int(Columns.indexOf(QLatin1String(ReceiptFields[field].bookColumn)));
+    return at;
+}();
+const int CentavosAt = int(Columns.indexOf(QStringLiteral("value_centavos")));
+const int IssuedAtAt = int(Columns.indexOf(QStringLiteral("issued_at")));
+const int ReprintsAt = int(Columns.indexOf(QStringLiteral("reprints")));
+const int VoidedAtAt = int(Columns.indexOf(QStringLiteral("voided_at")));
+const int VoidReasonAt = int(Columns.indexOf(QStringLiteral("void_reason")));
+
+QString ColumnOf(QString Receipt::*member)
+{
+    return QString::fromLatin1(ReceiptFields[std::size_t(FieldIndex(member))].bookColumn);
+}
+
+const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toUTC().toString(TimeFormat);
+}
+
+QDateTime TimeFrom(const QVariant& text)
+{
+    if (text.isNull())
+        return {};
+    QDateTime time = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(text.toString(), Qt::ISODate);
+    return time.toUTC();
+}
+
+QVariant KeyValue(const QString& number)
+{
+    const QString key = Numbering::Key(number);
+    return key.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key);
+}
+
+QString SearchText(const Receipt& r)
+{
+    return Folding::Fold(r.Number + u'\x1f' + r.ReceivedFrom + u'\x1f' + r.Reference);
+}
+
+QString StagedColumns()
+{
+    QStringList columns = Columns.mid(1);
+    columns << QStringLiteral("number_key") << QStringLiteral("search_text");
+    return columns.join(QStringLiteral(", "));
+}
+
+} // namespace Store
+
+namespace {
+
+// Columns whose earlier texts the window offers as completions.
+const QStringList CompletedColumns = [] {
+    QStringList columns;
+    for (const ReceiptField& field : ReceiptFields)
+        if (field.completed)
+            columns << QString::fromLatin1(field.bookColumn);
+    return columns;
+}();
+
+// How many of the latest receipts the completion lists come from.
+constexpr int KnownTextsFrom = 10000;
+
+QString SelectedColumns()
+{
+    return Columns.join(QStringLiteral(", "));
+}
+
+QString OrderColumn(ReceiptOrder::Key key)
+{
+    switch (key) {
+    case ReceiptOrder::Number: return ColumnOf(&Receipt::Number);
+    case ReceiptOrder::Payer: return ColumnOf(&Receipt::ReceivedFrom);
+    case ReceiptOrder::Reference: return ColumnOf(&Receipt::Reference);
+    case ReceiptOrder::Value: return QStringLiteral("value_centavos");
+    case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
+    case ReceiptOrder::IssuedAt: break;
+    }
+    return QStringLiteral("issued_at");
+}
+
+// What a list is sorted by, most significant first; each term takes the
+// list's direction.
+QStringList OrderTerms(const BookEngine& engine, ReceiptOrder::Key key)
+{
+    if (key != ReceiptOrder::Number)
+        return {OrderColumn(key)};
+    return QStringList(engine.numberOrder.begin(), engine.numberOrder.end());
+}
+
+// A search text found literally: LIKE's wildcards and its escape are escaped.
+QString LikePattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+} // namespace
+
+QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList& values) const
+{
+    QStringList conditions;
+    if (!filter.text.isEmpty()) {
+        conditions << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
+        values << LikePattern(Folding::Fold(filter.text));
+    }
+    if (filter.from) {
+        conditions << QStringLiteral("issued_at >= ?");
+        values << TimeText(filter.from->startOfDay());
+    }
+    if (filter.to) {
+        conditions << QStringLiteral("issued_at < ?");
+        values << TimeText(filter.to->addDays(1).startOfDay());
+    }
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+StoredReceipt ReceiptStore::Private::FromRecord(const QSqlQuery& query)
+{
+    StoredReceipt stored;
+    stored.id = query.value(0).toLongLong();
+    Receipt& r = stored.receipt;
+    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
+        r.*ReceiptFields[field].member = query.value(TextAt[field]).toString();
+    if (!query.value(CentavosAt).isNull())
+        r.ValueCentavos = query.value(CentavosAt).toLongLong();
+    r.IssuedAt = TimeFrom(query.value(IssuedAtAt));
+    stored.reprints = query.value(ReprintsAt).toInt();
+    stored.voidedAt = TimeFrom(query.value(VoidedAtAt));
+    stored.voidReason = query.value(VoidReasonAt).toString();
+    return stored;
+}
+
+std::vector<StoredReceipt> ReceiptStore::Private::Select(const QString& tail, const QVariantList& values)
+{
+    QSqlQuery query = Prepare(QStringLiteral("SELECT ") + SelectedColumns() + QStringLiteral(" FROM receipts") + tail);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+    std::vector<StoredReceipt> found;
+    while (query.next())
+        found.push_back(FromRecord(query));
+    if (query.lastError().isValid())
+        throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
+    return found;
+}
+
+std::optional<StoredReceipt> ReceiptStore::Private::ActiveWithKey(const QString& key)
+{
+    if (key.isNull())
+        return std::nullopt;
+    Ready();
+    // Asked once for every row of a batch: prepared once.
+    if (!activeByKey)
+        activeByKey = Prepare(QStringLiteral("SELECT ") + SelectedColumns() +
+                              QStringLiteral(" FROM receipts WHERE number_key = ? AND voided_at IS NULL ORDER BY "
+                                             "issued_at DESC, id DESC LIMIT 1"));
+    QSqlQuery& query = *activeByKey;
+    query.bindValue(0, key);
+    Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+    std::optional<StoredReceipt> found;
+    if (query.next())
+        found = FromRecord(query);
+    query.finish();
+    return found;
+}
+
+QStringList ReceiptStore::ColumnNames()
+{
+    return Columns;
+}
+
+std::optional<StoredReceipt> ReceiptStore::ActiveWithNumber(const QString& number)
+{
+    return d->ActiveWithKey(Numbering::Key(number));
+}
+
+void ReceiptStore::ReadTogether(const std::function<void()>& body)
+{
+    const bool outer = !d->inTransaction;
+    if (outer)
+        d->Begin({d->engine->beginRead}, QStringLiteral("o livro não pôde ser lido"));
+    try {
+        body();
+    } catch (...) {
+        if (outer)
+            d->Rollback();
+        throw;
+    }
+    if (outer)
+        d->Commit(QStringLiteral("o livro não pôde ser lido"));
+}
+
+QSet<QString> ReceiptStore::ActiveNumberKeys()
+{
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE voided_at IS NULL AND number_key IS NOT NULL"));
+    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    QSet<QString> keys;
+    while (query.next())
+        keys.insert(query.value(0).toString());
+    return keys;
+}
+
+QString ReceiptStore::ProposeNextNumber()
+{
+    return Numbering::Next(LargestNumericNumber());
+}
+
+std::vector<DuplicateNumber> ReceiptStore::Duplicates()
+{
+    // The index that forbids them is there: none, and the book is not read.
+    if (d->HasActiveNumberIndex())
+        return {};
+    return d->Duplicates();
+}
+
+std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
+{
+    std::vector<StoredReceipt> found = d->Select(QStringLiteral(" WHERE id = ?"), {id});
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::optional<qint64> ReceiptStore::LargestNumericNumber()
+{
+    // Keys that begin with a digit, longest first (a key has no leading
+    // zeros): once they get shorter than the largest found so far, none can
+    // be larger. Which ones are digits only is decided here rather than in
+    // SQL, whose ways of saying so differ from one database to another.
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE number_key >= '0' AND number_key < ':' ORDER BY "
+                       "LENGTH(number_key) DESC, number_key DESC"));
+    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    std::optional<qint64> largest;
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        if (largest && key.size() < QString::number(*largest).size())
+            break;
+        if (const std::optional<qint64> value = Numbering::Value(key); value && (!largest || *value > *largest))
+            largest = value;
+    }
+    return largest;
+}
+
+QStringList ReceiptStore::KnownTexts(const QString& column, int limit)
+{
+    // Column names never come from outside: only these reach the SQL text.
+    if (!CompletedColumns.contains(column))
+        throw d->Error(QStringLiteral("a coluna \"%1\" não tem textos conhecidos").arg(column));
+    // From the latest receipts only, which the issued_at index reaches at
+    // once: a big book is not read whole for a completion list.
+    QSqlQuery query = d->Prepare(QStringLiteral("SELECT %1, MAX(issued_at) AS latest FROM (SELECT %1, issued_at FROM "
+                                                "receipts ORDER BY issued_at DESC LIMIT ?) AS recent WHERE %1 <> '' "
+                                                "GROUP BY %1 ORDER BY latest DESC LIMIT ?")
+                                     .arg(column));
+    query.addBindValue(KnownTextsFrom);
+    query.addBindValue(limit);
+    d->Exec(query, QStringLiteral("os textos conhecidos não puderam ser lidos"));
+    QStringList texts;
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}
+
+QString ReceiptStore::LastAddressOf(const QString& payer)
+{
+    QSqlQuery query = d->Prepare(
+        QStringLiteral("SELECT payer_address FROM receipts WHERE payer = ? ORDER BY issued_at DESC, id DESC LIMIT 1"));
+    query.addBindValue(payer);
+    d->Exec(query, QStringLiteral("o endereço não pôde ser lido"));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset,
+                                              int limit)
+{
+    QVariantList values;
+    QString tail = d->Filter(filter, values);
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    tail += QStringLiteral(" ORDER BY ");
+    // Only the value may be empty: the other terms keep to their indexes.
+    const QString empty = order.key != ReceiptOrder::Value ? QString()
+                          : order.descending               ? d->engine->emptyLast
+                                                           : d->engine->emptyFirst;
+    for (const QString& term : OrderTerms(*d->engine, order.key))
+        tail += term + direction + empty + QStringLiteral(", ");
+    tail += QStringLiteral("id") + direction + QStringLiteral(" LIMIT ? OFFSET ?");
+    values << limit << offset;
+    return d->Select(tail, values);
+}
+
+ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
+{
+    QVariantList values;
+    const QString where = d->Filter(filter, values);
+    QSqlQuery query = d->Prepare(
+        QStringLiteral(
+            "SELECT COUNT(*), SUM(CASE WHEN voided_at IS NULL THEN value_centavos ELSE 0 END), COUNT(voided_at) "
+            "FROM receipts") +
+        where);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    d->Exec(query, QStringLiteral("os recibos não puderam ser contados"));
+    ReceiptSummary summary;
+    if (query.next()) {
+        summary.count = query.value(0).toLongLong();
+        summary.totalCentavos = query.value(1).toLongLong();
+        summary.voided = query.value(2).toLongLong();
+    }
+    return summary;
+}
