@@ -682,10 +682,16 @@ private slots:
         std::vector<QString> numbers{"7", "8", "9"};
         for (int row = 0; row < staged; ++row) {
             store.StageNext(batch[std::size_t(row)]);
-            // Another program writes while the batch stages.
+            // Another program may write while the batch stages.
             Outside outside(Book());
-            QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
-            QVERIFY(outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+            if (server_) {
+                QVERIFY(outside.Exec(QStringLiteral("SET lock_timeout = 1")));
+                QVERIFY(outside.Exec(QStringLiteral("BEGIN")));
+                QVERIFY(outside.Exec(QStringLiteral("LOCK TABLE receipts IN SHARE ROW EXCLUSIVE MODE")));
+            } else {
+                QVERIFY(outside.Exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+                QVERIFY(outside.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+            }
             QVERIFY(outside.Exec(QStringLiteral("ROLLBACK")));
         }
         if (taken)
