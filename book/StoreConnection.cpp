@@ -60,7 +60,8 @@ QString ServerOf(const BookAddress& address)
     if (host.isEmpty())
         host = QString::fromLocal8Bit(qgetenv("PGHOST"));
     if (host.isEmpty() || host.startsWith(u'/'))
-        host = QStringLiteral("este computador");
+        return address.port == 5432 ? QStringLiteral("deste computador")
+                                    : QStringLiteral("deste computador (porta %1)").arg(address.port);
     return QStringLiteral("%1:%2").arg(host).arg(address.port);
 }
 

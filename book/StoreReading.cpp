@@ -262,22 +262,29 @@ std::optional<StoredReceipt> ReceiptStore::Find(qint64 id)
 
 std::optional<qint64> ReceiptStore::LargestNumericNumber()
 {
-    // Keys that begin with a digit, longest first (a key has no leading
-    // zeros): once they get shorter than the largest found so far, none can
-    // be larger. Which ones are digits only is decided here rather than in
-    // SQL, whose ways of saying so differ from one database to another.
-    QSqlQuery query = d->Prepare(
-        QStringLiteral("SELECT number_key FROM receipts WHERE number_key >= '0' AND number_key < ':' ORDER BY "
-                       "LENGTH(number_key) DESC, number_key DESC"));
-    d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
+    // Numbers typed as digits only: the first in the number order's index
+    // (digits first, longest first, leading zeros aside) is the largest, read
+    // at once however big the book. Beyond 18 digits a number is no number.
+    const std::array<QString, 4>& order = d->engine->numberOrder;
+    QSqlQuery typed = d->Prepare(QStringLiteral("SELECT number FROM receipts WHERE %1 = 0 AND %2 <= %4 ORDER BY %2 "
+                                                "DESC, %3 DESC LIMIT 1")
+                                     .arg(order[0], order[1], order[2])
+                                     .arg(QString::number(Numbering::LargestNumber).size()));
+    d->Exec(typed, QStringLiteral("os números não puderam ser lidos"));
     std::optional<qint64> largest;
-    while (query.next()) {
-        const QString key = query.value(0).toString();
-        if (largest && key.size() < QString::number(*largest).size())
-            break;
-        if (const std::optional<qint64> value = Numbering::Value(key); value && (!largest || *value > *largest))
+    if (typed.next())
+        largest = Numbering::Value(typed.value(0).toString());
+
+    // A number typed with spaces around it is a number too, though not to
+    // the index: such receipts are looked at one by one (few books have any).
+    QSqlQuery spaced = d->Prepare(
+        QStringLiteral("SELECT number_key FROM receipts WHERE %1 = 1 AND number_key >= '0' AND number_key < ':'")
+            .arg(order[0]));
+    d->Exec(spaced, QStringLiteral("os números não puderam ser lidos"));
+    while (spaced.next())
+        if (const std::optional<qint64> value = Numbering::Value(spaced.value(0).toString());
+            value && (!largest || *value > *largest))
             largest = value;
-    }
     return largest;
 }
 

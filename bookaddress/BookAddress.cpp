@@ -124,8 +124,11 @@ QString BookAddress::Display() const
 {
     if (!IsServer())
         return path;
-    const QString server = host.isEmpty() ? QStringLiteral("este computador") : host;
-    QString shown = QStringLiteral("%1 em %2:%3").arg(database, server).arg(port);
+    // libpq's default (no host, or a socket folder) is this computer's server.
+    QString shown = host.isEmpty() || host.startsWith(u'/')
+                        ? QStringLiteral("%1 neste computador").arg(database) +
+                              (port == 5432 ? QString() : QStringLiteral(", porta %1").arg(port))
+                        : QStringLiteral("%1 em %2:%3").arg(database, host).arg(port);
     if (!user.isEmpty())
         shown += QStringLiteral(" (usuário %1)").arg(user);
     return shown;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QThreadPool>
@@ -292,6 +293,22 @@ ReceiptStore& TForm1::Book()
         // Kept from now on, so that the book the window uses stays the one
         // it opened whatever another window chooses meanwhile.
         bookAddress_ = CurrentBook();
+        // A server may take its connect timeout to answer: the window says
+        // it is busy meanwhile.
+        struct BusyCursor
+        {
+            explicit BusyCursor(bool shown) : shown(shown)
+            {
+                if (shown)
+                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+            ~BusyCursor()
+            {
+                if (shown)
+                    QGuiApplication::restoreOverrideCursor();
+            }
+            bool shown;
+        } busy(bookAddress_->IsServer());
         book_ = OpenStore(*bookAddress_, BookPassword());
         RefreshFromBook();
     }

@@ -142,7 +142,7 @@ private slots:
         QTest::newRow("server preferring TLS") << "postgresql://servidor/recibos?sslmode=prefer"
                                                << "Livro em uso: recibos em servidor:5432" << false;
         QTest::newRow("this computer's server") << "postgresql:///recibos"
-                                                << "Livro em uso: recibos em este computador:5432" << false;
+                                                << "Livro em uso: recibos neste computador" << false;
     }
     void theDialogShowsTheBookInUse()
     {

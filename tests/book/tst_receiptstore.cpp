@@ -2,6 +2,7 @@
 
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
+#include "numbering/Numbering.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -798,6 +799,14 @@ private slots:
         QCOMPARE(store.LargestNumericNumber(), 99);
         store.Record(Sample(QStringLiteral("100")));
         QCOMPARE(store.LargestNumericNumber(), 100);
+        // Typed with spaces around it, a number still counts.
+        store.Record(Sample(QStringLiteral(" 500")));
+        QCOMPARE(store.LargestNumericNumber(), 500);
+        // The largest number there is, and one digit more, which is none.
+        store.Record(Sample(QStringLiteral("1000000000000000000")));
+        QCOMPARE(store.LargestNumericNumber(), 500);
+        store.Record(Sample(QStringLiteral("999999999999999999")));
+        QCOMPARE(store.LargestNumericNumber(), Numbering::LargestNumber);
     }
 
     void knownTextsMostRecentFirst()

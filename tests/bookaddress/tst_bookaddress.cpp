@@ -124,7 +124,9 @@ private slots:
         const BookAddress address = BookAddress::Parse(QStringLiteral("postgresql://caixa@db:6543/recibos"));
         QCOMPARE(address.Display(), QStringLiteral("recibos em db:6543 (usuário caixa)"));
         QCOMPARE(BookAddress::Parse(QStringLiteral("postgresql:///recibos")).Display(),
-                 QStringLiteral("recibos em este computador:5432"));
+                 QStringLiteral("recibos neste computador"));
+        QCOMPARE(BookAddress::Parse(QStringLiteral("postgresql://ana@:5433/recibos?host=/run/postgresql")).Display(),
+                 QStringLiteral("recibos neste computador, porta 5433 (usuário ana)"));
     }
 
     void theKeyringKeyIgnoresTheSecurityAsked()
