@@ -211,6 +211,7 @@ void ReceiptStore::Private::OpenServer()
 
 void ReceiptStore::Private::CloseConnection()
 {
+    stager.reset();
     activeByKey.reset();
     stageInsert.reset();
     stageOpen = false;
@@ -236,6 +237,7 @@ void ReceiptStore::Private::Close()
 
 void ReceiptStore::Private::Ready()
 {
+    Quiet();
     if (!lost || inTransaction)
         return;
     // What the connection held of its own went with it.
@@ -267,6 +269,8 @@ QSqlQuery ReceiptStore::Private::Prepare(const QString& sql)
 
 void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const
 {
+    // A query prepared earlier runs on the connection too.
+    const_cast<Private*>(this)->Quiet();
     if (!query.exec())
         throw Error(what, query.lastError());
 }

@@ -3,6 +3,7 @@
 
 #include "book/BookEngine.h"
 #include "book/ReceiptStore.h"
+#include "book/StagingThread.h"
 #include "bookaddress/BookAddress.h"
 #include "record/Fields.h"
 
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,7 +70,8 @@ struct ReceiptStore::Private
     std::optional<std::vector<QString>> staged;
     // The staging's insert, prepared once for all the rows, and whether its
     // transaction is open: rows come a few at a time.
-    std::optional<QSqlQuery> stageInsert;
+    std::optional<QSqlQuery> stageInsert;  // a server's
+    std::unique_ptr<StagingThread> stager; // a file's
     bool stageOpen = false;
     QDateTime stagedAt;
 
@@ -143,12 +146,19 @@ struct ReceiptStore::Private
 
     // Into the book, or into a batch's staging table with the row's id too.
     QSqlQuery PrepareInsert(const QString& table = QStringLiteral("receipts"), bool withId = false);
+    static QString InsertSql(const QString& table, bool withId);
     // Where Insert binds what the book adds, after the texts; a batch's
     // staging binds the row's id after them.
     static constexpr int CentavosValue = int(ReceiptFields.size());
     static constexpr int IdValue = CentavosValue + 4;
+    // The values Insert binds, in their order, with the time issued as the
+    // book writes it when the receipt has none.
+    static std::vector<QVariant> InsertValues(const Receipt& r, const QString& now);
     // Inserts the receipt; a number taken is thrown, saying by whom.
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now);
+    // A file's staging thread done with the connection, before anything
+    // else uses it; its failure thrown, the staging then gone.
+    void Quiet();
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const;
     void Unstage();
     // An empty staging table, its insert prepared.

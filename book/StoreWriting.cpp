@@ -17,10 +17,10 @@ QString NotNull(const QString& text)
 
 } // namespace
 
-QSqlQuery ReceiptStore::Private::PrepareInsert(const QString& table, bool withId)
+QString ReceiptStore::Private::InsertSql(const QString& table, bool withId)
 {
     // The texts in the fields' order, then the book's own columns, then the
-    // row's id; Insert binds them in this order.
+    // row's id; InsertValues gives them in this order.
     QStringList columns;
     for (const ReceiptField& field : ReceiptFields)
         columns << QString::fromLatin1(field.bookColumn);
@@ -32,19 +32,33 @@ QSqlQuery ReceiptStore::Private::PrepareInsert(const QString& table, bool withId
         columns << QStringLiteral("id");
         values << QStringLiteral("?");
     }
-    return Prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                   QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')');
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + u')';
+}
+
+QSqlQuery ReceiptStore::Private::PrepareInsert(const QString& table, bool withId)
+{
+    return Prepare(InsertSql(table, withId));
+}
+
+std::vector<QVariant> ReceiptStore::Private::InsertValues(const Receipt& r, const QString& now)
+{
+    std::vector<QVariant> values;
+    values.reserve(IdValue + 1);
+    for (const ReceiptField& field : ReceiptFields)
+        values.emplace_back(NotNull(r.*field.member));
+    values.push_back(r.ValueCentavos ? QVariant(*r.ValueCentavos) : QVariant(QMetaType(QMetaType::LongLong)));
+    values.emplace_back(r.IssuedAt.isValid() ? TimeText(r.IssuedAt) : now);
+    values.push_back(KeyValue(r.Number));
+    values.emplace_back(SearchText(r));
+    return values;
 }
 
 void ReceiptStore::Private::Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now)
 {
-    for (std::size_t field = 0; field < ReceiptFields.size(); ++field)
-        insert.bindValue(int(field), NotNull(r.*ReceiptFields[field].member));
-    insert.bindValue(CentavosValue,
-                     r.ValueCentavos ? QVariant(*r.ValueCentavos) : QVariant(QMetaType(QMetaType::LongLong)));
-    insert.bindValue(CentavosValue + 1, TimeText(r.IssuedAt.isValid() ? r.IssuedAt : now));
-    insert.bindValue(CentavosValue + 2, KeyValue(r.Number));
-    insert.bindValue(CentavosValue + 3, SearchText(r));
+    const std::vector<QVariant> values = InsertValues(r, TimeText(now));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        insert.bindValue(int(i), values[i]);
     if (insert.exec())
         return;
     const QSqlError error = insert.lastError();
@@ -76,8 +90,22 @@ void ReceiptStore::Private::AfterManyRows(std::size_t rows)
     QSqlQuery(db).exec(engine->refreshStatistics);
 }
 
+void ReceiptStore::Private::Quiet()
+{
+    if (!stager)
+        return;
+    const std::optional<QSqlError> failure = stager->Drain();
+    if (!failure)
+        return;
+    // Rows are missing from the staging: it is not to be recorded from.
+    stager.reset();
+    staged.reset();
+    throw Error(QStringLiteral("os recibos não puderam ser preparados para o livro"), *failure);
+}
+
 void ReceiptStore::Private::Unstage()
 {
+    stager.reset();
     if (stageOpen)
         Rollback();
     stageOpen = false;
@@ -98,13 +126,33 @@ void ReceiptStore::Private::BeginStaging()
     // of its pages does, rather than megabytes of a big batch.
     if (!engine->server)
         Exec(QStringLiteral("PRAGMA temp.cache_size = -256"), what);
-    stageInsert = PrepareInsert(engine->staging, true);
     staged.emplace();
     stagedAt = QDateTime::currentDateTimeUtc();
+    if (engine->server) {
+        stageInsert = PrepareInsert(engine->staging, true);
+        return;
+    }
+    QSqlError refused;
+    stager = StagingThread::Start(
+        db, InsertSql(engine->staging, true),
+        [at = TimeText(stagedAt)](const Receipt& receipt, qint64 row) {
+            std::vector<QVariant> values = InsertValues(receipt, at);
+            values.emplace_back(row);
+            return values;
+        },
+        refused);
+    if (!stager)
+        throw Error(what, refused);
 }
 
 void ReceiptStore::Private::StageRow(const Receipt& receipt)
 {
+    if (stager) {
+        if (!stager->Add(receipt))
+            Quiet(); // throws what failed
+        staged->push_back(receipt.Number);
+        return;
+    }
     // Only this connection's temporary table is written: the book's lock is not taken.
     if (!stageOpen) {
         Begin({QStringLiteral("BEGIN")}, QStringLiteral("os recibos não puderam ser preparados para o livro"));
@@ -119,6 +167,7 @@ void ReceiptStore::Private::StageRow(const Receipt& receipt)
 
 void ReceiptStore::Private::EndStagingTransaction()
 {
+    Quiet();
     if (!stageOpen)
         return;
     stageOpen = false;
@@ -310,6 +359,7 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
     // The staged rows are left to go with the connection, or with the next
     // batch's staging: dropping a big table costs as much as writing it.
     d->staged.reset();
+    d->stager.reset();
     d->stageInsert.reset();
     d->AfterManyRows(numbers.size());
     return mark;

@@ -730,6 +730,34 @@ private slots:
         QCOMPARE(store.Summarize({}).count, taken ? 5 : 4);
     }
 
+    // A big batch's rows are staged beside the drawing, in transactions of
+    // their own; whatever else asks the book meanwhile finds it ready, and
+    // every row staged is recorded once, in order.
+    void manyRowsStagedBesideOtherQuestionsAreRecordedWhole()
+    {
+        ReceiptStore store(Book());
+        store.Record(Sample(QStringLiteral("1"), QStringLiteral("Antes")));
+        constexpr int Rows = 1000;
+        std::vector<QString> numbers;
+        for (int row = 0; row < Rows; ++row) {
+            Receipt receipt = Sample(QString::number(100 + row), QStringLiteral("Pagador %1").arg(row));
+            store.StageNext(receipt);
+            numbers.push_back(receipt.Number);
+            if (row % 300 == 299) {
+                QCOMPARE(store.ActiveWithNumber(QStringLiteral("1"))->receipt.ReceivedFrom, QStringLiteral("Antes"));
+                QCOMPARE(store.Summarize({}).count, 1);
+            }
+        }
+        store.RecordBatch(numbers, [] { return [](Receipt&) { return false; }; }, {}, {});
+        QCOMPARE(store.Summarize({}).count, 1 + Rows);
+        QCOMPARE(store.ActiveWithNumber(QString::number(100 + Rows - 1))->receipt.ReceivedFrom,
+                 QStringLiteral("Pagador %1").arg(Rows - 1));
+        const std::vector<StoredReceipt> first = store.List({}, {ReceiptOrder::Number, false}, 0, 3);
+        QCOMPARE(first.size(), std::size_t(3));
+        QCOMPARE(first[1].receipt.Number, QStringLiteral("100"));
+        QCOMPARE(first[1].receipt.ReceivedFrom, QStringLiteral("Pagador 0"));
+    }
+
     // A book an older version wrote may hold one number twice: it opens and
     // lists as it is, says which numbers, and gets the index that forbids
     // them only once the user has voided one of each pair.
