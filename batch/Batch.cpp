@@ -100,9 +100,7 @@ public:
         // on it by whoever opens it first.
         const BookAddress bookAddress = BookOf(options_);
         const bool bookThere = !options_.noRegister && (bookAddress.IsServer() || QFileInfo::exists(bookAddress.path));
-        const QString bookName = bookAddress.IsServer()
-                                     ? bookAddress.Display()
-                                     : QDir::toNativeSeparators(QFileInfo(bookAddress.path).absoluteFilePath());
+        const QString bookName = bookAddress.Display();
         if (options_.book && !options_.newBook && !bookThere)
             throw BatchFailure(ExitFailed, QStringLiteral("O livro ") + bookName +
                                                QStringLiteral(" não existe; para começar um livro novo nesse arquivo "
@@ -332,8 +330,7 @@ int RunExport(int argc, char** argv, const Options& options)
     // Opening a book that is not there would make an empty one: a name
     // mistyped would leave a new book behind and export nothing.
     if (!book.IsServer() && !QFileInfo::exists(book.path)) {
-        TellLine(stderr, program + QStringLiteral(": Livro de recibos ") +
-                             QDir::toNativeSeparators(QFileInfo(book.path).absoluteFilePath()) +
+        TellLine(stderr, program + QStringLiteral(": Livro de recibos ") + book.Display() +
                              QStringLiteral(": o arquivo não existe; nada foi exportado"));
         return ExitFailed;
     }
@@ -344,8 +341,8 @@ int RunExport(int argc, char** argv, const Options& options)
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         return ExitFailed;
     }
-    TellLine(stdout, QStringLiteral("livro de recibos ") + (book.IsServer() ? book.Display() : book.path) +
-                         QStringLiteral(" exportado em ") + options.exportPath);
+    TellLine(stdout, QStringLiteral("livro de recibos ") + book.Display() + QStringLiteral(" exportado em ") +
+                         options.exportPath);
     return ExitPrinted;
 }
 

@@ -99,7 +99,7 @@ QString LostReason(const QSqlError& error)
 
 QString ReceiptStore::Private::Where() const
 {
-    return address.IsServer() ? address.Display() : QDir::toNativeSeparators(path);
+    return address.Display();
 }
 
 QString ReceiptStore::Private::Reason(const QSqlError& error) const

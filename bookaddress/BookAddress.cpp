@@ -1,6 +1,7 @@
 // Reading, showing and remembering where the receipt book is.
 #include "bookaddress/BookAddress.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
@@ -123,7 +124,7 @@ QString BookAddress::ToText() const
 QString BookAddress::Display() const
 {
     if (!IsServer())
-        return path;
+        return QDir::toNativeSeparators(path);
     // libpq's default (no host, or a socket folder) is this computer's server.
     QString shown = host.isEmpty() || host.startsWith(u'/')
                         ? QStringLiteral("%1 neste computador").arg(database) +

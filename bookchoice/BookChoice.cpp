@@ -3,7 +3,6 @@
 
 #include "dialogs/Dialogs.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 std::unique_ptr<ReceiptStore> OpenStore(const BookAddress& address, const QString& password)
@@ -16,11 +15,5 @@ bool ConfirmNewBook(const BookAddress& address)
     // A stat only: the file is opened by SQLite alone.
     if (address.IsServer() || QFileInfo::exists(address.path))
         return true;
-    return Dialogs::Ask(
-        QStringLiteral("Criar um livro de recibos novo em %1?").arg(QDir::toNativeSeparators(address.path)));
-}
-
-QString ShownBook(const BookAddress& address)
-{
-    return address.IsServer() ? address.Display() : QDir::toNativeSeparators(address.path);
+    return Dialogs::Ask(QStringLiteral("Criar um livro de recibos novo em %1?").arg(address.Display()));
 }

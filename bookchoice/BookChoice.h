@@ -15,7 +15,3 @@ std::unique_ptr<ReceiptStore> OpenStore(const BookAddress& address, const QStrin
 // novo em ...?"): a mistyped name must not start a new, empty book. True
 // when it exists, is a server's book, or the user said Sim.
 bool ConfirmNewBook(const BookAddress& address);
-
-// The book as the user reads it: the file's path, or the server's database
-// and user; never a password.
-QString ShownBook(const BookAddress& address);

@@ -50,7 +50,7 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     CurrentLabel = Named(new QLabel(this), "CurrentLabel");
     CurrentLabel->setTextFormat(Qt::PlainText);
     CurrentLabel->setWordWrap(true);
-    CurrentLabel->setText(QStringLiteral("Livro em uso: %1").arg(ShownBook(current)));
+    CurrentLabel->setText(QStringLiteral("Livro em uso: %1").arg(current.Display()));
 
     FileChoice = Named(new QRadioButton(QStringLiteral("&Arquivo neste computador"), this), "FileChoice");
     FileEdit = Named(new QLineEdit(this), "FileEdit");

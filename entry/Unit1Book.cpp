@@ -536,5 +536,5 @@ void TForm1::ShowAbout()
 {
     Dialogs::ShowMessage(QStringLiteral("Recibo\nVersão %1\n\nPreenche e imprime recibos de pagamento e guarda cada "
                                         "recibo emitido no livro de recibos.\n\nLivro de recibos: %2")
-                             .arg(QCoreApplication::applicationVersion(), ShownBook(CurrentBook())));
+                             .arg(QCoreApplication::applicationVersion(), CurrentBook().Display()));
 }
