@@ -4,6 +4,7 @@
 #include "book/ReceiptStore.h"
 #include "tests/support/Finished.h"
 #include "tests/support/HeadlessEnvironment.h"
+#include "tests/support/PdfNumbers.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
@@ -45,25 +46,6 @@ struct Outcome
     QString out;
     QString err;
 };
-
-// The number on each page of a PDF, in page order.
-QStringList PdfNumbers(const QString& pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(300000) || process.exitCode() != 0)
-        return {process.errorString()};
-    QStringList numbers;
-    static const QRegularExpression number(QStringLiteral("Nº +(\\S+) +RECIBO"));
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (const QString& page : pages) {
-        const QRegularExpressionMatch match = number.match(page);
-        numbers << (match.hasMatch() ? match.captured(1) : QStringLiteral("<none>"));
-    }
-    return numbers;
-}
 
 QByteArray Bytes(const QString& path)
 {
