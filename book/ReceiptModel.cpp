@@ -15,7 +15,7 @@ QString Amount(qint64 centavos)
 
 } // namespace
 
-ReceiptModel::ReceiptModel(ReceiptStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store)
+ReceiptModel::ReceiptModel(StoreAccess store, QObject* parent) : QAbstractTableModel(parent), store_(std::move(store))
 {
     Reload();
 }
@@ -44,20 +44,22 @@ void ReceiptModel::Reload()
     rows_.clear();
     failed_ = false;
     try {
-        rows_ = store_.List(filter_, order_, 0, Batch);
-        // A first batch that is not full is the whole list: counting it
-        // needs no second pass over the book.
-        if (rows_.size() < std::size_t(Batch)) {
-            summary_ = {qint64(rows_.size()), 0, 0};
-            for (const StoredReceipt& row : rows_) {
-                if (row.voidedAt.isValid())
-                    ++summary_.voided;
-                else if (row.receipt.ValueCentavos)
-                    summary_.totalCentavos += *row.receipt.ValueCentavos;
+        store_([&](ReceiptStore& store) {
+            rows_ = store.List(filter_, order_, 0, Batch);
+            // A first batch that is not full is the whole list: counting it
+            // needs no second pass over the book.
+            if (rows_.size() < std::size_t(Batch)) {
+                summary_ = {qint64(rows_.size()), 0, 0};
+                for (const StoredReceipt& row : rows_) {
+                    if (row.voidedAt.isValid())
+                        ++summary_.voided;
+                    else if (row.receipt.ValueCentavos)
+                        summary_.totalCentavos += *row.receipt.ValueCentavos;
+                }
+            } else {
+                summary_ = store.Summarize(filter_);
             }
-        } else {
-            summary_ = store_.Summarize(filter_);
-        }
+        });
     } catch (const EBookError& error) {
         summary_ = {};
         failed_ = true;
@@ -159,7 +161,7 @@ void ReceiptModel::fetchMore(const QModelIndex& parent)
         return;
     std::vector<StoredReceipt> more;
     try {
-        more = store_.List(filter_, order_, qint64(rows_.size()), Batch);
+        store_([&](ReceiptStore& store) { more = store.List(filter_, order_, qint64(rows_.size()), Batch); });
     } catch (const EBookError& error) {
         failed_ = true;
         emit Failed(error.Message());

@@ -61,7 +61,8 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
 
 } // namespace
 
-BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt::Window), store_(store)
+BookWindow::BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner)
+    : QWidget(owner, Qt::Window), use_(std::move(use)), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("BookWindow"));
     setWindowTitle(QStringLiteral("Recibos emitidos"));
@@ -84,7 +85,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     }
     auto* until = new QLabel(QStringLiteral("até"), this);
 
-    model_ = new ReceiptModel(store_, this);
+    model_ = new ReceiptModel(std::move(read), this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("ReceiptTable"));
     table_->setModel(model_);
@@ -186,8 +187,8 @@ void BookWindow::ReadDuplicates()
 {
     std::vector<DuplicateNumber> duplicates;
     try {
-        duplicates = store_.Duplicates();
-    } catch (const EBookError&) {
+        use_([&](ReceiptStore& store) { duplicates = store.Duplicates(); });
+    } catch (const Exception&) {
         // The list itself says what is wrong with the book.
     }
     repeatedKeys_.clear();
@@ -223,7 +224,7 @@ void BookWindow::UpdateButtons()
 {
     const StoredReceipt* selected = Selected();
     open_->setEnabled(selected);
-    void_->setEnabled(selected && !selected->voidedAt.isValid() && !store_.ReadOnly());
+    void_->setEnabled(selected && !selected->voidedAt.isValid() && !readOnly_);
 }
 
 void BookWindow::OpenSelected()
@@ -255,10 +256,12 @@ void BookWindow::VoidSelected()
         return;
     }
     try {
-        // Nothing is written into a damaged book (read through once per book).
-        store_.CheckIntact();
-        store_.Void(id, reason);
-    } catch (const EBookError& error) {
+        use_([&](ReceiptStore& store) {
+            // Nothing is written into a damaged book (read through once per book).
+            store.CheckIntact();
+            store.Void(id, reason);
+        });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
@@ -269,7 +272,7 @@ void BookWindow::VoidSelected()
 
 void BookWindow::ExportListed()
 {
-    ExportReceipts(this, store_, model_->Filter(), model_->Order());
+    ExportReceipts(this, use_, model_->Filter(), model_->Order());
 }
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* event)
@@ -322,7 +325,7 @@ QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates)
              numbers.join(QStringLiteral(", ")));
 }
 
-void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order)
 {
     QFileDialog dialog(parent, QStringLiteral("Exportar recibos"));
     dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
@@ -335,8 +338,9 @@ void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& f
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
-        store.ExportCsv(dialog.selectedFiles().constFirst(), filter, order);
-    } catch (const EBookError& error) {
+        const QString path = dialog.selectedFiles().constFirst();
+        store([&](ReceiptStore& book) { book.ExportCsv(path, filter, order); });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
     }
 }

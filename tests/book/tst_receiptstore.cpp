@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -460,7 +460,7 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
         QCOMPARE(model.Summary().count, 600);
