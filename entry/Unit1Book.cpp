@@ -241,6 +241,7 @@ void TForm1::LeaveBook()
     book_.reset();
     fromBook_.reset();
     openedVoided_.reset();
+    opened_.reset();
     duplicatesTold_ = false;
     // A reading of the book left is not shown.
     ++refreshes_;
@@ -427,6 +428,7 @@ void TForm1::NewReceipt()
     Memo1->SetText({});
     Memo2->SetText({});
     // The city stays, and with it today's date, as leaving the city writes it.
+    opened_.reset();
     LabeledEdit5Exit();
     fromBook_.reset();
     openedVoided_.reset();
@@ -459,22 +461,30 @@ void TForm1::ShowIssuedReceipts()
     }
     ReceiptStore& book = Book();
     bookWindow_ = new BookWindow(book, this);
-    connect(bookWindow_, &BookWindow::Opened, this, [this](const StoredReceipt& stored) {
-        ShowReceipt(stored.receipt);
-        activateWindow();
-        raise();
-        // A voided receipt printed again is a new receipt, and is asked about.
-        if (stored.voidedAt.isValid()) {
-            fromBook_.reset();
-            openedVoided_ = stored;
-            Dialogs::ShowMessage(Issuing::CancelledText(stored));
-        } else {
-            fromBook_ = stored;
-            openedVoided_.reset();
-        }
-    });
+    connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
     bookWindow_->show();
     bookWindow_->activateWindow();
+}
+
+void TForm1::OpenFromBook(const StoredReceipt& stored)
+{
+    // The focus moves first, so that the field it leaves finishes with the
+    // receipt it belonged to.
+    LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    ShowReceipt(stored.receipt);
+    opened_ = CurrentReceipt();
+    edited_.clear();
+    activateWindow();
+    raise();
+    // A voided receipt printed again is a new receipt, and is asked about.
+    if (stored.voidedAt.isValid()) {
+        fromBook_.reset();
+        openedVoided_ = stored;
+        Dialogs::ShowMessage(Issuing::CancelledText(stored));
+    } else {
+        fromBook_ = stored;
+        openedVoided_.reset();
+    }
 }
 
 void TForm1::OpenReceiptFile()
@@ -501,6 +511,7 @@ void TForm1::OpenReceiptFile()
     // A file is no receipt of the book: printed, it is a new one.
     fromBook_.reset();
     openedVoided_.reset();
+    opened_.reset();
 }
 
 void TForm1::SaveReceiptFile()

@@ -503,6 +503,88 @@ private slots:
         QCOMPARE(list->Model()->rowCount(), 2);
     }
 
+    // A 2ª via opened from the list keeps its recorded texts, date included,
+    // while the user walks through every field: it is printed as a reprint
+    // of its number, dated as recorded. A field edited on purpose still
+    // writes what the window writes for a receipt typed in.
+    void aSecondCopyWalkedThroughStaysWhatItWas()
+    {
+        Receipt recorded = Stored(QStringLiteral("101"), QStringLiteral("Fulano de Tal"), QStringLiteral("Rua A, 1"));
+        // A value shown with a thousands separator would not convert again.
+        recorded.Value = QStringLiteral("2.350,00");
+        recorded.ValueCentavos = 235000;
+        recorded.AmountInWords = QStringLiteral("Dois Mil, e Trezentos e Cinqüenta Reais.");
+        recorded.Reference = QStringLiteral("Aluguel\nde novembro");
+        recorded.Date = QStringLiteral("05 de dezembro de 2026");
+        recorded.Issuer = QStringLiteral("Maria Souza");
+        recorded.IssuerId = QStringLiteral("529.982.247-25");
+        recorded.IssuerAddress = QStringLiteral("Av. Brasil, 2");
+        {
+            ReceiptStore store(address_);
+            store.Record(recorded);
+        }
+        form_->CurrentDate = [] { return QDate(2026, 12, 31); };
+        // Where the cursor was before: leaving the city writes the date.
+        form_->LabeledEdit5->setFocus();
+        QCOMPARE(form_->focusWidget(), form_->LabeledEdit5);
+
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QTRY_COMPARE(list->Model()->rowCount(), 1);
+        list->Table()->setFocus();
+        list->Table()->selectRow(0);
+        Answerer boxes;
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        QCOMPARE(form_->focusWidget(), form_->LabeledEdit1);
+        QVERIFY(form_->CurrentReceipt().SameTexts(recorded));
+
+        // Every field left forwards by Tab and Enter, and backwards by Esc.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape})
+            for (std::size_t i = 0; i < ReceiptFields.size(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(form_->focusWidget(), form_->LabeledEdit1);
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("05 de dezembro de 2026"));
+        QVERIFY(form_->CurrentReceipt().SameTexts(recorded));
+        QCOMPARE(boxes.Texts(), QStringList());
+
+        const QString copy = dir_.filePath(QStringLiteral("101 2via.pdf"));
+        QCOMPARE(ExportPdf(copy), QStringLiteral("Recibo 101 - Fulano de Tal (2ª via).pdf"));
+        QCOMPARE(boxes.Texts().join(u'|'), QString());
+        std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].reprints, 1);
+        QCOMPARE(ReadPdf(copy).LinesIn(BandBoxOnPage(QRectF(16, 254, 545, 20))),
+                 QStringList{QStringLiteral("Recife, 05 de dezembro de 2026")});
+
+        // Edited on purpose: the value's words and the city's date follow.
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        form_->LabeledEdit2->setFocus();
+        form_->LabeledEdit2->selectAll();
+        QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("200"));
+        QTest::keyClick(form_->LabeledEdit2, Qt::Key_Tab);
+        QCOMPARE(form_->Memo1->Text(), QStringLiteral("Duzentos Reais."));
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("05 de dezembro de 2026"));
+        form_->LabeledEdit5->setFocus();
+        QTest::keyClick(form_->LabeledEdit5, Qt::Key_Backspace);
+        QTest::keyClick(form_->LabeledEdit5, Qt::Key_E);
+        QTest::keyClick(form_->LabeledEdit5, Qt::Key_Tab);
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("31 de dezembro de 2026"));
+        QCOMPARE(boxes.Texts(), QStringList());
+
+        // "Novo recibo" is a receipt typed fresh: leaving the city writes the date.
+        form_->NewReceiptAction->trigger();
+        QCOMPARE(form_->focusWidget(), form_->LabeledEdit2);
+        QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("100"));
+        form_->LabeledEdit5->setFocus();
+        form_->LabeledEdit5->SetText(QStringLiteral("Recife"));
+        form_->LabeledEdit6->SetText(QStringLiteral("05 de dezembro de 2026"));
+        QTest::keyClick(form_->LabeledEdit5, Qt::Key_Tab);
+        QCOMPARE(boxes.Texts().join(u'|'), QString());
+        QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("31 de dezembro de 2026"));
+    }
+
     // A receipt voided after it was printed, in the list or by another copy
     // of the program, and printed again unchanged is a new receipt, asked
     // about: the voided one gets no 2ª via.
