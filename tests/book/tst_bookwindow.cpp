@@ -21,7 +21,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -583,6 +585,66 @@ private slots:
         QTest::keyClick(form_->LabeledEdit5, Qt::Key_Tab);
         QCOMPARE(boxes.Texts().join(u'|'), QString());
         QCOMPARE(form_->LabeledEdit6->Text(), QStringLiteral("31 de dezembro de 2026"));
+    }
+
+    // Every file offered is the current receipt's, in the folder last used:
+    // the print dialog's file for two receipts in a row, then the save and
+    // the export dialogs.
+    void theFilesOfferedAreTheCurrentReceiptsInTheFolderLastUsed()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("impressos"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto printToFile = [&](const QString& chosen) {
+            QString offered;
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QPrintDialog> dialog([&](QPrintDialog& shown) {
+                    auto* printers = shown.findChild<QComboBox*>(QStringLiteral("printers"));
+                    auto* file = shown.findChild<QLineEdit*>(QStringLiteral("filename"));
+                    QVERIFY(printers && file);
+                    offered = QDir::fromNativeSeparators(file->text());
+                    // "Print to File (PDF)" is the last of the printers.
+                    printers->setCurrentIndex(printers->count() - 1);
+                    if (!chosen.isEmpty())
+                        file->setText(chosen);
+                    shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                });
+                preview.findChild<QAction*>(QStringLiteral("PrintReport"))->trigger();
+                QVERIFY(dialog.Ran());
+            });
+            return offered;
+        };
+        Answerer boxes;
+        FillSound(*form_, QStringLiteral("2"));
+        const QString first = folder + QStringLiteral("/Recibo 2 - Fulano de Tal.pdf");
+        QCOMPARE(QFileInfo(printToFile(first)).fileName(), QStringLiteral("Recibo 2 - Fulano de Tal.pdf"));
+        QCOMPARE(ReadPdf(first).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 2")});
+
+        FillSound(*form_, QStringLiteral("3"));
+        form_->LabeledEdit3->SetText(QStringLiteral("Beltrano"));
+        QCOMPARE(printToFile({}), folder + QStringLiteral("/Recibo 3 - Beltrano.pdf"));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(ReadPdf(first).LinesIn(BandBoxOnPage(NumberBox)), QStringList{QStringLiteral("Nº 2")});
+        QCOMPARE(ReadPdf(folder + QStringLiteral("/Recibo 3 - Beltrano.pdf")).LinesIn(BandBoxOnPage(NumberBox)),
+                 QStringList{QStringLiteral("Nº 3")});
+        QCOMPARE(Rows().size(), std::size_t(2));
+
+        // Saving it again offers its 2ª via's name there.
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                QCOMPARE(shown.directory().absolutePath(), QDir(folder).absolutePath());
+                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(),
+                         QStringLiteral("Recibo 3 - Beltrano (2ª via).pdf"));
+                shown.reject();
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+        });
+        OnModal<QFileDialog> exportDialog([&](QFileDialog& shown) {
+            QCOMPARE(shown.directory().absolutePath(), QDir(folder).absolutePath());
+            shown.reject();
+        });
+        form_->ExportReceiptsAction->trigger();
+        QVERIFY(exportDialog.Ran());
     }
 
     // A receipt voided after it was printed, in the list or by another copy
