@@ -84,24 +84,28 @@ void TForm1::CreateMenu()
         return action;
     };
     NewReceiptAction =
-        add(file, "NewReceiptAction", QStringLiteral("Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
-    OpenReceiptAction =
-        add(file, "OpenReceiptAction", QStringLiteral("Abrir recibo..."), QKeySequence::Open, &TForm1::OpenReceiptFile);
-    SaveReceiptAction = add(file, "SaveReceiptAction", QStringLiteral("Salvar recibo..."), QKeySequence::Save,
+        add(file, "NewReceiptAction", QStringLiteral("&Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
+    OpenReceiptAction = add(file, "OpenReceiptAction", QStringLiteral("&Abrir recibo..."), QKeySequence::Open,
+                            &TForm1::OpenReceiptFile);
+    SaveReceiptAction = add(file, "SaveReceiptAction", QStringLiteral("&Salvar recibo..."), QKeySequence::Save,
                             &TForm1::SaveReceiptFile);
     file->addSeparator();
     PrintAction =
-        add(file, "PrintAction", QStringLiteral("Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
-    IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos emitidos..."),
+        add(file, "PrintAction", QStringLiteral("&Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
+    IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos &emitidos..."),
                                QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::ShowIssuedReceipts);
     ExportReceiptsAction =
-        add(file, "ExportReceiptsAction", QStringLiteral("Exportar recibos..."), {}, &TForm1::ExportAllReceipts);
-    BookAction = add(file, "BookAction", QStringLiteral("Livro de recibos..."), {}, &TForm1::ChooseBook);
+        add(file, "ExportReceiptsAction", QStringLiteral("E&xportar recibos..."), {}, &TForm1::ExportAllReceipts);
+    BookAction = add(file, "BookAction", QStringLiteral("&Livro de recibos..."), {}, &TForm1::ChooseBook);
     file->addSeparator();
-    QuitAction = add(file, "QuitAction", QStringLiteral("Sair"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
+    QuitAction = add(file, "QuitAction", QStringLiteral("Sai&r"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
     disconnect(QuitAction, &QAction::triggered, this, nullptr);
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
-    AboutAction = add(help, "AboutAction", QStringLiteral("Sobre o Recibo"), {}, &TForm1::ShowAbout);
+    AboutAction = add(help, "AboutAction", QStringLiteral("&Sobre o Recibo"), {}, &TForm1::ShowAbout);
+    // The button takes no focus, and shows no key of its own: its tip names
+    // the menu's.
+    SpeedButton1->setToolTip(
+        QStringLiteral("Imprimir... (%1)").arg(PrintAction->shortcut().toString(QKeySequence::NativeText)));
 
     // The menu bar sits above the designed client area, which keeps its
     // size and every control in its place.

@@ -1261,31 +1261,31 @@ private slots:
         QTest::addColumn<QKeySequence>("key");
         QTest::newRow("new") << "&Arquivo"
                              << "NewReceiptAction"
-                             << "Novo recibo" << QKeySequence("Ctrl+N");
+                             << "&Novo recibo" << QKeySequence("Ctrl+N");
         QTest::newRow("open") << "&Arquivo"
                               << "OpenReceiptAction"
-                              << "Abrir recibo..." << QKeySequence("Ctrl+O");
+                              << "&Abrir recibo..." << QKeySequence("Ctrl+O");
         QTest::newRow("save") << "&Arquivo"
                               << "SaveReceiptAction"
-                              << "Salvar recibo..." << QKeySequence("Ctrl+S");
+                              << "&Salvar recibo..." << QKeySequence("Ctrl+S");
         QTest::newRow("print") << "&Arquivo"
                                << "PrintAction"
-                               << "Imprimir..." << QKeySequence("Ctrl+P");
+                               << "&Imprimir..." << QKeySequence("Ctrl+P");
         QTest::newRow("list") << "&Arquivo"
                               << "IssuedReceiptsAction"
-                              << "Recibos emitidos..." << QKeySequence("Ctrl+L");
+                              << "Recibos &emitidos..." << QKeySequence("Ctrl+L");
         QTest::newRow("export") << "&Arquivo"
                                 << "ExportReceiptsAction"
-                                << "Exportar recibos..." << QKeySequence();
+                                << "E&xportar recibos..." << QKeySequence();
         QTest::newRow("book") << "&Arquivo"
                               << "BookAction"
-                              << "Livro de recibos..." << QKeySequence();
+                              << "&Livro de recibos..." << QKeySequence();
         QTest::newRow("quit") << "&Arquivo"
                               << "QuitAction"
-                              << "Sair" << QKeySequence("Ctrl+Q");
+                              << "Sai&r" << QKeySequence("Ctrl+Q");
         QTest::newRow("about") << "A&juda"
                                << "AboutAction"
-                               << "Sobre o Recibo" << QKeySequence();
+                               << "&Sobre o Recibo" << QKeySequence();
     }
 
     void menusAndShortcuts()
@@ -1303,6 +1303,47 @@ private slots:
             if (top->text() == menu && top->menu()->actions().contains(found))
                 inMenu = true;
         QVERIFY(inMenu);
+    }
+
+    // Every item of a menu has a letter of its own, and the letters work
+    // from the keyboard: Alt and the menu's letter, then the item's.
+    void everyMenuItemHasALetterOfItsOwn()
+    {
+        for (QAction* top : form_->MenuBar1->actions()) {
+            QSet<QChar> letters;
+            for (QAction* item : top->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QString text = item->text();
+                const qsizetype at = text.indexOf(u'&');
+                QVERIFY2(at >= 0 && at + 1 < text.size() && text.indexOf(u'&', at + 1) < 0, qPrintable(text));
+                const QChar letter = text[at + 1].toLower();
+                QVERIFY2(letter.isLetter() && !letters.contains(letter), qPrintable(text));
+                letters.insert(letter);
+            }
+        }
+        QCOMPARE(form_->SpeedButton1->toolTip(), QStringLiteral("Imprimir... (Ctrl+P)"));
+
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        form_->LabeledEdit3->setFocus();
+        QTest::keyClick(form_->LabeledEdit3, Qt::Key_A, Qt::AltModifier);
+        QMenu* file = form_->findChild<QMenu*>(QStringLiteral("FileMenu"));
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_E);
+        QTRY_VERIFY(form_->IssuedReceiptsWindow());
+        QTRY_VERIFY(form_->IssuedReceiptsWindow()->isVisible());
+        form_->IssuedReceiptsWindow()->close();
+
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        Answerer boxes;
+        QTest::keyClick(form_->focusWidget(), Qt::Key_J, Qt::AltModifier);
+        QMenu* help = form_->findChild<QMenu*>(QStringLiteral("HelpMenu"));
+        QTRY_VERIFY(help->isVisible());
+        QTest::keyClick(help, Qt::Key_S);
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().startsWith(QStringLiteral("Recibo\nVersão")), qPrintable(boxes.Texts().front()));
     }
 
     void ctrlPPreviewsAndKeepsTheFocus()
