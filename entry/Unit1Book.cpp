@@ -427,10 +427,9 @@ void TForm1::NewReceipt()
     // The focus moves first, so that the exit handler of the field it leaves
     // runs before the fields are emptied.
     LabeledEdit2->setFocus(Qt::OtherFocusReason);
-    for (TLabeledEdit* edit : {LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit6})
-        edit->SetText({});
-    Memo1->SetText({});
-    Memo2->SetText({});
+    for (const ReceiptField& field : ReceiptFields)
+        if (!field.keptByNewReceipt)
+            WithControl(*this, field, [](auto& control) { control.SetText({}); });
     // The city stays, and with it today's date, as leaving the city writes it.
     opened_.reset();
     LabeledEdit5Exit();
