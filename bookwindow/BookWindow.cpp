@@ -4,6 +4,7 @@
 #include "book/ReceiptModel.h"
 #include "dialogs/Dialogs.h"
 #include "numbering/Numbering.h"
+#include "preview/QRPreview.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -332,15 +332,17 @@ void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilt
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    // In the folder the program last saved to or opened from, as every file it offers.
+    dialog.setDirectory(TQRPreview::LastFolder());
     dialog.selectFile(QStringLiteral("recibos.csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().constFirst();
     try {
-        const QString path = dialog.selectedFiles().constFirst();
         store([&](ReceiptStore& book) { book.ExportCsv(path, filter, order); });
     } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
+        return;
     }
+    TQRPreview::RememberFolder(path);
 }
