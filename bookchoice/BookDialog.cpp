@@ -223,22 +223,22 @@ void BookDialog::accept()
     // meanwhile, to be cancelled.
     SetTrying(true);
     service_ = std::make_shared<BookService>(*address, password);
-    service_->Then(
-        [](ReceiptStore& book) { return std::make_pair(book.ReadOnly(), book.ReadOnlyReason()); }, this,
-        [this, address = *address, password, typed, service = service_.get()](Outcome<std::pair<bool, QString>>& opened) {
-            // Cancelled meanwhile, or tried again: nothing to tell, nothing to keep.
-            if (service != service_.get() || !isVisible())
-                return;
-            SetTrying(false);
-            try {
-                std::tie(readOnly_, readOnlyReason_) = opened.Get();
-            } catch (const EBookError& error) {
-                service_.reset();
-                Refused(error.Message());
-                return;
-            }
-            Keep(address, password, typed);
-        });
+    service_->Then([](ReceiptStore& book) { return std::make_pair(book.ReadOnly(), book.ReadOnlyReason()); }, this,
+                   [this, address = *address, password, typed,
+                    service = service_.get()](Outcome<std::pair<bool, QString>>& opened) {
+                       // Cancelled meanwhile, or tried again: nothing to tell, nothing to keep.
+                       if (service != service_.get() || !isVisible())
+                           return;
+                       SetTrying(false);
+                       try {
+                           std::tie(readOnly_, readOnlyReason_) = opened.Get();
+                       } catch (const EBookError& error) {
+                           service_.reset();
+                           Refused(error.Message());
+                           return;
+                       }
+                       Keep(address, password, typed);
+                   });
 }
 
 void BookDialog::SetTrying(bool trying)

@@ -88,7 +88,8 @@ template <class Task> auto Capture(Task& task) -> Outcome<std::invoke_result_t<T
 // context is gone by then. The answer goes through a relay of the caller's
 // thread's own, which nothing else deletes: context may go at any moment on
 // its thread without the executor's thread ever touching it.
-template <class Task, class Callback> void RunThenCallback(QObject* executor, Task task, QObject* context, Callback callback)
+template <class Task, class Callback>
+void RunThenCallback(QObject* executor, Task task, QObject* context, Callback callback)
 {
     auto* relay = new QObject;
     QMetaObject::invokeMethod(

@@ -79,7 +79,8 @@ public:
             answer.emplace(std::move(outcome));
             loop.quit();
         });
-        RunWait(loop, [&] { return answer.has_value(); }, what);
+        RunWait(
+            loop, [&] { return answer.has_value(); }, what);
         if (!answer)
             throw EGaveUp();
         return answer->Get();

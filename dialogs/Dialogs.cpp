@@ -94,7 +94,8 @@ namespace Dialogs {
 
 bool AskRetry(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, Title(), Readable(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, Title(), Readable(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setObjectName(QStringLiteral("RetryBox"));
     QPushButton* retry = box.addButton(QStringLiteral("Tentar de novo"), QMessageBox::AcceptRole);
     QPushButton* back = box.addButton(QStringLiteral("Voltar"), QMessageBox::RejectRole);

@@ -111,10 +111,7 @@ public:
     // it waits for is shown when it takes long, with a way to give up
     // (EGaveUp). Throws what job threw, EBookError when the book cannot be
     // opened.
-    template <class Job> auto OnBook(Job job, const QString& what)
-    {
-        return Service().Wait(std::move(job), what);
-    }
+    template <class Job> auto OnBook(Job job, const QString& what) { return Service().Wait(std::move(job), what); }
     // Why the book could not be reached the last time it was tried, as the
     // number field's grey proposal says it ("sem livro: servidor fora do
     // ar"); empty while it answers.

@@ -17,8 +17,8 @@
 #include "toolkit/Application.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -76,7 +76,8 @@ BookService::Waiting WaitBox(const QString& what)
     auto box = std::make_shared<QPointer<QProgressDialog>>();
     return {what,
             [box, what](const std::function<void()>& giveUp) {
-                auto* dialog = new QProgressDialog(what, QStringLiteral("Desistir"), 0, 0, QApplication::activeWindow());
+                auto* dialog =
+                    new QProgressDialog(what, QStringLiteral("Desistir"), 0, 0, QApplication::activeWindow());
                 dialog->setObjectName(QStringLiteral("BookWaitDialog"));
                 dialog->setWindowTitle(Dialogs::Title());
                 dialog->setWindowModality(Qt::ApplicationModal);
@@ -513,10 +514,10 @@ void TForm1::ShowIssuedReceipts()
         return;
     }
     // The book answers before the list is made, the window going on meanwhile.
-    const bool readOnly = OnBook([](ReceiptStore& book) { return book.ReadOnly(); },
-                                 QStringLiteral("Abrindo o livro de recibos..."));
-    bookWindow_ =
-        new BookWindow(QuickAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")), readOnly, this);
+    const bool readOnly =
+        OnBook([](ReceiptStore& book) { return book.ReadOnly(); }, QStringLiteral("Abrindo o livro de recibos..."));
+    bookWindow_ = new BookWindow(QuickAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")),
+                                 readOnly, this);
     connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
     bookWindow_->show();
     bookWindow_->activateWindow();

@@ -149,12 +149,14 @@ Issuing::Origin TForm1::Origin() const
 
 bool TForm1::IsReprint(const Receipt& receipt)
 {
-    // Only a receipt from the book can be one: the book is not opened (nor a
-    // server waited for) to learn that a receipt typed in is not.
-    if (!fromBook_)
+    // Only a receipt from the book, with its texts unchanged, can be one: the
+    // book is not asked (nor a server waited for) to learn that one typed in
+    // or changed is not.
+    if (!fromBook_ || !fromBook_->receipt.SameTexts(receipt))
         return false;
-    return OnBook([origin = Origin(), receipt](ReceiptStore& book) { return Issuing::IsReprint(book, origin, receipt); },
-                  QStringLiteral("Consultando o livro de recibos..."));
+    return OnBook(
+        [origin = Origin(), receipt](ReceiptStore& book) { return Issuing::IsReprint(book, origin, receipt); },
+        QStringLiteral("Consultando o livro de recibos..."));
 }
 
 bool TForm1::IssueReceipt(const std::function<void()>& print)
@@ -213,11 +215,9 @@ bool TForm1::IssueReceipt(const std::function<void()>& print)
             throw;
         QString fate;
         try {
-            OnBook(
-                [id = taken.recorded.id, reason = Issuing::NotIssuedReason(failure.Message())](ReceiptStore& book) {
-                    book.Void(id, reason);
-                },
-                QStringLiteral("Cancelando o recibo Nº %1 no livro de recibos...").arg(page_.Number));
+            OnBook([id = taken.recorded.id, reason = Issuing::NotIssuedReason(failure.Message())](
+                       ReceiptStore& book) { book.Void(id, reason); },
+                   QStringLiteral("Cancelando o recibo Nº %1 no livro de recibos...").arg(page_.Number));
             fate = QStringLiteral("O recibo Nº %1 não foi emitido e foi cancelado no livro de recibos.");
         } catch (const Exception&) {
             fate = QStringLiteral("O recibo Nº %1 não foi emitido, mas continua no livro de recibos: cancele-o em "

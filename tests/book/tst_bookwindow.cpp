@@ -1214,9 +1214,10 @@ private slots:
         QVERIFY2(boxes.Boxes().size() == 2, qPrintable(boxes.Texts().join(u'|')));
         const Answerer::Box& box = boxes.Boxes().back();
         QCOMPARE(box.objectName, QStringLiteral("RetryBox"));
-        QVERIFY2(box.text.startsWith(QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, "
-                                                    "e nada foi impresso nem gravado.")),
-                 qPrintable(box.text));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, "
+                                               "e nada foi impresso nem gravado.")),
+            qPrintable(box.text));
         QVERIFY2(box.text.contains(book_), qPrintable(box.text));
         QCOMPARE(box.format, Qt::PlainText);
         QVERIFY(form_->CurrentReceipt().SameTexts(typed));
