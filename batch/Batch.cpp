@@ -129,7 +129,7 @@ public:
         // becomes meanwhile.
         QString again;
         const qsizetype offset = bytes.size() - text.size();
-        if (options_.input != QStringLiteral("-") && !options_.printer && (offset == 0 || offset == 3) &&
+        if (options_.input != QStringLiteral("-") && !options_.printer && offset >= 0 && offset % 3 == 0 &&
             QByteArrayView(bytes).sliced(offset) == text)
             again = options_.input;
         bytes = QByteArray();

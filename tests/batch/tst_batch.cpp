@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -292,6 +293,11 @@ private slots:
                                   {QStringLiteral("Nº 2 RECIBO VALOR R$ 20,00"), QStringLiteral("Referente Luz"),
                                    QStringLiteral("A importância de: Vinte Reais.")}}
             << QString();
+        QTest::newRow("a byte order mark saved twice over")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFvalor;numero;recebido_de\n10;1;Ana\n")
+            << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 10,00"),
+                                   QStringLiteral("Recebi (emos) de: Ana")}}
+            << QString();
         QTest::newRow("Windows-1252")
             << QByteArray("numero;valor;recebido_de;cidade\n3;1;Jo\xE3o Concei\xE7\xE3o;S\xE3o Paulo\n")
             << QList<QStringList>{{QStringLiteral("Recebi (emos) de: João Conceição"),
@@ -415,6 +421,77 @@ private slots:
                                                                   .arg(page + 1)
                                                                   .arg(expected, lines.join(u'\n'))));
         }
+    }
+
+    // Inputs nobody means to give: each is told on one short line that says
+    // where, the batch exits with the input's status, and neither the book
+    // nor the folder changes.
+    void oddInputsAreToldWhereTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("kind");  // how lote.csv is made: file, folder, device or wide
+        QTest::addColumn<QString>("error"); // a pattern for the whole of standard error
+
+        const QString cut = QStringLiteral("\\(cortado; o campo tem %1 caracteres\\)");
+        const QString invalid = QStringLiteral(" não é um valor válido: use 1\\.500,00 ou 1500,00\n$");
+        QTest::newRow("a value of 20 MB")
+            << "numero;valor;recebido_de\n2;" + QByteArray(20000000, '7') + "x;Ana\n"
+            << "file" << QStringLiteral("^lote\\.csv:2:valor: \"7{60}…\" ") + cut.arg(20000001) + invalid;
+        QTest::newRow("a hundred thousand NULs") << "numero;valor;recebido_de\n2;" + QByteArray(100000, '\0') + ";Ana\n"
+                                                 << "file" << QStringLiteral("^lote\\.csv:2:valor: [^\n]{1,200}\n$");
+        QTest::newRow("a header name of 1 MB")
+            << "numero;valor;" + QByteArray(1000000, 'z') + "\n2;10;Ana\n"
+            << "file"
+            << QStringLiteral("^lote\\.csv:1:z{60}… ") + cut.arg(1000000) +
+                   QStringLiteral(": coluna desconhecida; as colunas são: [a-z_, ]+\n$");
+        const QString wide = QStringLiteral("^lote\\.csv:1: a planilha está em %1; salve-a como CSV UTF-8 e tente de "
+                                            "novo\n$");
+        const QString text = QStringLiteral("valor;numero;recebido_de\r\n10;2;João\r\n");
+        const auto encoded = [&](const char* encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16, little end first, with its mark")
+            << encoded("UTF-16LE", true) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, big end first, without a mark")
+            << encoded("UTF-16BE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, little end first, without a mark")
+            << encoded("UTF-16LE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-32, little end first, without a mark")
+            << encoded("UTF-32LE", false) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, big end first, with its mark")
+            << encoded("UTF-32BE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, little end first, with its mark")
+            << encoded("UTF-32LE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("a folder named as the spreadsheet")
+            << QByteArray() << "folder" << QStringLiteral("^recibo: lote\\.csv: é uma pasta, não uma planilha\n$");
+        QTest::newRow("a device named as the spreadsheet")
+            << QByteArray() << "device" << QStringLiteral("^recibo: lote\\.csv: não é um arquivo comum nem um pipe\n$");
+    }
+
+    void oddInputsAreToldWhereTheyAre()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Write(QStringLiteral("antes.csv"), "numero;valor;recebido_de\n1;10;Ana\n");
+        QCOMPARE(Batch(QStringLiteral("antes.csv"), QStringLiteral("antes.pdf")).exitCode, 0);
+        const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("lote.csv")));
+        else if (kind == QStringLiteral("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path(QStringLiteral("lote.csv"))));
+        else
+            Write(QStringLiteral("lote.csv"), csv);
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const Outcome outcome = Batch(QStringLiteral("lote.csv"), QStringLiteral("lote.pdf"));
+        QVERIFY2(QRegularExpression(error).match(outcome.err).hasMatch(), qPrintable(outcome.err.left(2000)));
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QString());
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
     void readsStandardInputAndSaysWhatItPrinted()
