@@ -1002,6 +1002,8 @@ private slots:
         QFETCH(QStringList, numbers);
         Write(QStringLiteral("a.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        // A book that is there: one the batch begins is nobody else's until it prints.
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("drawn"),
                     QStringLiteral("1"));
@@ -1132,21 +1134,29 @@ private slots:
     {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("newBook");
         QTest::addColumn<bool>("recorded");
         // Killed once the whole PDF is drawn, the size of the batch changes
         // nothing but the time the test takes (a minute under the sanitizers
         // for 20 000 rows): a smaller one there.
-        QTest::newRow("while drawing") << "drawing" << 20000 << false;
-        QTest::newRow("while joining") << "joining" << 20000 << false;
-        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false;
-        QTest::newRow("between commit and rename") << "committed" << 2000 << true;
-        QTest::newRow("right after the rename") << "renamed" << 2000 << true;
+        QTest::newRow("while drawing") << "drawing" << 20000 << false << false;
+        QTest::newRow("while joining") << "joining" << 20000 << false << false;
+        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false << false;
+        QTest::newRow("between commit and rename") << "committed" << 2000 << false << true;
+        QTest::newRow("right after the rename") << "renamed" << 2000 << false << true;
+        // A book the batch begins is there only once it has printed: the
+        // same command then begins it again.
+        QTest::newRow("a new book, while drawing") << "drawing" << 2000 << true << false;
+        QTest::newRow("a new book, drawn") << "drawn" << 2000 << true << false;
+        QTest::newRow("a new book, recorded, not yet in place") << "committed" << 2000 << true << false;
+        QTest::newRow("a new book, right after the rename") << "renamed" << 2000 << true << true;
     }
 
     void aBatchKilledAtAnyMomentIsWholeOrAbsent()
     {
         QFETCH(QString, moment);
         QFETCH(int, rows);
+        QFETCH(bool, newBook);
         QFETCH(bool, recorded);
         const int Rows = rows;
         QByteArray csv = "numero;valor;recebido_de\n";
@@ -1154,6 +1164,8 @@ private slots:
             csv += ";10;A\n";
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        if (!newBook)
+            ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QString());
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
@@ -1162,6 +1174,20 @@ private slots:
         QCOMPARE(batch.state(), QProcess::Running);
         QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
         QVERIFY(batch.waitForFinished(30000));
+
+        if (newBook && !recorded) {
+            QVERIFY(!QFileInfo::exists(Path(QStringLiteral("livro.sqlite"))));
+            QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+            // The same command again begins the book, and what the killed
+            // batch left beside the book and the output goes.
+            const Outcome again = Batch(QStringLiteral("lote.csv"), QStringLiteral("a.pdf"));
+            QCOMPARE(again.err, QString());
+            QCOMPARE(again.exitCode, 0);
+            QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, Rows);
+            QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{"a.pdf", "livro.sqlite", "lote.csv"}));
+            return;
+        }
 
         // The next program to open the book settles what was left.
         QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, recorded ? Rows : 0);
