@@ -1209,6 +1209,69 @@ private slots:
             QVERIFY2(!name.startsWith(QStringLiteral(".a.pdf")), qPrintable(name));
     }
 
+    // What batches killed outright left beside the target (their partial
+    // files and slices) goes with the next batch to it; what a batch still
+    // running holds stays, and that batch ends well.
+    void leftoversOfKilledBatchesGoWithTheNext()
+    {
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 0; row < 2000; ++row)
+            csv += ";10;A\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("um.csv"), "numero;valor;recebido_de\n;10;B\n");
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
+        const auto hidden = [&] {
+            QStringList names;
+            for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+                if (name.startsWith(u'.'))
+                    names << name;
+            return names;
+        };
+        const auto startPaused = [&](QProcess& batch, const QString& moment) {
+            QFile::remove(Path(QStringLiteral("pausa-a.pdf/") + moment));
+            StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QStringLiteral("4"));
+            QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(batch.state(), QProcess::Running);
+        };
+        const auto killedAt = [&](const QString& moment) {
+            QProcess batch;
+            startPaused(batch, moment);
+            QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
+            QVERIFY(batch.waitForFinished(30000));
+        };
+        // Killed while drawing: its partial file and its slices are left.
+        killedAt(QStringLiteral("drawing"));
+        const QStringList drawing = hidden();
+        QVERIFY2(drawing.size() == 5, qPrintable(drawing.join(u' ')));
+        // The next batch there removes them as it starts; killed once its
+        // PDF is complete, it leaves that, which a book may yet put in place.
+        killedAt(QStringLiteral("drawn"));
+        const QStringList drawn = hidden();
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY(!drawing.contains(drawn.front()));
+
+        QProcess running;
+        startPaused(running, QStringLiteral("drawing"));
+        const QStringList held = hidden();
+        const Outcome next = Batch(QStringLiteral("um.csv"), QStringLiteral("a.pdf"));
+        QCOMPARE(next.err, QString());
+        QCOMPARE(next.exitCode, 0);
+        // Only the running batch's files are left: its partial file and its slices.
+        const QStringList left = hidden();
+        QVERIFY2(left.size() < held.size(), qPrintable(left.join(u' ')));
+        QVERIFY(!left.isEmpty());
+        for (const QString& name : left)
+            QVERIFY2(held.contains(name), qPrintable(name));
+        Go(QStringLiteral("a.pdf"), QStringLiteral("drawing"));
+        QVERIFY2(running.waitForFinished(120000), qPrintable(running.errorString()));
+        QCOMPARE(QString::fromUtf8(running.readAllStandardError()), QString());
+        QCOMPARE(running.exitCode(), 0);
+        QCOMPARE(ReadPdf(Path(QStringLiteral("a.pdf"))).pages, 2000);
+        QCOMPARE(hidden(), QStringList());
+    }
+
     // The processes drawing the slices are the program started afresh: they
     // neither open the book nor hold any file of the batch's but their own.
     void theSlicesDoNotHoldTheBook()
