@@ -1040,6 +1040,114 @@ private slots:
         QCOMPARE(rows[1].voidReason, QStringLiteral("emitido por engano"));
     }
 
+    // The cancel dialog names the receipt by its number, payer and value,
+    // and stays open, with what was typed, until a reason is given.
+    void theCancelDialogNamesTheReceiptAndWantsAReason()
+    {
+        {
+            ReceiptStore store(address_);
+            Receipt r = Stored(QStringLiteral("101"), QStringLiteral("Fulano de Tal"));
+            r.Value = QStringLiteral("2350");
+            r.ValueCentavos = 235000;
+            store.Record(r);
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->Table()->selectRow(0);
+        Answerer boxes;
+        QString label;
+        bool stayed = false;
+        OnModal<QInputDialog> dialog([&](QInputDialog& shown) {
+            label = shown.findChild<QLabel*>()->text();
+            auto* edit = shown.findChild<QLineEdit*>();
+            auto* ok = shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClicks(edit, QStringLiteral("   "));
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClick(edit, Qt::Key_Return);
+            shown.accept();
+            stayed = shown.isVisible();
+            QCOMPARE(shown.textValue(), QStringLiteral("   "));
+            QTest::keyClicks(edit, QStringLiteral("valor errado"));
+            QVERIFY(ok->isEnabled());
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(dialog.Ran());
+        QVERIFY(stayed);
+        QCOMPARE(label, QStringLiteral("Recibo Nº 101, recebido de Fulano de Tal, no valor de R$ %1.\n\nMotivo do "
+                                       "cancelamento:")
+                            .arg(QLocale::system().toString(2350.0, 'f', 2)));
+        QCOMPARE(boxes.Texts(), QStringList());
+        const std::vector<StoredReceipt> rows = Rows();
+        QVERIFY(rows[0].voidedAt.isValid());
+        QCOMPARE(rows[0].voidReason, QStringLiteral("valor errado"));
+    }
+
+    // The list counts each receipt's 2ª vias, sorts by them, and draws a
+    // cancelled receipt struck out and marked, not only by its word.
+    void theListShowsReprintsAndCancelledReceiptsStandOut()
+    {
+        {
+            ReceiptStore store(address_);
+            const qint64 cancelled = store.Record(Stored(QStringLiteral("1"), QStringLiteral("Fulano de Tal")));
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Fulano de Tal")));
+            store.Void(cancelled, QStringLiteral("engano"));
+        }
+        // Two 2ª vias of Nº 2, printed from the window.
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QAbstractItemModel* model = list->Table()->model();
+        list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        list->Table()->setFocus();
+        list->Table()->selectRow(1);
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        Answerer boxes;
+        ExportPdf(dir_.filePath(QStringLiteral("2 2via.pdf")));
+        ExportPdf(dir_.filePath(QStringLiteral("2 3via.pdf")));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(model->headerData(ReceiptModel::ReprintsColumn, Qt::Horizontal).toString(), QStringLiteral("2ª vias"));
+        QCOMPARE(model->index(1, ReceiptModel::ReprintsColumn).data().toInt(), 2);
+        QCOMPARE(model->index(0, ReceiptModel::ReprintsColumn).data().toInt(), 0);
+        list->Table()->sortByColumn(ReceiptModel::ReprintsColumn, Qt::DescendingOrder);
+        QCOMPARE(model->index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("2"));
+
+        // The same payer in both rows: the cancelled one is struck through
+        // (a row of its cell all ink), and its state carries an icon.
+        list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        list->Table()->clearSelection();
+        list->Table()->setCurrentIndex({});
+        QTRY_VERIFY(list->isVisible());
+        const QImage shot = list->Table()->viewport()->grab().toImage();
+        const auto cell = [&](int row, int column) { return list->Table()->visualRect(model->index(row, column)); };
+        const QColor base = shot.pixelColor(cell(1, ReceiptModel::PayerColumn).topRight() - QPoint(2, -2));
+        const int textWidth = list->Table()->fontMetrics().horizontalAdvance(QStringLiteral("Fulano de Tal"));
+        const auto struck = [&](const QRect& box) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                int ink = 0;
+                for (int x = box.left() + 6; x < box.left() + textWidth - 2; ++x)
+                    ink += shot.pixelColor(x, y) != base;
+                if (ink >= textWidth - 10)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(struck(cell(0, ReceiptModel::PayerColumn)));
+        QVERIFY(!struck(cell(1, ReceiptModel::PayerColumn)));
+        const auto inkAtStart = [&](const QRect& box) {
+            int ink = 0;
+            for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+                for (int x = box.left() + 2; x < box.left() + 18; ++x)
+                    ink += shot.pixelColor(x, y) != base;
+            return ink;
+        };
+        // "Cancelado" and "Emitido" begin alike in ink; the icon makes the difference.
+        QVERIFY2(inkAtStart(cell(0, ReceiptModel::StatusColumn)) > inkAtStart(cell(1, ReceiptModel::StatusColumn)) + 40,
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(inkAtStart(cell(0, ReceiptModel::StatusColumn)))
+                                .arg(inkAtStart(cell(1, ReceiptModel::StatusColumn)))));
+    }
+
     // A number or a reason that looks like markup is read as it was typed, in
     // the question before voiding and in the voided row's tip.
     void textsThatLookLikeMarkupAreShownAsTyped()
@@ -1062,7 +1170,9 @@ private slots:
         });
         list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
         QVERIFY(dialog.Ran());
-        QCOMPARE(asked, QStringLiteral("Motivo do cancelamento do recibo Nº <b>7</b>:"));
+        QCOMPARE(asked, QStringLiteral("Recibo Nº <b>7</b>, recebido de Ana, no valor de R$ %1.\n\nMotivo do "
+                                       "cancelamento:")
+                            .arg(QLocale::system().toString(100.0, 'f', 2)));
 
         // A tip is shown as a label of automatic format shows it.
         const QString tip = list->Table()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
