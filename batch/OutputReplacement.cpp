@@ -4,38 +4,20 @@
 #include "batch/BatchFailure.h"
 #include "batch/Messages.h"
 #include "batch/SignalCleanup.h"
+#include "platform/DurableFile.h"
+#include "platform/FileLock.h"
 
+#include <QDir>
 #include <QStorageInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Batch {
 
 namespace {
 
 const QString Nothing = QStringLiteral("; nada foi gravado nem registrado");
-
-// Data and name on the disk before anything is told or recorded of them.
-void SyncFile(int fd)
-{
-    if (fd >= 0)
-        fsync(fd);
-}
-
-void SyncFolder(const QString& path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    SyncFile(fd);
-    if (fd >= 0)
-        close(fd);
-}
 
 // Qt reports a failed PDF only by what it leaves: a complete file ends with
 // its end-of-file marker.
@@ -50,14 +32,6 @@ void CheckComplete(const QString& path, const QString& target)
     if (!tail.contains("%%EOF"))
         throw BatchFailure(
             ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
-}
-
-// The new file gets the permissions any new file of the user gets.
-void GiveUsualPermissions(const QString& path)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
 
 // Where the target's link leads, links followed.
@@ -91,11 +65,7 @@ OutputReplacement::OutputReplacement(const QString& target)
     partial_.close();
 }
 
-OutputReplacement::~OutputReplacement()
-{
-    if (hold_ >= 0)
-        close(hold_);
-}
+OutputReplacement::~OutputReplacement() = default;
 
 void OutputReplacement::DrawingFailed(const QString& why) const
 {
@@ -112,17 +82,14 @@ void OutputReplacement::Finish()
     CheckComplete(partial_.fileName(), target_);
     // A PDF replaced keeps its permissions (receipts carry CPF numbers:
     // one kept private stays private); a new one gets the usual ones.
-    if (struct stat existing{}; stat(QFile::encodeName(destination_).constData(), &existing) == 0)
-        chmod(QFile::encodeName(partial_.fileName()).constData(), existing.st_mode & 07777);
-    else
-        GiveUsualPermissions(partial_.fileName());
-    if (hold_ >= 0)
-        close(hold_);
-    hold_ = open(QFile::encodeName(partial_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
-    SyncFile(hold_);
-    if (hold_ < 0 || flock(hold_, LOCK_EX) != 0)
-        throw BatchFailure(ExitFailed, target_ + QStringLiteral(": o PDF não pôde ser gravado: ") +
-                                           QString::fromLocal8Bit(std::strerror(errno)) + Nothing);
+    Platform::GivePermissions(partial_.fileName(), destination_);
+    // Data on the disk before anything is told or recorded of it.
+    hold_.reset();
+    hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+    hold_->Sync();
+    if (!hold_->Held())
+        throw BatchFailure(ExitFailed,
+                           target_ + QStringLiteral(": o PDF não pôde ser gravado: ") + hold_->Error() + Nothing);
 }
 
 void OutputReplacement::HandOver()
@@ -137,14 +104,13 @@ void OutputReplacement::Keep()
 
 void OutputReplacement::PutInPlace()
 {
-    if (std::rename(QFile::encodeName(partial_.fileName()).constData(), QFile::encodeName(destination_).constData()) !=
-        0)
+    if (QString why; !Platform::ReplaceFile(partial_.fileName(), destination_, why))
         throw BatchFailure(
-            ExitFailed,
-            target_ + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
-                QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") + partial_.fileName() +
-                QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
-    SyncFolder(info_.absolutePath());
+            ExitFailed, target_ +
+                            QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
+                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_.fileName()) +
+                            QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
+    Platform::SyncFolder(info_.absolutePath());
 }
 
 } // namespace Batch
