@@ -9,10 +9,6 @@
 
 #include <QHash>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -61,26 +57,6 @@ bool Negative(const QString& value)
     if (!bare.startsWith(u'-') && !bare.startsWith(QChar(0x2212)))
         return false;
     return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// The file opened for reading if it is a plain file: a pipe or a device
-// named as the input was read to its end already, and opening it again
-// could wait for ever.
-std::unique_ptr<QFile> OpenPlainFile(const QString& path)
-{
-    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat status
-    {
-    };
-    auto file = std::make_unique<QFile>();
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(descriptor);
-        return nullptr;
-    }
-    return file;
 }
 
 } // namespace
@@ -199,7 +175,7 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
     // Checked, a big file is let go and read again as its rows are needed:
     // when it is still the file these bytes were read from.
     if (!path.isEmpty() && errors_.empty()) {
-        if (const std::unique_ptr<QFile> input = OpenPlainFile(path)) {
+        if (const std::unique_ptr<QFile> input = Platform::OpenPlainFile(path)) {
             const Stamp stamp = StampOf(input->handle());
             bool same = stamp.size == offset + text_.size() && input->seek(offset);
             for (qsizetype at = 0; same && at < text_.size(); at += 64 * 1024)
@@ -213,18 +189,6 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
             }
         }
     }
-}
-
-BatchFile::Stamp BatchFile::StampOf(int descriptor)
-{
-    struct stat status
-    {
-    };
-    if (fstat(descriptor, &status) != 0)
-        return {};
-    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
 namespace {
@@ -241,7 +205,7 @@ void BatchFile::CheckUnchanged() const
 {
     if (path_.isEmpty())
         return;
-    const std::unique_ptr<QFile> input = OpenPlainFile(path_);
+    const std::unique_ptr<QFile> input = Platform::OpenPlainFile(path_);
     if (!input || !(StampOf(input->handle()) == stamp_))
         throw InputChanged();
 }
@@ -259,7 +223,7 @@ Csv::Reader BatchFile::RowsFrom(std::size_t mark, std::unique_ptr<QFile>& input)
         reader.Resume(at.position, at.line == 0 ? 1 : at.line);
         return reader;
     }
-    input = OpenPlainFile(path_);
+    input = Platform::OpenPlainFile(path_);
     if (!input || !(StampOf(input->handle()) == stamp_))
         throw InputChanged();
     Csv::Reader reader(input.get(), separator_);

@@ -3,20 +3,13 @@
 
 #include "batch/BatchFailure.h"
 #include "batch/SignalCleanup.h"
+#include "platform/DurableFile.h"
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Batch {
 
@@ -41,12 +34,8 @@ void RemoveLeftovers(const QString& path)
     const QDir folder = info.absoluteDir();
     for (const QString& name : folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
         const QString leftover = folder.filePath(name);
-        const int fd = open(QFile::encodeName(leftover).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (const Platform::FileLock probe(leftover, false); probe.Held())
             RemoveWithCompanions(leftover);
-        close(fd);
     }
 }
 
@@ -65,23 +54,21 @@ NewBook::NewBook(const QString& path) : path_(QFileInfo(path).absoluteFilePath()
     RemoveLeftovers(path_);
     // Held from the moment it is made: one found unheld is a killed batch's.
     // Made and held again if another batch took it for a leftover between.
-    for (int attempt = 0; attempt < 10 && hold_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !(hold_ && hold_->Held()); ++attempt) {
+        hold_.reset();
         QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
         if (!file.open())
             throw failed(QStringLiteral("o livro não pôde ser criado: ") + file.errorString());
         file.setAutoRemove(false);
         hidden_ = file.fileName();
-        const int fd = open(QFile::encodeName(hidden_).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat status
-        {
-        };
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0 && status.st_nlink > 0) {
-            hold_ = fd;
-        } else if (fd >= 0) {
-            close(fd);
-        }
+        file.close();
+        // The permissions a book made in place gets, not a temporary file's.
+        Platform::GivePermissions(hidden_, path_);
+        hold_ = std::make_unique<Platform::FileLock>(hidden_, true);
+        if (!QFileInfo::exists(hidden_))
+            hold_.reset();
     }
-    if (hold_ < 0)
+    if (!hold_ || !hold_->Held())
         throw failed(QStringLiteral("o livro não pôde ser criado"));
     // A signal that ends the batch before it prints leaves no book either.
     SignalCleanup::AddFile(hidden_);
@@ -95,8 +82,7 @@ NewBook::~NewBook()
         RemoveWithCompanions(hidden_);
     // Only now: the store that had it open has gone, and closing a file
     // would let go the locks SQLite holds on it.
-    if (hold_ >= 0)
-        close(hold_);
+    hold_.reset();
 }
 
 QString NewBook::Shown(QString message) const
@@ -108,35 +94,26 @@ QString NewBook::Shown(QString message) const
 
 void NewBook::PutInPlace()
 {
-    const QByteArray hidden = QFile::encodeName(hidden_);
-    const QByteArray path = QFile::encodeName(path_);
     // An empty file is no book, and is replaced; a book made meanwhile by
-    // another program is never.
-    struct stat there
-    {
-    };
-    const bool empty = lstat(path.constData(), &there) == 0 && S_ISREG(there.st_mode) && there.st_size == 0;
-    const bool placed = empty ? std::rename(hidden.constData(), path.constData()) == 0
-                              : link(hidden.constData(), path.constData()) == 0;
+    // another program is never (a rename by Qt never replaces a file).
+    const QFileInfo there(path_);
+    const bool empty = there.isFile() && !there.isSymLink() && there.size() == 0;
+    QString why;
+    bool placed = empty ? Platform::ReplaceFile(hidden_, path_, why) : QFile::rename(hidden_, path_);
+    if (!placed && why.isEmpty())
+        why = there.exists() ? QStringLiteral("outro livro foi criado nesse arquivo enquanto o lote era impresso")
+                             : Platform::LastError();
     if (!placed) {
         // Kept: the receipts the batch recorded are in it.
         placed_ = true;
         throw BatchFailure(ExitFailed, QStringLiteral("Livro de recibos ") + QDir::toNativeSeparators(path_) +
-                                           QStringLiteral(": o livro novo não pôde ser posto no lugar: ") +
-                                           QString::fromLocal8Bit(std::strerror(errno)) +
+                                           QStringLiteral(": o livro novo não pôde ser posto no lugar: ") + why +
                                            QStringLiteral("; os recibos estão registrados em ") +
                                            QDir::toNativeSeparators(hidden_));
     }
     placed_ = true;
-    if (!empty)
-        unlink(hidden.constData());
     SignalCleanup::Forget(hidden_);
-    const int folder =
-        open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+    Platform::SyncFolder(QFileInfo(path_).absolutePath());
 }
 
 } // namespace Batch

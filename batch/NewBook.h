@@ -3,6 +3,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace Platform {
+class FileLock;
+}
+
 namespace Batch {
 
 // The file a new book is made in. It is named and held so that a batch
@@ -32,7 +38,7 @@ public:
 private:
     QString path_;
     QString hidden_;
-    int hold_ = -1;
+    std::unique_ptr<Platform::FileLock> hold_;
     bool placed_ = false;
 };
 

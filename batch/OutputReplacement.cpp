@@ -4,64 +4,20 @@
 #include "batch/BatchFailure.h"
 #include "batch/Messages.h"
 #include "batch/SignalCleanup.h"
+#include "platform/DurableFile.h"
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QStorageInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Batch {
 
 namespace {
 
 const QString Nothing = QStringLiteral("; nada foi gravado nem registrado");
-
-// Data and name on the disk before anything is told or recorded of them.
-void SyncFile(int fd)
-{
-    if (fd >= 0)
-        fsync(fd);
-}
-
-void SyncFolder(const QString& path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    SyncFile(fd);
-    if (fd >= 0)
-        close(fd);
-}
-
-// The new file gets the permissions any new file of the user gets.
-void GiveUsualPermissions(const QString& path)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-}
-
-// Where the target's link leads, links followed.
-QFileInfo Followed(const QString& target)
-{
-    // A link is followed: the file it names gets the PDF, and the link stays.
-    QFileInfo info(target);
-    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
-        info.setFile(info.symLinkTarget());
-    // A device or a pipe would be replaced by a file of the same name.
-    if (info.exists() && !info.isFile() && !info.isDir())
-        throw BatchFailure(ExitFailed, target + QStringLiteral(": não é um arquivo comum") + Nothing);
-    // Nor can a folder be: said before anything is drawn or recorded.
-    if (info.isDir())
-        throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
-                                           QString::fromLocal8Bit(std::strerror(EISDIR)) + Nothing);
-    return info;
-}
 
 // Whether the file ends as a complete PDF does.
 bool Complete(const QString& path)
@@ -75,17 +31,22 @@ bool Complete(const QString& path)
     return tail.contains("%%EOF");
 }
 
+// Qt reports a failed PDF only by what it leaves: a complete file ends with
+// its end-of-file marker.
+void CheckComplete(const QString& path, const QString& target)
+{
+    if (!Complete(path))
+        throw BatchFailure(
+            ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
+}
+
 // Whether a batch still running holds the file: each holds its partial
 // file from the moment it is made until it ends. A file that is gone is
 // nobody's.
 bool Held(const QString& path)
 {
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    close(fd);
-    return held;
+    const Platform::FileLock probe(path, false);
+    return probe.Opened() && !probe.Held();
 }
 
 // What batches killed outright left beside the target: partial files
@@ -120,13 +81,21 @@ void RemoveLeftovers(const QFileInfo& target, bool complete)
     }
 }
 
-// Qt reports a failed PDF only by what it leaves: a complete file ends with
-// its end-of-file marker.
-void CheckComplete(const QString& path, const QString& target)
+// Where the target's link leads, links followed.
+QFileInfo Followed(const QString& target)
 {
-    if (!Complete(path))
-        throw BatchFailure(
-            ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
+    // A link is followed: the file it names gets the PDF, and the link stays.
+    QFileInfo info(target);
+    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
+        info.setFile(info.symLinkTarget());
+    // A device or a pipe would be replaced by a file of the same name.
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw BatchFailure(ExitFailed, target + QStringLiteral(": não é um arquivo comum") + Nothing);
+    // Nor can a folder be: said before anything is drawn or recorded.
+    if (info.isDir())
+        throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível pôr o PDF no lugar: ") +
+                                           QString::fromLocal8Bit(std::strerror(EISDIR)) + Nothing);
+    return info;
 }
 
 } // namespace
@@ -139,8 +108,9 @@ OutputReplacement::OutputReplacement(const QString& target)
     RemoveLeftovers(info_, false);
     // Held from the moment it is made, so that another batch never takes it
     // for a leftover; made again if one did between.
-    for (int attempt = 0; attempt < 10 && hold_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !(hold_ && hold_->Held()); ++attempt) {
         if (attempt > 0) {
+            hold_.reset();
             partial_.remove();
             partial_.setFileTemplate(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() +
                                      QStringLiteral(".XXXXXX"));
@@ -148,27 +118,18 @@ OutputReplacement::OutputReplacement(const QString& target)
         if (!partial_.open())
             throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") +
                                                info_.absolutePath() + QStringLiteral(": ") + partial_.errorString());
-        const int fd = open(QFile::encodeName(partial_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat status
-        {
-        };
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0 && status.st_nlink > 0)
-            hold_ = fd;
-        else if (fd >= 0)
-            close(fd);
         partial_.close();
+        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+        if (!QFileInfo::exists(partial_.fileName()))
+            hold_.reset();
     }
-    if (hold_ < 0)
+    if (!hold_ || !hold_->Held())
         throw BatchFailure(ExitFailed,
                            target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() + Nothing);
     SignalCleanup::AddFile(partial_.fileName());
 }
 
-OutputReplacement::~OutputReplacement()
-{
-    if (hold_ >= 0)
-        close(hold_);
-}
+OutputReplacement::~OutputReplacement() = default;
 
 void OutputReplacement::DrawingFailed(const QString& why) const
 {
@@ -185,31 +146,18 @@ void OutputReplacement::Finish()
     CheckComplete(partial_.fileName(), target_);
     // A PDF replaced keeps its permissions (receipts carry CPF numbers:
     // one kept private stays private); a new one gets the usual ones.
-    if (struct stat existing{}; stat(QFile::encodeName(destination_).constData(), &existing) == 0)
-        chmod(QFile::encodeName(partial_.fileName()).constData(), existing.st_mode & 07777);
-    else
-        GiveUsualPermissions(partial_.fileName());
-    // The file held since it was made, unless the drawing put another in its place.
-    struct stat held
-    {
-    };
-    struct stat now
-    {
-    };
-    if (fstat(hold_, &held) != 0 || stat(QFile::encodeName(partial_.fileName()).constData(), &now) != 0 ||
-        held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
-        const int fd = open(QFile::encodeName(partial_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-            const int error = errno;
-            if (fd >= 0)
-                close(fd);
-            throw BatchFailure(ExitFailed, target_ + QStringLiteral(": o PDF não pôde ser gravado: ") +
-                                               QString::fromLocal8Bit(std::strerror(error)) + Nothing);
-        }
-        close(hold_);
-        hold_ = fd;
+    Platform::GivePermissions(partial_.fileName(), destination_);
+    // Data on the disk before anything is told or recorded of it, through
+    // the file held since it was made: let go, even for a moment, another
+    // batch could take it for a leftover.
+    if (!hold_ || !hold_->Held()) {
+        hold_.reset();
+        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
     }
-    SyncFile(hold_);
+    hold_->Sync();
+    if (!hold_->Held())
+        throw BatchFailure(ExitFailed,
+                           target_ + QStringLiteral(": o PDF não pôde ser gravado: ") + hold_->Error() + Nothing);
 }
 
 void OutputReplacement::HandOver()
@@ -224,14 +172,13 @@ void OutputReplacement::Keep()
 
 void OutputReplacement::PutInPlace()
 {
-    if (std::rename(QFile::encodeName(partial_.fileName()).constData(), QFile::encodeName(destination_).constData()) !=
-        0)
+    if (QString why; !Platform::ReplaceFile(partial_.fileName(), destination_, why))
         throw BatchFailure(
-            ExitFailed,
-            target_ + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
-                QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") + partial_.fileName() +
-                QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
-    SyncFolder(info_.absolutePath());
+            ExitFailed, target_ +
+                            QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
+                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_.fileName()) +
+                            QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
+    Platform::SyncFolder(info_.absolutePath());
     // The target is newer than anything a killed batch left for it.
     RemoveLeftovers(info_, true);
 }
