@@ -116,8 +116,7 @@ private:
         // on it by whoever opens it first.
         const BookAddress bookAddress = BookOf(options_);
         // An empty file is no book: it holds no receipts to number from.
-        const QFileInfo bookFile(bookAddress.path);
-        const bool emptyFile = !bookAddress.IsServer() && bookFile.isFile() && bookFile.size() == 0;
+        const bool emptyFile = !bookAddress.IsServer() && NewBook::EmptyFile(bookAddress.path);
         const bool bookThere =
             !options_.noRegister && (bookAddress.IsServer() || (QFileInfo::exists(bookAddress.path) && !emptyFile));
         const QString bookName = bookAddress.Display();

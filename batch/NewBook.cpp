@@ -41,6 +41,13 @@ void RemoveLeftovers(const QString& path)
 
 } // namespace
 
+bool NewBook::EmptyFile(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return file.isFile() && !file.isSymLink() && file.size() == 0 && !(log.exists() && log.size() > 0);
+}
+
 NewBook::NewBook(const QString& path) : path_(QFileInfo(path).absoluteFilePath())
 {
     const QFileInfo info(path_);
@@ -97,7 +104,7 @@ void NewBook::PutInPlace()
     // An empty file is no book, and is replaced; a book made meanwhile by
     // another program is never (a rename by Qt never replaces a file).
     const QFileInfo there(path_);
-    const bool empty = there.isFile() && !there.isSymLink() && there.size() == 0;
+    const bool empty = EmptyFile(path_);
     QString why;
     bool placed = empty ? Platform::ReplaceFile(hidden_, path_, why) : QFile::rename(hidden_, path_);
     if (!placed && why.isEmpty())

@@ -18,6 +18,11 @@ namespace Batch {
 class NewBook
 {
 public:
+    // Whether the file at path is an empty file and no book: a book just
+    // made by another program may be empty while what it holds so far is
+    // in its write-ahead log beside it.
+    static bool EmptyFile(const QString& path);
+
     // Throws BatchFailure (the book failed) when the folder cannot take it.
     explicit NewBook(const QString& path);
     ~NewBook();
