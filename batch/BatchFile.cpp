@@ -5,6 +5,7 @@
 #include "extens/Extens.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
+#include "record/Quoted.h"
 
 #include <QHash>
 
@@ -28,11 +29,6 @@ constexpr int Unnamed = -1;
 constexpr int Unknown = -2;
 // One of the book's own columns of an export: its values are ignored.
 constexpr int FromBook = -3;
-
-QString Quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
 
 using Numbering::LargestNumber;
 
@@ -101,7 +97,7 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
                 columnOf_.push_back(FromBook);
             } else if (column < 0) {
                 columnOf_.push_back(Unknown);
-                Add({header.line, header_[field].trimmed(),
+                Add({header.line, ShownName(header_[field].trimmed()),
                      QStringLiteral("coluna desconhecida; as colunas são: ") + names.join(QStringLiteral(", "))});
             } else if (fieldOf_[column] >= 0) {
                 columnOf_.push_back(Unknown);
@@ -311,8 +307,9 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
             if (record.fields[field].isEmpty() ||
                 (std::size_t(field) < columnOf_.size() && columnOf_[field] != Unnamed))
                 continue;
-            report({record.line, QStringLiteral("campo ") + QString::number(field + 1),
-                    QStringLiteral("texto fora das colunas do cabeçalho (") + Quoted(record.fields[field]) + u')'});
+            report(
+                {record.line, QStringLiteral("campo ") + QString::number(field + 1),
+                 QStringLiteral("texto fora das colunas do cabeçalho (") + QuotedField(record.fields[field]) + u')'});
         }
     }
 
@@ -337,15 +334,15 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
         if (value.trimmed().isEmpty()) {
             fail(Valor, QStringLiteral("valor vazio"));
         } else if (Negative(value)) {
-            fail(Valor, Quoted(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
-                                                       "sinal"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
+                                                            "sinal"));
         } else if (!amount) {
-            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: use ") +
+            fail(Valor, QuotedField(value) + QStringLiteral(" não é um valor válido: use ") +
                             Conversions::FormatNumber(1500, context_.format) + QStringLiteral(" ou 1500") +
                             context_.format.decimalSeparator + QStringLiteral("00"));
         } else if (!words) {
-            fail(Valor, Quoted(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
-                                                       "ou igual a zero e menor que 999.999,99"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
+                                                            "ou igual a zero e menor que 999.999,99"));
         } else {
             receipt.Value = Conversions::FormatNumber(*amount, context_.format);
             receipt.ValueCentavos = Conversions::ToCentavos(*amount);
@@ -363,7 +360,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                date.form == Conversions::DateRead::Valid) {
         receipt.Date = Conversions::DateInWords(date.date, context_.format.locale);
     } else if (date.form == Conversions::DateRead::Invalid) {
-        fail(Data, Quoted(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
+        fail(Data, QuotedField(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
     }
 
     for (int column = 0; column < ColumnCount; ++column)
