@@ -362,6 +362,10 @@ void BatchFile::CheckTotal(int line, const Receipt& receipt, Totals& totals, std
         isTotal(RecebidoDe, Quoted(receipt.ReceivedFrom.trimmed()));
         return;
     }
+    if (TotalsWord(receipt.Number)) {
+        isTotal(Numero, Quoted(receipt.Number.trimmed()));
+        return;
+    }
     if (!receipt.ValueCentavos)
         return;
     const qint64 value = *receipt.ValueCentavos;
@@ -438,8 +442,11 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                            const std::function<void(InputError)>& report) const
 {
     const QStringList names = ColumnNames();
+    // A text with a control character is told that, and nothing more.
+    std::vector<bool> controlled(std::size_t(record.fields.size()), false);
     const auto fail = [&](int column, const QString& message) {
-        if (report)
+        if (report && !(fieldOf_[column] >= 0 && fieldOf_[column] < record.fields.size() &&
+                        controlled[std::size_t(fieldOf_[column])]))
             report({record.line, names[column], message});
     };
     const auto text = [&](int column) {
@@ -458,6 +465,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                         QStringLiteral("caractere de controle (") + CharacterCode(record.fields[field][*at]) +
                             QStringLiteral(") na posição ") + QString::number(*at + 1) +
                             QStringLiteral(" do texto: apague-o da planilha")});
+                controlled[std::size_t(field)] = true;
                 continue;
             }
             if (record.fields[field].isEmpty() ||
