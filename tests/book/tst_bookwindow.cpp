@@ -9,6 +9,7 @@
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -741,6 +742,39 @@ private slots:
         const Answerer::Box& refusal = boxes.Boxes().front();
         QVERIFY2(refusal.text.contains(finding), qPrintable(refusal.text));
         QVERIFY(refusal.yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A prepared receipt the batch would refuse, opened and printed, is
+    // refused as well: its value of 1e308 never reaches the book.
+    void aPreparedReceiptOutOfRangeIsRefused()
+    {
+        Receipt prepared;
+        FillSound(*form_);
+        prepared = form_->CurrentReceipt();
+        prepared.Value = QStringLiteral("1e308");
+        const QString path = dir_.filePath(QStringLiteral("enorme.recibo"));
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(form_->LabeledEdit2->Text(), QStringLiteral("1e308"));
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("enorme.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("O valor 1e308 está fora do intervalo")),
+                 qPrintable(boxes.Texts().front()));
+        QVERIFY(boxes.Boxes().front().yes.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(Rows().empty());
     }
