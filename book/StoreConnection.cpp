@@ -1,6 +1,8 @@
 // The receipt book's connection: opening a file or a server's database, telling failures, reconnecting.
 #include "book/StorePrivate.h"
 
+#include "platform/UserName.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -14,9 +16,7 @@
 #include <QStorageInfo>
 
 #include <libpq-fe.h>
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,9 +49,7 @@ QString UserOf(const BookAddress& address)
         return address.user;
     if (const QByteArray user = qgetenv("PGUSER"); !user.isEmpty())
         return QString::fromLocal8Bit(user);
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return {};
+    return Platform::LoginName();
 }
 
 QString ServerOf(const BookAddress& address)
