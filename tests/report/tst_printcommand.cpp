@@ -97,6 +97,14 @@ private slots:
         form_ = nullptr;
     }
 
+    // A receipt that may be issued: with no value or no payer it is refused.
+    void FillIssuable()
+    {
+        form_->LabeledEdit2->SetText(QStringLiteral("1"));
+        form_->Memo1->SetText(QStringLiteral("Um Real."));
+        form_->LabeledEdit3->SetText(QStringLiteral("Fulano de Tal"));
+    }
+
     void clickSetsTheLabelsAndPreviewsOnePage_data()
     {
         QTest::addColumn<QStringList>("fields");
@@ -297,7 +305,8 @@ private slots:
 
     void ctrlPOffersThePageOnTheSystemsPrinters()
     {
-        // The empty receipt's findings come first, answered Sim.
+        // The receipt's findings (no date) come first, answered Sim.
+        FillIssuable();
         ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
             preview.activateWindow();
@@ -339,6 +348,7 @@ private slots:
 
     void exportPdfSuggestsTheNumberAndWritesThePage()
     {
+        FillIssuable();
         QVERIFY(dir_.isValid());
         const QString path = dir_.filePath(QStringLiteral("saved.pdf"));
         form_->LabeledEdit1->SetText(QStringLiteral("12/2026"));
@@ -346,7 +356,7 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
-                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026.pdf"));
+                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
                 ChooseFile(shown, path);
                 static_cast<QDialog&>(shown).accept();
             });
@@ -360,6 +370,7 @@ private slots:
 
     void exportOffersTheFolderLastSavedTo()
     {
+        FillIssuable();
         QVERIFY(dir_.isValid());
         const QString folder = dir_.filePath(QStringLiteral("chosen"));
         QVERIFY(QDir().mkpath(folder));
@@ -386,6 +397,7 @@ private slots:
 
     void exportToAnUnwritablePathIsReported()
     {
+        FillIssuable();
         // Even root may not create files in sysfs.
         const QString path = QStringLiteral("/sys/Recibo.pdf");
         if (QFile(path).open(QIODevice::WriteOnly))
