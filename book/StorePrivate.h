@@ -59,8 +59,15 @@ struct ReceiptStore::Private
     QString bookKey;
     QSqlDatabase db;
     bool readOnly = false;
+    // The file or its folder does not let this program write: read only.
+    bool cannotWrite = false;
     QString readOnlyReason;
     bool checked = false;
+    // Whether the book has the engine's search index (a book too old for
+    // it and not brought up to date, read-only, has not).
+    bool searchIndexed = false;
+    // The last search text and whether it went through the index.
+    std::optional<std::pair<QString, bool>> searchPlan;
     // A server's connection found lost: made again before the next statement
     // outside a transaction.
     mutable bool lost = false;
@@ -87,8 +94,15 @@ struct ReceiptStore::Private
     // server out of reach is told as such.
     EBookError Error(const QString& what, const QSqlError& error = {}) const;
 
-    void OpenFile(const QString& options);
+    void OpenFile(const QString& options, const QString& name = {});
+    // A file this program may not write (a read-only folder, file or
+    // disk), opened to be read as it is.
+    void OpenFileToRead();
     void OpenServer();
+    // Whether the file (its identity on the disk given) is read through
+    // for damage now, and the note that it was.
+    bool WholeCheckDue(const QString& file);
+    void NoteWholeCheck(const QString& file);
     void CloseConnection();
     void Close();
     // A lost server connection made again, outside a transaction; throws
@@ -137,9 +151,18 @@ struct ReceiptStore::Private
 
     // --- reading (StoreReading.cpp)
 
-    QString Filter(const ReceiptFilter& filter, QVariantList& values) const;
+    QString Filter(const ReceiptFilter& filter, QVariantList& values);
+    // Whether a search for the folded text goes through the engine's search
+    // index rather than along the list's order.
+    bool SearchByIndex(const QString& folded);
     static StoredReceipt FromRecord(const QSqlQuery& query);
     std::vector<StoredReceipt> Select(const QString& tail, const QVariantList& values);
+    // " ORDER BY ..." for a list in that order.
+    QString OrderBy(const ReceiptOrder& order) const;
+    // Every filtered receipt in that order, one at a time as read, in one
+    // read transaction.
+    void Each(const ReceiptFilter& filter, const ReceiptOrder& order,
+              const std::function<void(const StoredReceipt&)>& row);
     std::optional<StoredReceipt> ActiveWithKey(const QString& key);
 
     // --- writing (StoreWriting.cpp)

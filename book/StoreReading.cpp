@@ -4,6 +4,7 @@
 #include "folding/Folding.h"
 #include "numbering/Numbering.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 using namespace Store;
@@ -132,14 +133,51 @@ QString LikePattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
+// How many receipts a search finds before it is taken as one found in many.
+constexpr int ManyFound = 5000;
+
+// The folded text as one phrase of the search index, found as a part of a
+// word: its own quotes doubled, nothing in it read as an operator.
+QString SearchPhrase(const QString& folded)
+{
+    return u'"' + QString(folded).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// A search text that reads as an amount written as the value field takes it
+// ("2350", "2.350", "2.350,00", "R$ 2.350,5"): its centavos.
+std::optional<qint64> TypedValue(const QString& text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*(?:R\\$\\s*)?(\\d{1,3}(?:\\.\\d{3})+|\\d{1,15})(?:,(\\d{1,2}))?\\s*$"));
+    const QRegularExpressionMatch match = amount.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 units = match.captured(1).remove(u'.').toLongLong();
+    const QString cents = match.captured(2);
+    return units * 100 + (cents.isEmpty() ? 0 : cents.size() == 1 ? cents.toInt() * 10 : cents.toInt());
+}
+
 } // namespace
 
-QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList& values) const
+QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList& values)
 {
     QStringList conditions;
     if (!filter.text.isEmpty()) {
-        conditions << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
-        values << LikePattern(Folding::Fold(filter.text));
+        const QString folded = Folding::Fold(filter.text);
+        QString text;
+        if (SearchByIndex(folded)) {
+            text = engine->searchCondition;
+            values << SearchPhrase(folded);
+        } else {
+            text = QStringLiteral("search_text LIKE ? ESCAPE '\\'");
+            values << LikePattern(folded);
+        }
+        // A value as typed ("2.350", "2350", "2.350,00") finds the receipts of that value too.
+        if (const std::optional<qint64> centavos = TypedValue(filter.text)) {
+            text = u'(' + text + QStringLiteral(" OR value_centavos = ?)");
+            values << *centavos;
+        }
+        conditions << text;
     }
     if (filter.from) {
         conditions << QStringLiteral("issued_at >= ?");
@@ -150,6 +188,28 @@ QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList&
         values << TimeText(filter.to->addDays(1).startOfDay());
     }
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+bool ReceiptStore::Private::SearchByIndex(const QString& folded)
+{
+    if (!searchIndexed || engine->searchCandidates.isEmpty() || folded.size() < engine->searchIndexFrom)
+        return false;
+    // A text found in many receipts is found soonest by reading them in the
+    // list's order until a page is full; one found in few, through the
+    // index. Which it is the index says at once, counting up to a bound.
+    if (searchPlan && searchPlan->first == folded)
+        return searchPlan->second;
+    QSqlQuery query = Prepare(engine->searchCandidates);
+    query.addBindValue(SearchPhrase(folded));
+    query.addBindValue(ManyFound);
+    Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+    int found = 0;
+    while (query.next())
+        ++found;
+    if (query.lastError().isValid())
+        throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
+    searchPlan = {folded, found < ManyFound};
+    return searchPlan->second;
 }
 
 StoredReceipt ReceiptStore::Private::FromRecord(const QSqlQuery& query)
@@ -321,18 +381,52 @@ std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const
                                               int limit)
 {
     QVariantList values;
-    QString tail = d->Filter(filter, values);
-    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    tail += QStringLiteral(" ORDER BY ");
-    // Only the value may be empty: the other terms keep to their indexes.
-    const QString empty = order.key != ReceiptOrder::Value ? QString()
-                          : order.descending               ? d->engine->emptyLast
-                                                           : d->engine->emptyFirst;
-    for (const QString& term : OrderTerms(*d->engine, order.key))
-        tail += term + direction + empty + QStringLiteral(", ");
-    tail += QStringLiteral("id") + direction + QStringLiteral(" LIMIT ? OFFSET ?");
+    QString tail = d->Filter(filter, values) + d->OrderBy(order) + QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << offset;
     return d->Select(tail, values);
+}
+
+QString ReceiptStore::Private::OrderBy(const ReceiptOrder& order) const
+{
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QString tail = QStringLiteral(" ORDER BY ");
+    // Only the value may be empty: the other terms keep to their indexes.
+    const QString empty = order.key != ReceiptOrder::Value ? QString()
+                          : order.descending               ? engine->emptyLast
+                                                           : engine->emptyFirst;
+    for (const QString& term : OrderTerms(*engine, order.key))
+        tail += term + direction + empty + QStringLiteral(", ");
+    return tail + QStringLiteral("id") + direction;
+}
+
+void ReceiptStore::Private::Each(const ReceiptFilter& filter, const ReceiptOrder& order,
+                                 const std::function<void(const StoredReceipt&)>& row)
+{
+    const QString what = QStringLiteral("os recibos não puderam ser lidos");
+    const bool outer = !inTransaction;
+    if (outer)
+        Begin({engine->beginRead}, what);
+    try {
+        QVariantList values;
+        const QString tail = Filter(filter, values) + OrderBy(order);
+        // Forward only: a file's rows come as SQLite steps through them, a
+        // server's one at a time as they arrive.
+        QSqlQuery query =
+            Prepare(QStringLiteral("SELECT ") + SelectedColumns() + QStringLiteral(" FROM receipts") + tail);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        Exec(query, what);
+        while (query.next())
+            row(FromRecord(query));
+        if (query.lastError().isValid())
+            throw Error(what, query.lastError());
+    } catch (...) {
+        if (outer)
+            Rollback();
+        throw;
+    }
+    if (outer)
+        Commit(what);
 }
 
 ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
@@ -334,9 +335,17 @@ void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& f
     dialog.selectFile(QStringLiteral("recibos.csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().constFirst();
+    qint64 count = 0;
     try {
-        store.ExportCsv(dialog.selectedFiles().constFirst(), filter, order);
+        count = store.ExportCsv(path, filter, order);
     } catch (const EBookError& error) {
         Dialogs::ShowError(error.Message());
+        return;
     }
+    Dialogs::ShowMessage(
+        QStringLiteral("%1 %2 em %3.")
+            .arg(QLocale::system().toString(count),
+                 count == 1 ? QStringLiteral("recibo exportado") : QStringLiteral("recibos exportados"),
+                 QDir::toNativeSeparators(path)));
 }
