@@ -1312,7 +1312,7 @@ private slots:
         }
         BookWindow* list = OpenList();
         QVERIFY(list);
-        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+        QTRY_COMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
     }
 
     // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared

@@ -543,6 +543,11 @@ private slots:
         ReceiptModel model(store);
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
+        // The first rows come at once; the count and total of a big list
+        // right after them.
+        QSignalSpy counted(&model, &ReceiptModel::SummaryChanged);
+        QCOMPARE(model.SummaryText(), QStringLiteral("Contando os recibos..."));
+        QTRY_COMPARE(counted.size(), 1);
         QCOMPARE(model.Summary().count, 600);
         const qint64 all = 599 * 600 / 2 - 1;
         QCOMPARE(model.Summary().totalCentavos, all);
