@@ -143,7 +143,24 @@ BookEngine MakeFile()
                         "new.search_text); END"),
          QStringLiteral("INSERT INTO receipts_search (receipts_search) VALUES ('rebuild')"), ValueIndex,
          QStringLiteral("CREATE TABLE book_checks (id INTEGER PRIMARY KEY CHECK (id = 1), checked_at TEXT NOT NULL, "
-                        "file TEXT NOT NULL)")},
+                        "file TEXT NOT NULL)"),
+         // The whole book's count and total, kept as rows come, change and
+         // go: a list of the whole book is counted without reading it.
+         QStringLiteral("CREATE TABLE receipt_totals (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL, "
+                        "voided INTEGER NOT NULL, total INTEGER NOT NULL)"),
+         QStringLiteral("INSERT INTO receipt_totals SELECT 1, COUNT(*), COUNT(voided_at), COALESCE(SUM(CASE WHEN "
+                        "voided_at IS NULL THEN value_centavos END), 0) FROM receipts"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_added AFTER INSERT ON receipts BEGIN UPDATE receipt_totals SET "
+                        "count = count + 1, voided = voided + (new.voided_at IS NOT NULL), total = total + CASE WHEN "
+                        "new.voided_at IS NULL THEN COALESCE(new.value_centavos, 0) ELSE 0 END; END"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_removed AFTER DELETE ON receipts BEGIN UPDATE receipt_totals "
+                        "SET count = count - 1, voided = voided - (old.voided_at IS NOT NULL), total = total - CASE "
+                        "WHEN old.voided_at IS NULL THEN COALESCE(old.value_centavos, 0) ELSE 0 END; END"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_changed AFTER UPDATE OF voided_at, value_centavos ON receipts "
+                        "BEGIN UPDATE receipt_totals SET voided = voided - (old.voided_at IS NOT NULL) + "
+                        "(new.voided_at IS NOT NULL), total = total - CASE WHEN old.voided_at IS NULL THEN "
+                        "COALESCE(old.value_centavos, 0) ELSE 0 END + CASE WHEN new.voided_at IS NULL THEN "
+                        "COALESCE(new.value_centavos, 0) ELSE 0 END; END")},
     };
     e.versionKept = QStringLiteral("SELECT 1");
     e.readVersion = QStringLiteral("PRAGMA user_version");
@@ -167,8 +184,10 @@ BookEngine MakeFile()
     e.readLastCheck = QStringLiteral("SELECT checked_at, file FROM book_checks WHERE id = 1");
     e.writeLastCheck = QStringLiteral("INSERT OR REPLACE INTO book_checks (id, checked_at, file) VALUES (1, ?, ?)");
     e.searchCandidates = QStringLiteral("SELECT rowid FROM receipts_search WHERE receipts_search MATCH ? LIMIT ?");
-    e.searchCondition = QStringLiteral("id IN (SELECT rowid FROM receipts_search WHERE receipts_search MATCH ?)");
+    e.dataVersion = QStringLiteral("PRAGMA data_version");
     e.searchIndexSince = 4;
+    e.readTotals = QStringLiteral("SELECT count, total, voided FROM receipt_totals WHERE id = 1");
+    e.totalsSince = 4;
     e.reason = SqliteReason;
     e.numberTaken = SqliteNumberTaken;
     return e;

@@ -75,14 +75,18 @@ struct BookEngine
 
     // A search's own index, where the engine keeps one beside the table
     // (a server's trigram index is used by LIKE itself): the rows whose
-    // folded texts hold the bound phrase, at most the bound count of them,
-    // and the same as a condition on the table. Searches shorter than
-    // searchIndexFrom characters are no business of the index.
+    // folded texts hold the bound phrase, at most the bound count of them.
+    // Searches shorter than searchIndexFrom characters are no business of
+    // the index. dataVersion changes when another connection writes.
     QString searchCandidates;
-    QString searchCondition;
+    QString dataVersion;
     int searchIndexFrom = 3;
     // The schema from which the book has that index.
     int searchIndexSince = 0;
+    // The whole book's count, total of the values not voided and voided
+    // count, kept by the book itself from the schema totalsSince on.
+    QString readTotals;
+    int totalsSince = 0;
 
     // Reads the whole book for damage; empty where the engine keeps that to itself.
     QString intactCheck;

@@ -61,6 +61,8 @@ void ReceiptModel::Reload()
                 else if (row.receipt.ValueCentavos)
                     summary_.totalCentavos += *row.receipt.ValueCentavos;
             }
+        } else if (store_.SummarizesAtOnce(filter_)) {
+            summary_ = store_.Summarize(filter_);
         } else {
             // Counting a big book reads all of it: the rows are shown first,
             // the count and total once known.

@@ -265,6 +265,9 @@ public:
     // The filtered receipts in that order, from row offset on, at most limit.
     std::vector<StoredReceipt> List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset, int limit);
     ReceiptSummary Summarize(const ReceiptFilter& filter);
+    // Whether Summarize answers without reading the receipts (the whole
+    // book, where the book keeps its count and total).
+    bool SummarizesAtOnce(const ReceiptFilter& filter) const;
     std::optional<StoredReceipt> Find(qint64 id);
 
     // The newest schema this program knows, kept in PRAGMA user_version in

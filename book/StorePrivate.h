@@ -66,8 +66,17 @@ struct ReceiptStore::Private
     // Whether the book has the engine's search index (a book too old for
     // it and not brought up to date, read-only, has not).
     bool searchIndexed = false;
-    // The last search text and whether it went through the index.
-    std::optional<std::pair<QString, bool>> searchPlan;
+    // Whether the book keeps its own count and total.
+    bool totalsKept = false;
+    // The last search text, the book's data version then, and the
+    // receipts the index found for it (none when found in many).
+    struct SearchPlan
+    {
+        QString text;
+        qint64 version = 0;
+        std::optional<QString> rows;
+    };
+    std::optional<SearchPlan> searchPlan;
     // A server's connection found lost: made again before the next statement
     // outside a transaction.
     mutable bool lost = false;
@@ -152,9 +161,10 @@ struct ReceiptStore::Private
     // --- reading (StoreReading.cpp)
 
     QString Filter(const ReceiptFilter& filter, QVariantList& values);
-    // Whether a search for the folded text goes through the engine's search
-    // index rather than along the list's order.
-    bool SearchByIndex(const QString& folded);
+    // The condition that takes the receipts a search for the folded text
+    // finds through the engine's search index; none where it goes along
+    // the list's order instead.
+    std::optional<QString> SearchByIndex(const QString& folded);
     static StoredReceipt FromRecord(const QSqlQuery& query);
     std::vector<StoredReceipt> Select(const QString& tail, const QVariantList& values);
     // " ORDER BY ..." for a list in that order.

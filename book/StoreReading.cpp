@@ -133,6 +133,9 @@ QString LikePattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
+// The condition no receipt meets.
+const QString NoneFound = QStringLiteral("0 = 1");
+
 // How many receipts a search finds before it is taken as one found in many.
 constexpr int ManyFound = 5000;
 
@@ -164,20 +167,23 @@ QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList&
     QStringList conditions;
     if (!filter.text.isEmpty()) {
         const QString folded = Folding::Fold(filter.text);
-        QString text;
-        if (SearchByIndex(folded)) {
-            text = engine->searchCondition;
-            values << SearchPhrase(folded);
+        // Any of: the texts that hold it, the receipts of its value.
+        QStringList either;
+        if (const std::optional<QString> found = SearchByIndex(folded)) {
+            if (*found != NoneFound)
+                either << *found;
         } else {
-            text = QStringLiteral("search_text LIKE ? ESCAPE '\\'");
+            either << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
             values << LikePattern(folded);
         }
         // A value as typed ("2.350", "2350", "2.350,00") finds the receipts of that value too.
         if (const std::optional<qint64> centavos = TypedValue(filter.text)) {
-            text = u'(' + text + QStringLiteral(" OR value_centavos = ?)");
+            either << QStringLiteral("value_centavos = ?");
             values << *centavos;
         }
-        conditions << text;
+        conditions << (either.isEmpty()     ? NoneFound
+                       : either.size() == 1 ? either.front()
+                                            : u'(' + either.join(QStringLiteral(" OR ")) + u')');
     }
     if (filter.from) {
         conditions << QStringLiteral("issued_at >= ?");
@@ -190,26 +196,38 @@ QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList&
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-bool ReceiptStore::Private::SearchByIndex(const QString& folded)
+std::optional<QString> ReceiptStore::Private::SearchByIndex(const QString& folded)
 {
     if (!searchIndexed || engine->searchCandidates.isEmpty() || folded.size() < engine->searchIndexFrom)
-        return false;
+        return std::nullopt;
+    // What another program wrote since: the book's version of its data.
+    qint64 version = 0;
+    if (!engine->dataVersion.isEmpty()) {
+        QSqlQuery query(db);
+        if (query.exec(engine->dataVersion) && query.next())
+            version = query.value(0).toLongLong();
+    }
     // A text found in many receipts is found soonest by reading them in the
     // list's order until a page is full; one found in few, through the
-    // index. Which it is the index says at once, counting up to a bound.
-    if (searchPlan && searchPlan->first == folded)
-        return searchPlan->second;
+    // index, whose answer is kept for the pages and the count that follow
+    // until the book changes.
+    if (searchPlan && searchPlan->text == folded && searchPlan->version == version)
+        return searchPlan->rows;
     QSqlQuery query = Prepare(engine->searchCandidates);
     query.addBindValue(SearchPhrase(folded));
     query.addBindValue(ManyFound);
     Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
-    int found = 0;
+    QStringList ids;
     while (query.next())
-        ++found;
+        ids << QString::number(query.value(0).toLongLong());
     if (query.lastError().isValid())
         throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
-    searchPlan = {folded, found < ManyFound};
-    return searchPlan->second;
+    std::optional<QString> rows;
+    // Numbers the book itself gave: nothing from outside reaches the SQL text.
+    if (ids.size() < ManyFound)
+        rows = ids.isEmpty() ? NoneFound : QStringLiteral("id IN (") + ids.join(u',') + u')';
+    searchPlan = SearchPlan{folded, version, rows};
+    return rows;
 }
 
 StoredReceipt ReceiptStore::Private::FromRecord(const QSqlQuery& query)
@@ -431,6 +449,12 @@ void ReceiptStore::Private::Each(const ReceiptFilter& filter, const ReceiptOrder
 
 ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
 {
+    if (SummarizesAtOnce(filter)) {
+        QSqlQuery kept = d->Prepare(d->engine->readTotals);
+        d->Exec(kept, QStringLiteral("os recibos não puderam ser contados"));
+        if (kept.next())
+            return {kept.value(0).toLongLong(), kept.value(1).toLongLong(), kept.value(2).toLongLong()};
+    }
     QVariantList values;
     const QString where = d->Filter(filter, values);
     QSqlQuery query = d->Prepare(
@@ -448,4 +472,9 @@ ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
         summary.voided = query.value(2).toLongLong();
     }
     return summary;
+}
+
+bool ReceiptStore::SummarizesAtOnce(const ReceiptFilter& filter) const
+{
+    return d->totalsKept && filter.text.isEmpty() && !filter.from && !filter.to;
 }

@@ -164,6 +164,7 @@ void ReceiptStore::Private::OpenBook()
     }
     Commit(QStringLiteral("não é um livro de recibos legível"));
     searchIndexed = engine->searchIndexSince > 0 && version >= engine->searchIndexSince;
+    totalsKept = engine->totalsSince > 0 && version >= engine->totalsSince;
     if (foreign)
         throw Error(Foreign());
     if (cannotWrite) {
@@ -215,6 +216,7 @@ void ReceiptStore::Private::OpenBook()
     }
     Migrate();
     searchIndexed = engine->searchIndexSince > 0;
+    totalsKept = engine->totalsSince > 0;
     if (!HasActiveNumberIndex())
         Write(QStringLiteral("o livro não pôde ser preparado"), [&] { AddActiveNumberIndexIfFree(); });
     AddSpeedups();

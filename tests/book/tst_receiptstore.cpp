@@ -256,6 +256,10 @@ private slots:
         ReceiptStore store(path);
         QVERIFY(!store.ReadOnly());
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "10", "A-1"}));
+        // Counted, totalled and searched as a new book is.
+        QCOMPARE(store.Summarize({}).count, 3);
+        QCOMPARE(store.Summarize({}).totalCentavos, 3000);
+        QCOMPARE(store.List({QStringLiteral("conceicao 2"), {}, {}}, {}, 0, 10).size(), std::size_t(1));
         Outside outside(path);
         QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
@@ -543,17 +547,27 @@ private slots:
         ReceiptModel model(store);
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
-        // The first rows come at once; the count and total of a big list
-        // right after them.
-        QSignalSpy counted(&model, &ReceiptModel::SummaryChanged);
-        QCOMPARE(model.SummaryText(), QStringLiteral("Contando os recibos..."));
-        QTRY_COMPARE(counted.size(), 1);
-        QCOMPARE(model.Summary().count, 600);
+        // At once where the book keeps its count, right after the rows elsewhere.
+        QTRY_COMPARE(model.Summary().count, 600);
         const qint64 all = 599 * 600 / 2 - 1;
         QCOMPARE(model.Summary().totalCentavos, all);
         while (model.canFetchMore({}))
             model.fetchMore({});
         QCOMPARE(model.rowCount(), 600);
+
+        // A big search's first rows come at once; its count and total
+        // right after them.
+        QSignalSpy counted(&model, &ReceiptModel::SummaryChanged);
+        model.SetFilter({QStringLiteral("comum"), {}, {}});
+        QCOMPARE(model.rowCount(), ReceiptModel::Batch);
+        QVERIFY(model.canFetchMore({}));
+        QCOMPARE(model.SummaryText(), QStringLiteral("Contando os recibos..."));
+        QTRY_COMPARE(counted.size(), 2);
+        QCOMPARE(model.Summary().count, 594);
+        QCOMPARE(model.Summary().totalCentavos, all - (100 + 200 + 300 + 400 + 500));
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), 594);
 
         // A short list is counted from its rows, as the store would count it.
         model.SetFilter({QStringLiteral("raro"), {}, {}});
