@@ -5,12 +5,9 @@
 #include "extens/Extens.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
+#include "record/Quoted.h"
 
 #include <QHash>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -32,11 +29,6 @@ constexpr int Unnamed = -1;
 constexpr int Unknown = -2;
 // One of the book's own columns of an export: its values are ignored.
 constexpr int FromBook = -3;
-
-QString Quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
 
 using Numbering::LargestNumber;
 
@@ -65,26 +57,6 @@ bool Negative(const QString& value)
     if (!bare.startsWith(u'-') && !bare.startsWith(QChar(0x2212)))
         return false;
     return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// The file opened for reading if it is a plain file: a pipe or a device
-// named as the input was read to its end already, and opening it again
-// could wait for ever.
-std::unique_ptr<QFile> OpenPlainFile(const QString& path)
-{
-    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat status
-    {
-    };
-    auto file = std::make_unique<QFile>();
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(descriptor);
-        return nullptr;
-    }
-    return file;
 }
 
 } // namespace
@@ -125,7 +97,7 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
                 columnOf_.push_back(FromBook);
             } else if (column < 0) {
                 columnOf_.push_back(Unknown);
-                Add({header.line, header_[field].trimmed(),
+                Add({header.line, ShownName(header_[field].trimmed()),
                      QStringLiteral("coluna desconhecida; as colunas são: ") + names.join(QStringLiteral(", "))});
             } else if (fieldOf_[column] >= 0) {
                 columnOf_.push_back(Unknown);
@@ -203,7 +175,7 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
     // Checked, a big file is let go and read again as its rows are needed:
     // when it is still the file these bytes were read from.
     if (!path.isEmpty() && errors_.empty()) {
-        if (const std::unique_ptr<QFile> input = OpenPlainFile(path)) {
+        if (const std::unique_ptr<QFile> input = Platform::OpenPlainFile(path)) {
             const Stamp stamp = StampOf(input->handle());
             bool same = stamp.size == offset + text_.size() && input->seek(offset);
             for (qsizetype at = 0; same && at < text_.size(); at += 64 * 1024)
@@ -217,18 +189,6 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
             }
         }
     }
-}
-
-BatchFile::Stamp BatchFile::StampOf(int descriptor)
-{
-    struct stat status
-    {
-    };
-    if (fstat(descriptor, &status) != 0)
-        return {};
-    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
 namespace {
@@ -245,7 +205,7 @@ void BatchFile::CheckUnchanged() const
 {
     if (path_.isEmpty())
         return;
-    const std::unique_ptr<QFile> input = OpenPlainFile(path_);
+    const std::unique_ptr<QFile> input = Platform::OpenPlainFile(path_);
     if (!input || !(StampOf(input->handle()) == stamp_))
         throw InputChanged();
 }
@@ -263,7 +223,7 @@ Csv::Reader BatchFile::RowsFrom(std::size_t mark, std::unique_ptr<QFile>& input)
         reader.Resume(at.position, at.line == 0 ? 1 : at.line);
         return reader;
     }
-    input = OpenPlainFile(path_);
+    input = Platform::OpenPlainFile(path_);
     if (!input || !(StampOf(input->handle()) == stamp_))
         throw InputChanged();
     Csv::Reader reader(input.get(), separator_);
@@ -347,8 +307,9 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
             if (record.fields[field].isEmpty() ||
                 (std::size_t(field) < columnOf_.size() && columnOf_[field] != Unnamed))
                 continue;
-            report({record.line, QStringLiteral("campo ") + QString::number(field + 1),
-                    QStringLiteral("texto fora das colunas do cabeçalho (") + Quoted(record.fields[field]) + u')'});
+            report(
+                {record.line, QStringLiteral("campo ") + QString::number(field + 1),
+                 QStringLiteral("texto fora das colunas do cabeçalho (") + QuotedField(record.fields[field]) + u')'});
         }
     }
 
@@ -373,15 +334,15 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
         if (value.trimmed().isEmpty()) {
             fail(Valor, QStringLiteral("valor vazio"));
         } else if (Negative(value)) {
-            fail(Valor, Quoted(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
-                                                       "sinal"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
+                                                            "sinal"));
         } else if (!amount) {
-            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: use ") +
+            fail(Valor, QuotedField(value) + QStringLiteral(" não é um valor válido: use ") +
                             Conversions::FormatNumber(1500, context_.format) + QStringLiteral(" ou 1500") +
                             context_.format.decimalSeparator + QStringLiteral("00"));
         } else if (!words) {
-            fail(Valor, Quoted(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
-                                                       "ou igual a zero e menor que 999.999,99"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
+                                                            "ou igual a zero e menor que 999.999,99"));
         } else {
             receipt.Value = Conversions::FormatNumber(*amount, context_.format);
             receipt.ValueCentavos = Conversions::ToCentavos(*amount);
@@ -399,7 +360,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                date.form == Conversions::DateRead::Valid) {
         receipt.Date = Conversions::DateInWords(date.date, context_.format.locale);
     } else if (date.form == Conversions::DateRead::Invalid) {
-        fail(Data, Quoted(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
+        fail(Data, QuotedField(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
     }
 
     for (int column = 0; column < ColumnCount; ++column)

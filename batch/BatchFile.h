@@ -3,6 +3,7 @@
 
 #include "conversions/Conversions.h"
 #include "csv/Csv.h"
+#include "platform/PlainFile.h"
 #include "record/Receipt.h"
 
 #include <QDate>
@@ -140,17 +141,9 @@ private:
     // The file read again, where its text begins and what it was when checked.
     QString path_;
     qsizetype offset_ = 0;
-    struct Stamp
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = Platform::FileStamp;
     Stamp stamp_;
-    static Stamp StampOf(int descriptor);
+    static Stamp StampOf(int descriptor) { return Platform::StampOf(descriptor); }
 
     QByteArray text_;
     RowContext context_;

@@ -126,6 +126,7 @@ QVariant ReceiptModel::data(const QModelIndex& index, int role) const
         case PayerColumn: return r.ReceivedFrom;
         case ReferenceColumn: return QString(r.Reference).replace(u'\n', u' ');
         case ValueColumn: return r.ValueCentavos ? Amount(*r.ValueCentavos) : r.Value;
+        case ReprintsColumn: return row.reprints;
         case StatusColumn: return voided ? QStringLiteral("Cancelado") : QStringLiteral("Emitido");
         }
         return {};
@@ -140,7 +141,7 @@ QVariant ReceiptModel::data(const QModelIndex& index, int role) const
                          .toHtmlEscaped());
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == ValueColumn)
+        if (index.column() == ValueColumn || index.column() == ReprintsColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case VoidedRole: return voided;
@@ -158,6 +159,7 @@ QVariant ReceiptModel::headerData(int section, Qt::Orientation orientation, int 
     case PayerColumn: return QStringLiteral("Recebido de");
     case ReferenceColumn: return QStringLiteral("Referente");
     case ValueColumn: return QStringLiteral("Valor");
+    case ReprintsColumn: return QStringLiteral("2ª vias");
     case StatusColumn: return QStringLiteral("Situação");
     }
     return {};
@@ -165,9 +167,9 @@ QVariant ReceiptModel::headerData(int section, Qt::Orientation orientation, int 
 
 void ReceiptModel::sort(int column, Qt::SortOrder order)
 {
-    static constexpr ReceiptOrder::Key Keys[ColumnCount] = {ReceiptOrder::Number, ReceiptOrder::IssuedAt,
-                                                            ReceiptOrder::Payer,  ReceiptOrder::Reference,
-                                                            ReceiptOrder::Value,  ReceiptOrder::Status};
+    static constexpr ReceiptOrder::Key Keys[ColumnCount] = {
+        ReceiptOrder::Number, ReceiptOrder::IssuedAt, ReceiptOrder::Payer, ReceiptOrder::Reference,
+        ReceiptOrder::Value,  ReceiptOrder::Reprints, ReceiptOrder::Status};
     if (column < 0 || column >= ColumnCount)
         return;
     const ReceiptOrder asked{Keys[column], order == Qt::DescendingOrder};

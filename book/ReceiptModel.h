@@ -15,7 +15,16 @@ class ReceiptModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, IssuedColumn, PayerColumn, ReferenceColumn, ValueColumn, StatusColumn, ColumnCount };
+    enum Column {
+        NumberColumn,
+        IssuedColumn,
+        PayerColumn,
+        ReferenceColumn,
+        ValueColumn,
+        ReprintsColumn,
+        StatusColumn,
+        ColumnCount
+    };
     // True for a voided receipt.
     static constexpr int VoidedRole = Qt::UserRole + 1;
     static constexpr int Batch = 256;

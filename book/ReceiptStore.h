@@ -43,7 +43,7 @@ struct ReceiptFilter
 // The order of a list: by one column, ascending or descending; ties by id.
 struct ReceiptOrder
 {
-    enum Key { Number, IssuedAt, Payer, Reference, Value, Status };
+    enum Key { Number, IssuedAt, Payer, Reference, Value, Reprints, Status };
     Key key = IssuedAt;
     bool descending = true;
 };

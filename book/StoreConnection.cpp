@@ -1,6 +1,8 @@
 // The receipt book's connection: opening a file or a server's database, telling failures, reconnecting.
 #include "book/StorePrivate.h"
 
+#include "platform/UserName.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,6 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,9 +77,7 @@ QString UserOf(const BookAddress& address)
         return address.user;
     if (const QByteArray user = qgetenv("PGUSER"); !user.isEmpty())
         return QString::fromLocal8Bit(user);
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return {};
+    return Platform::LoginName();
 }
 
 QString ServerOf(const BookAddress& address)

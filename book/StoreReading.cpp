@@ -106,6 +106,7 @@ QString OrderColumn(ReceiptOrder::Key key)
     case ReceiptOrder::Payer: return ColumnOf(&Receipt::ReceivedFrom);
     case ReceiptOrder::Reference: return ColumnOf(&Receipt::Reference);
     case ReceiptOrder::Value: return QStringLiteral("value_centavos");
+    case ReceiptOrder::Reprints: return QStringLiteral("reprints");
     case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
     case ReceiptOrder::IssuedAt: break;
     }

@@ -2,6 +2,7 @@
 #include "checks/IssueChecks.h"
 
 #include "extens/Extens.h"
+#include "record/Quoted.h"
 #include "taxid/TaxId.h"
 
 namespace IssueChecks {
@@ -21,13 +22,14 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     if (receipt.Value.trimmed().isEmpty()) {
         wrong(&Receipt::Value, QStringLiteral("O valor está vazio."));
     } else if (const std::optional<double> value = Conversions::TryStrToFloat(receipt.Value, settings); !value) {
-        wrong(&Receipt::Value, QStringLiteral("O valor \"%1\" não é um número.").arg(receipt.Value));
+        wrong(&Receipt::Value, QStringLiteral("O valor %1 não é um número.").arg(QuotedField(receipt.Value)));
     } else if (const std::optional<std::string> words = Extens::SpellAmount(*value); !words) {
-        wrong(&Receipt::Value,
-              QStringLiteral("O valor %1 está fora do intervalo que se escreve por extenso.").arg(receipt.Value));
+        wrong(&Receipt::Value, QStringLiteral("O valor %1 está fora do intervalo que se escreve por extenso.")
+                                   .arg(ShownName(receipt.Value)));
     } else if (QString::fromStdString(*words) != receipt.AmountInWords.trimmed()) {
         wrong(&Receipt::AmountInWords,
-              QStringLiteral("O valor por extenso em \"A importância de\" não é o do valor %1.").arg(receipt.Value));
+              QStringLiteral("O valor por extenso em \"A importância de\" não é o do valor %1.")
+                  .arg(ShownName(receipt.Value)));
     }
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         wrong(&Receipt::ReceivedFrom, QStringLiteral("O campo \"Recebi (emos) de\" está vazio."));
@@ -35,13 +37,13 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     if (receipt.Date.trimmed().isEmpty())
         doubtful(&Receipt::Date, QStringLiteral("A data está vazia."));
     else if (scope.dates && Conversions::ReadDate(receipt.Date, settings.locale).form != Conversions::DateRead::Valid)
-        doubtful(&Receipt::Date, QStringLiteral("\"%1\" não é uma data: escreva-a como 05/12/2026, 2026-12-05 "
+        doubtful(&Receipt::Date, QStringLiteral("%1 não é uma data: escreva-a como 05/12/2026, 2026-12-05 "
                                                 "ou 05 de dezembro de 2026.")
-                                     .arg(receipt.Date));
+                                     .arg(QuotedField(receipt.Date)));
     for (const NamedField& field : cut)
         doubtful(field.field, QStringLiteral("O texto de \"%1\" não cabe no recibo e seria cortado.").arg(field.name));
     if (const QString problem = TaxId::Problem(TaxId::Verify(receipt.IssuerId)); !problem.isEmpty())
-        doubtful(&Receipt::IssuerId, QStringLiteral("CPF/RG \"%1\": %2.").arg(receipt.IssuerId, problem));
+        doubtful(&Receipt::IssuerId, QStringLiteral("CPF/RG %1: %2.").arg(QuotedField(receipt.IssuerId), problem));
     return findings;
 }
 

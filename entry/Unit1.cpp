@@ -121,6 +121,7 @@ TForm1::TForm1()
     CreateReport();
     CreateMenu();
     WatchTaxId();
+    WatchEdits();
 }
 
 TForm1::~TForm1()

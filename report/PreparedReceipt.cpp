@@ -11,6 +11,11 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +31,26 @@ PreparedReceiptRead Failed(PreparedReceiptError::Kind what, const QString& detai
 PreparedReceiptRead ReadPreparedReceipt(const QString& path)
 {
     using Kind = PreparedReceiptError::Kind;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, and taken only if it is a plain file: a named
+    // pipe would wait for a writer for ever, and a device never ends.
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        QFile named(path);
+        named.open(QIODevice::ReadOnly);
+        return Failed(Kind::CannotRead, named.errorString());
+    }
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return Failed(Kind::CannotRead, QCoreApplication::translate("PreparedReceipt", "it is not a regular file"));
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
         return Failed(Kind::CannotRead, file.errorString());
+    }
     // Read one byte more than allowed, so a larger file is told from one of
     // the largest size without trusting what the system says of its size.
     const QByteArray bytes = file.read(PreparedReceiptMaxBytes + 1);

@@ -1,9 +1,8 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "report/QuickRep.h"
 
+#include "platform/Spooler.h"
 #include "report/PreviewWindow.h"
-
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,26 +29,6 @@ const QPaintDevice& ReferenceDevice()
         return image;
     }();
     return device;
-}
-
-// Qt hands the job to CUPS at the end and keeps the answer to itself; libcups
-// keeps the last answer of this thread. The library is read where Qt's print
-// plugin has loaded it, rather than linked into every start of the program.
-QString SpoolerRefusal()
-{
-    void* cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (!cups)
-        return {};
-    using LastError = int (*)();
-    using LastErrorString = const char* (*)();
-    const auto lastError = reinterpret_cast<LastError>(dlsym(cups, "cupsLastError"));
-    const auto lastErrorString = reinterpret_cast<LastErrorString>(dlsym(cups, "cupsLastErrorString"));
-    constexpr int LastSuccessStatus = 0x0007; // IPP_STATUS_OK_EVENTS_COMPLETE
-    QString refusal;
-    if (lastError && lastErrorString && lastError() > LastSuccessStatus)
-        refusal = QString::fromLocal8Bit(lastErrorString());
-    dlclose(cups);
-    return refusal;
 }
 
 } // namespace
@@ -391,7 +370,7 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
     }
     const bool ended = painter.end();
     if (!toFile) {
-        if (const QString refusal = SpoolerRefusal(); !refusal.isEmpty())
+        if (const QString refusal = Platform::SpoolerRefusal(); !refusal.isEmpty())
             throw EPrintError(printer.printerName() + QStringLiteral(": ") + refusal);
     }
     if (!ended)

@@ -16,6 +16,10 @@
         <translation>Não foi possível ler &quot;%1&quot;: %2.</translation>
     </message>
     <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
         <source>Could not write &quot;%1&quot;: %2.</source>
         <translation>Não foi possível gravar &quot;%1&quot;: %2.</translation>
     </message>

@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -292,6 +293,11 @@ private slots:
                                   {QStringLiteral("Nº 2 RECIBO VALOR R$ 20,00"), QStringLiteral("Referente Luz"),
                                    QStringLiteral("A importância de: Vinte Reais.")}}
             << QString();
+        QTest::newRow("a byte order mark saved twice over")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFvalor;numero;recebido_de\n10;1;Ana\n")
+            << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 10,00"),
+                                   QStringLiteral("Recebi (emos) de: Ana")}}
+            << QString();
         QTest::newRow("Windows-1252")
             << QByteArray("numero;valor;recebido_de;cidade\n3;1;Jo\xE3o Concei\xE7\xE3o;S\xE3o Paulo\n")
             << QList<QStringList>{{QStringLiteral("Recebi (emos) de: João Conceição"),
@@ -415,6 +421,77 @@ private slots:
                                                                   .arg(page + 1)
                                                                   .arg(expected, lines.join(u'\n'))));
         }
+    }
+
+    // Inputs nobody means to give: each is told on one short line that says
+    // where, the batch exits with the input's status, and neither the book
+    // nor the folder changes.
+    void oddInputsAreToldWhereTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("kind");  // how lote.csv is made: file, folder, device or wide
+        QTest::addColumn<QString>("error"); // a pattern for the whole of standard error
+
+        const QString cut = QStringLiteral("\\(cortado; o campo tem %1 caracteres\\)");
+        const QString invalid = QStringLiteral(" não é um valor válido: use 1\\.500,00 ou 1500,00\n$");
+        QTest::newRow("a value of 20 MB")
+            << "numero;valor;recebido_de\n2;" + QByteArray(20000000, '7') + "x;Ana\n"
+            << "file" << QStringLiteral("^lote\\.csv:2:valor: \"7{60}…\" ") + cut.arg(20000001) + invalid;
+        QTest::newRow("a hundred thousand NULs") << "numero;valor;recebido_de\n2;" + QByteArray(100000, '\0') + ";Ana\n"
+                                                 << "file" << QStringLiteral("^lote\\.csv:2:valor: [^\n]{1,200}\n$");
+        QTest::newRow("a header name of 1 MB")
+            << "numero;valor;" + QByteArray(1000000, 'z') + "\n2;10;Ana\n"
+            << "file"
+            << QStringLiteral("^lote\\.csv:1:z{60}… ") + cut.arg(1000000) +
+                   QStringLiteral(": coluna desconhecida; as colunas são: [a-z_, ]+\n$");
+        const QString wide = QStringLiteral("^lote\\.csv:1: a planilha está em %1; salve-a como CSV UTF-8 e tente de "
+                                            "novo\n$");
+        const QString text = QStringLiteral("valor;numero;recebido_de\r\n10;2;João\r\n");
+        const auto encoded = [&](const char* encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16, little end first, with its mark")
+            << encoded("UTF-16LE", true) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, big end first, without a mark")
+            << encoded("UTF-16BE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, little end first, without a mark")
+            << encoded("UTF-16LE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-32, little end first, without a mark")
+            << encoded("UTF-32LE", false) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, big end first, with its mark")
+            << encoded("UTF-32BE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, little end first, with its mark")
+            << encoded("UTF-32LE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("a folder named as the spreadsheet")
+            << QByteArray() << "folder" << QStringLiteral("^recibo: lote\\.csv: é uma pasta, não uma planilha\n$");
+        QTest::newRow("a device named as the spreadsheet")
+            << QByteArray() << "device" << QStringLiteral("^recibo: lote\\.csv: não é um arquivo comum nem um pipe\n$");
+    }
+
+    void oddInputsAreToldWhereTheyAre()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Write(QStringLiteral("antes.csv"), "numero;valor;recebido_de\n1;10;Ana\n");
+        QCOMPARE(Batch(QStringLiteral("antes.csv"), QStringLiteral("antes.pdf")).exitCode, 0);
+        const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("lote.csv")));
+        else if (kind == QStringLiteral("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path(QStringLiteral("lote.csv"))));
+        else
+            Write(QStringLiteral("lote.csv"), csv);
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const Outcome outcome = Batch(QStringLiteral("lote.csv"), QStringLiteral("lote.pdf"));
+        QVERIFY2(QRegularExpression(error).match(outcome.err).hasMatch(), qPrintable(outcome.err.left(2000)));
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QString());
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
     void readsStandardInputAndSaysWhatItPrinted()
@@ -925,6 +1002,8 @@ private slots:
         QFETCH(QStringList, numbers);
         Write(QStringLiteral("a.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        // A book that is there: one the batch begins is nobody else's until it prints.
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("drawn"),
                     QStringLiteral("1"));
@@ -1055,21 +1134,29 @@ private slots:
     {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("newBook");
         QTest::addColumn<bool>("recorded");
         // Killed once the whole PDF is drawn, the size of the batch changes
         // nothing but the time the test takes (a minute under the sanitizers
         // for 20 000 rows): a smaller one there.
-        QTest::newRow("while drawing") << "drawing" << 20000 << false;
-        QTest::newRow("while joining") << "joining" << 20000 << false;
-        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false;
-        QTest::newRow("between commit and rename") << "committed" << 2000 << true;
-        QTest::newRow("right after the rename") << "renamed" << 2000 << true;
+        QTest::newRow("while drawing") << "drawing" << 20000 << false << false;
+        QTest::newRow("while joining") << "joining" << 20000 << false << false;
+        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false << false;
+        QTest::newRow("between commit and rename") << "committed" << 2000 << false << true;
+        QTest::newRow("right after the rename") << "renamed" << 2000 << false << true;
+        // A book the batch begins is there only once it has printed: the
+        // same command then begins it again.
+        QTest::newRow("a new book, while drawing") << "drawing" << 2000 << true << false;
+        QTest::newRow("a new book, drawn") << "drawn" << 2000 << true << false;
+        QTest::newRow("a new book, recorded, not yet in place") << "committed" << 2000 << true << false;
+        QTest::newRow("a new book, right after the rename") << "renamed" << 2000 << true << true;
     }
 
     void aBatchKilledAtAnyMomentIsWholeOrAbsent()
     {
         QFETCH(QString, moment);
         QFETCH(int, rows);
+        QFETCH(bool, newBook);
         QFETCH(bool, recorded);
         const int Rows = rows;
         QByteArray csv = "numero;valor;recebido_de\n";
@@ -1077,6 +1164,8 @@ private slots:
             csv += ";10;A\n";
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        if (!newBook)
+            ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QString());
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
@@ -1085,6 +1174,20 @@ private slots:
         QCOMPARE(batch.state(), QProcess::Running);
         QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
         QVERIFY(batch.waitForFinished(30000));
+
+        if (newBook && !recorded) {
+            QVERIFY(!QFileInfo::exists(Path(QStringLiteral("livro.sqlite"))));
+            QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+            // The same command again begins the book, and what the killed
+            // batch left beside the book and the output goes.
+            const Outcome again = Batch(QStringLiteral("lote.csv"), QStringLiteral("a.pdf"));
+            QCOMPARE(again.err, QString());
+            QCOMPARE(again.exitCode, 0);
+            QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, Rows);
+            QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{"a.pdf", "livro.sqlite", "lote.csv"}));
+            return;
+        }
 
         // The next program to open the book settles what was left.
         QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, recorded ? Rows : 0);
@@ -1104,6 +1207,69 @@ private slots:
         QCOMPARE(pending.Count(), 0);
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!name.startsWith(QStringLiteral(".a.pdf")), qPrintable(name));
+    }
+
+    // What batches killed outright left beside the target (their partial
+    // files and slices) goes with the next batch to it; what a batch still
+    // running holds stays, and that batch ends well.
+    void leftoversOfKilledBatchesGoWithTheNext()
+    {
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 0; row < 2000; ++row)
+            csv += ";10;A\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("um.csv"), "numero;valor;recebido_de\n;10;B\n");
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
+        const auto hidden = [&] {
+            QStringList names;
+            for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+                if (name.startsWith(u'.'))
+                    names << name;
+            return names;
+        };
+        const auto startPaused = [&](QProcess& batch, const QString& moment) {
+            QFile::remove(Path(QStringLiteral("pausa-a.pdf/") + moment));
+            StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QStringLiteral("4"));
+            QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(batch.state(), QProcess::Running);
+        };
+        const auto killedAt = [&](const QString& moment) {
+            QProcess batch;
+            startPaused(batch, moment);
+            QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
+            QVERIFY(batch.waitForFinished(30000));
+        };
+        // Killed while drawing: its partial file and its slices are left.
+        killedAt(QStringLiteral("drawing"));
+        const QStringList drawing = hidden();
+        QVERIFY2(drawing.size() == 5, qPrintable(drawing.join(u' ')));
+        // The next batch there removes them as it starts; killed once its
+        // PDF is complete, it leaves that, which a book may yet put in place.
+        killedAt(QStringLiteral("drawn"));
+        const QStringList drawn = hidden();
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY(!drawing.contains(drawn.front()));
+
+        QProcess running;
+        startPaused(running, QStringLiteral("drawing"));
+        const QStringList held = hidden();
+        const Outcome next = Batch(QStringLiteral("um.csv"), QStringLiteral("a.pdf"));
+        QCOMPARE(next.err, QString());
+        QCOMPARE(next.exitCode, 0);
+        // Only the running batch's files are left: its partial file and its slices.
+        const QStringList left = hidden();
+        QVERIFY2(left.size() < held.size(), qPrintable(left.join(u' ')));
+        QVERIFY(!left.isEmpty());
+        for (const QString& name : left)
+            QVERIFY2(held.contains(name), qPrintable(name));
+        Go(QStringLiteral("a.pdf"), QStringLiteral("drawing"));
+        QVERIFY2(running.waitForFinished(120000), qPrintable(running.errorString()));
+        QCOMPARE(QString::fromUtf8(running.readAllStandardError()), QString());
+        QCOMPARE(running.exitCode(), 0);
+        QCOMPARE(ReadPdf(Path(QStringLiteral("a.pdf"))).pages, 2000);
+        QCOMPARE(hidden(), QStringList());
     }
 
     // The processes drawing the slices are the program started afresh: they
