@@ -70,12 +70,15 @@ void MakeBook(const BookAddress& address, int size)
             "'YYYY-MM-DD\"T\"HH24:MI:SS.\"000Z\"'), CASE WHEN i % 97 = 0 THEN '2026-01-01T09:00:00.000Z' END, "
             "CASE WHEN i % 97 = 0 THEN 'errado' END, (i + 1)::text, format('%s' || chr(31) || 'pagador %s da "
             "silva' || chr(31) || 'aluguel do mes %s do imovel %s', i + 1, i % 731, i % 12 + 1, i % 53) FROM "
-            "(SELECT i, 10000 + (i * 7919) % 500000 AS c FROM generate_series(0, {last}) AS i) AS n");
+            "(SELECT i, 10000 + (i * 7919) % 500000 AS c FROM generate_series(0::bigint, {last}) AS i) AS n");
         sql.replace(QStringLiteral("{columns}"), columns).replace(QStringLiteral("{last}"), QString::number(size - 1));
         ServerLook server(address);
-        if (!server.Problem().isEmpty() || !server.Exec(sql) || !server.Exec(QStringLiteral("ANALYZE receipts"))) {
+        // Column tells the server's words when the statement fails.
+        const QVariantList filled =
+            server.Problem().isEmpty() ? server.Column(sql + QStringLiteral(" RETURNING 1")) : QVariantList{};
+        if (!server.Problem().isEmpty() || filled.size() != size || !server.Exec(QStringLiteral("ANALYZE receipts"))) {
             std::fprintf(stderr, "book_bench: the server's book could not be filled: %s\n",
-                         qPrintable(server.Problem()));
+                         qPrintable(server.Problem() + filled.value(0).toString()));
             std::exit(1);
         }
         return;
@@ -316,8 +319,9 @@ int main(int argc, char** argv)
             for (const char* text : shortTexts)
                 shortText.push_back(Search(model, QString::fromUtf8(text)));
         }
+        // Each value of the book's is there twice in a million receipts.
         model.SetFilter({QStringLiteral("2.350"), {}, {}});
-        if (model.rowCount() == 0) {
+        if (BookSize >= 1000000 && model.rowCount() == 0) {
             std::fputs("book_bench: a value as typed found nothing\n", stderr);
             return 1;
         }

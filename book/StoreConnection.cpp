@@ -522,7 +522,8 @@ void ReceiptStore::CheckIntact()
     }
     const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
     const QString file = FileIdentity(d->path);
-    if (d->WholeCheckDue(file)) {
+    bool note = false;
+    if (d->WholeCheckDue(file, note)) {
         QSqlQuery check(d->db);
         check.setForwardOnly(true);
         if (!check.exec(d->engine->intactCheck) || !check.next())
@@ -534,7 +535,8 @@ void ReceiptStore::CheckIntact()
             throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
         }
         check.finish();
-        d->NoteWholeCheck(file);
+        if (note)
+            d->NoteWholeCheck(file);
     } else {
         for (const QString& statement : d->engine->boundedCheck) {
             QSqlQuery check(d->db);
@@ -558,13 +560,17 @@ void ReceiptStore::CheckIntact()
     }
 }
 
-bool ReceiptStore::Private::WholeCheckDue(const QString& file)
+bool ReceiptStore::Private::WholeCheckDue(const QString& file, bool& note)
 {
+    // A small book is read through every time, and its reading is not
+    // noted: a process that records nothing changes nothing in it.
+    note = false;
     QSqlQuery size(db);
     if (!size.exec(QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")) ||
         !size.next() || size.value(0).toLongLong() <= WholeCheckUpTo)
         return true;
     size.finish();
+    note = true;
     QSqlQuery last(db);
     // A book without the record (older, or newer and read-only) is read through.
     if (engine->readLastCheck.isEmpty() || !last.exec(engine->readLastCheck) || !last.next())

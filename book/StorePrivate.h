@@ -110,7 +110,7 @@ struct ReceiptStore::Private
     void OpenServer();
     // Whether the file (its identity on the disk given) is read through
     // for damage now, and the note that it was.
-    bool WholeCheckDue(const QString& file);
+    bool WholeCheckDue(const QString& file, bool& note);
     void NoteWholeCheck(const QString& file);
     void CloseConnection();
     void Close();
