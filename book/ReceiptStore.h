@@ -151,8 +151,9 @@ public:
     // window's first receipt or a batch.
     void CheckIntact();
 
-    // Records one issued receipt (IssuedAt now when unset); returns its id.
-    // Throws when a receipt that is not voided carries its number.
+    // Records one issued receipt as it is given, with its value in centavos
+    // or without (IssuedAt now when unset); returns its id. Throws when a
+    // receipt that is not voided carries its number.
     qint64 Record(const Receipt& receipt);
 
     // Issues one receipt under the write lock, taken at once: when a receipt
@@ -160,7 +161,9 @@ public:
     // result tells which and the next free number; else the receipt is
     // inserted, whileHeld runs (the page printed or written), and the
     // transaction commits. An exception from whileHeld rolls back and is
-    // rethrown; a failed commit throws EBookError.
+    // rethrown; a failed commit throws EBookError, and so does a receipt
+    // without its value in centavos, before anything is written. So does
+    // staging one for a batch.
     IssueResult IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld = {});
 
     // Records every receipt in one transaction; beforeCommit runs inside it,
@@ -278,6 +281,9 @@ public:
     static QStringList ColumnNames();
 
 private:
+    // IssueOne without the check of the value in centavos.
+    IssueResult Issue(const Receipt& receipt, const std::function<void()>& whileHeld);
+
     struct Private;
     Private* d;
 };

@@ -104,9 +104,22 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     if (book && receipt.Number.trimmed().isEmpty())
         if (const QString next = NextNumber(*book); !next.isEmpty())
             receipt.Number = before.number = next;
-    const QStringList findings = IssueChecks::Findings(receipt, cutFields ? cutFields(receipt) : QStringList());
-    if (!findings.isEmpty())
-        before.questions.push_back({Question::Kind::Ask, IssueChecks::Question(findings), {}});
+    std::vector<NamedField> cut;
+    if (cutFields)
+        for (const QString& name : cutFields(receipt))
+            cut.push_back({name});
+    QStringList wrong;
+    QStringList doubtful;
+    for (const IssueChecks::Finding& finding : IssueChecks::Check(receipt, cut))
+        (finding.gravity == IssueChecks::Gravity::Wrong ? wrong : doubtful) << finding.sentence;
+    // What the batch refuses is refused here too: only what it warns of may
+    // be issued anyway.
+    if (!wrong.isEmpty()) {
+        before.questions.push_back({Question::Kind::Error, IssueChecks::Refusal(wrong), {}});
+        return before;
+    }
+    if (!doubtful.isEmpty())
+        before.questions.push_back({Question::Kind::Ask, IssueChecks::Question(doubtful), {}});
 
     if (!book || receipt.Number.trimmed().isEmpty())
         return before;

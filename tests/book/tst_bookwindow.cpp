@@ -9,6 +9,7 @@
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -795,7 +796,9 @@ private slots:
         }
     }
 
-    void aWrongAmountIsAskedAboutBeforeIssuing()
+    // What the batch calls an error the window refuses: one box, with no
+    // Sim to issue it anyway, and nothing written nor recorded.
+    void aWrongAmountIsRefusedBeforeIssuing()
     {
         FillSound(*form_);
         // Type 1500 and leave, then 1.000 and leave: the value field is
@@ -803,7 +806,7 @@ private slots:
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->clear();
         QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1500"));
-        Answerer boxes(QMessageBox::No);
+        Answerer boxes(QMessageBox::Yes);
         QTest::keyClick(form_->LabeledEdit2, Qt::Key_Return);
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->selectAll();
@@ -816,20 +819,134 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
-            // Não goes back to the preview.
+            QVERIFY(!dialog.Ran());
             QVERIFY(preview.isVisible());
         });
-        const QString question = boxes.Texts().last();
-        QVERIFY2(question.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
-                     question.contains(QStringLiteral("não é o do valor 1.000")),
-                 qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")), qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O texto de \"Referente\" não cabe no recibo e seria cortado.")),
-                 qPrintable(question));
-        QVERIFY(question.endsWith(QStringLiteral("Emitir assim mesmo?")));
+        const Answerer::Box refusal = boxes.Boxes().back();
+        QVERIFY2(refusal.text.startsWith(QStringLiteral("Este recibo não pode ser emitido:")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
+                     refusal.text.contains(QStringLiteral("diz R$ 1.500,00; o valor é R$ 1.000,00")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")),
+                 qPrintable(refusal.text));
+        QVERIFY(!refusal.text.contains(QStringLiteral("assim mesmo")));
+        QVERIFY(refusal.yes.isEmpty() && refusal.no.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(Rows().empty());
         QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    void whatIsWrongIsRefusedWithNoSim_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QString>("finding");
+
+        QTest::newRow("the words of 1 500 for 2 000") << "2000"
+                                                      << "Um Mil, e Quinhentos Reais."
+                                                      << "Fulano de Tal"
+                                                      << "diz R$ 1";
+        QTest::newRow("out of range") << "1e308"
+                                      << ""
+                                      << "Fulano de Tal"
+                                      << "fora do intervalo";
+        QTest::newRow("words that are no amount") << "100"
+                                                  << "cem pratas"
+                                                  << "Fulano de Tal"
+                                                  << "não é um valor por extenso";
+        QTest::newRow("a NUL in the payer") << "100"
+                                            << "Cem Reais." << QStringLiteral("Jo") + QChar(0) + "ão"
+                                            << "caractere de controle (U+0000) na posição 3";
+        QTest::newRow("an escape in the payer") << "100"
+                                                << "Cem Reais."
+                                                << "Jo\x1bão"
+                                                << "caractere de controle (U+001B) na posição 3";
+    }
+
+    void whatIsWrongIsRefusedWithNoSim()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, words);
+        QFETCH(QString, payer);
+        QFETCH(QString, finding);
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(value);
+        form_->Memo1->SetText(words);
+        form_->LabeledEdit3->SetText(payer);
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        const Answerer::Box& refusal = boxes.Boxes().front();
+        QVERIFY2(refusal.text.contains(finding), qPrintable(refusal.text));
+        QVERIFY(refusal.yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A prepared receipt the batch would refuse, opened and printed, is
+    // refused as well: its value of 1e308 never reaches the book.
+    void aPreparedReceiptOutOfRangeIsRefused()
+    {
+        Receipt prepared;
+        FillSound(*form_);
+        prepared = form_->CurrentReceipt();
+        prepared.Value = QStringLiteral("1e308");
+        const QString path = dir_.filePath(QStringLiteral("enorme.recibo"));
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(form_->LabeledEdit2->Text(), QStringLiteral("1e308"));
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("enorme.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("O valor 1e308 está fora do intervalo")),
+                 qPrintable(boxes.Texts().front()));
+        QVERIFY(boxes.Boxes().front().yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A value of zero is no error, but asked about: Não issues nothing, Sim
+    // issues it with its R$ 0,00.
+    void aValueOfZeroIsAsked()
+    {
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(QStringLiteral("0"));
+        form_->Memo1->SetText(QString());
+        const QString pdf = dir_.filePath(QStringLiteral("zero.pdf"));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            Answerer boxes(answer);
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QCOMPARE(dialog.Ran(), answer == QMessageBox::Yes);
+            });
+            QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Boxes().front().text.contains(QStringLiteral("R$ 0")) &&
+                         boxes.Boxes().front().text.endsWith(QStringLiteral("Emitir assim mesmo?")),
+                     qPrintable(boxes.Boxes().front().text));
+            QCOMPARE(QFileInfo::exists(pdf), answer == QMessageBox::Yes);
+        }
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].receipt.ValueCentavos, std::optional<qint64>(0));
     }
 
     void novoReciboKeepsTheIssuerAndProposesTheNextNumber()
