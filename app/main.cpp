@@ -4,6 +4,7 @@
 #include "batch/SliceDrawing.h"
 #include "entry/Unit1.h"
 #include "keyring/Keyring.h"
+#include "platform/Console.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "toolkit/Application.h"
@@ -15,19 +16,11 @@
 
 namespace {
 
-// Qt aborts with a long message when it finds no display; say it in one line.
-bool HasDisplay()
-{
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
 int RunWindow(int argc, char** argv, const Batch::Options& options)
 {
-    if (!HasDisplay()) {
-        std::fputs("recibo: nenhuma tela encontrada (DISPLAY não está definida); abra o programa numa sessão "
-                   "gráfica, ou sem tela com: xvfb-run -a recibo\n",
-                   stderr);
+    // Qt aborts with a long message when it finds no display; say it in one line.
+    if (!Platform::HasDisplay()) {
+        std::fprintf(stderr, "%s\n", Platform::NoDisplayMessage());
         return 1;
     }
     TApplication application(argc, argv);
@@ -55,6 +48,7 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
 
 int main(int argc, char** argv)
 {
+    Platform::PrepareConsole();
     // Without arguments, the window as it always was.
     if (argc <= 1)
         return RunWindow(argc, argv, {});

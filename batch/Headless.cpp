@@ -1,12 +1,12 @@
 // The application object of the modes that draw pages without a window.
 #include "batch/Headless.h"
 
+#include "platform/Allocator.h"
+
 #include <QLibraryInfo>
 #include <QLocale>
 
 #include <cstdio>
-
-#include <malloc.h>
 
 namespace Batch {
 
@@ -23,11 +23,7 @@ int& DrawingApplication::Prepared(int& argc)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Each page's buffers in the PDF engine are taken and given back page
-    // after page; above the default threshold every one is a fresh mapping
-    // of memory, with its page faults.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    Platform::KeepPageBuffers();
     return argc;
 }
 

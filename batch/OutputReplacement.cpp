@@ -4,17 +4,14 @@
 #include "batch/BatchFailure.h"
 #include "batch/Messages.h"
 #include "batch/SignalCleanup.h"
+#include "platform/DurableFile.h"
+#include "platform/FileLock.h"
 
+#include <QDir>
 #include <QStorageInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Batch {
 
@@ -22,24 +19,8 @@ namespace {
 
 const QString Nothing = QStringLiteral("; nada foi gravado nem registrado");
 
-// Data and name on the disk before anything is told or recorded of them.
-void SyncFile(int fd)
-{
-    if (fd >= 0)
-        fsync(fd);
-}
-
-void SyncFolder(const QString& path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    SyncFile(fd);
-    if (fd >= 0)
-        close(fd);
-}
-
-// Qt reports a failed PDF only by what it leaves: a complete file ends with
-// its end-of-file marker.
-void CheckComplete(const QString& path, const QString& target)
+// Whether the file ends as a complete PDF does.
+bool Complete(const QString& path)
 {
     QFile file(path);
     QByteArray tail;
@@ -47,17 +28,57 @@ void CheckComplete(const QString& path, const QString& target)
         file.seek(file.size() - 16);
         tail = file.readAll();
     }
-    if (!tail.contains("%%EOF"))
+    return tail.contains("%%EOF");
+}
+
+// Qt reports a failed PDF only by what it leaves: a complete file ends with
+// its end-of-file marker.
+void CheckComplete(const QString& path, const QString& target)
+{
+    if (!Complete(path))
         throw BatchFailure(
             ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
 }
 
-// The new file gets the permissions any new file of the user gets.
-void GiveUsualPermissions(const QString& path)
+// Whether a batch still running holds the file: each holds its partial
+// file from the moment it is made until it ends. A file that is gone is
+// nobody's.
+bool Held(const QString& path)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+    const Platform::FileLock probe(path, false);
+    return probe.Opened() && !probe.Held();
+}
+
+// What batches killed outright left beside the target: partial files
+// (".NAME.XXXXXX") and the slices drawn for them (".PARTIAL.XXXXXX"), those
+// no running batch holds. A complete partial file may be a book's to put in
+// place (its note says so): it is left, unless the target has just been
+// replaced by a newer PDF, which it would only put back out of date.
+void RemoveLeftovers(const QFileInfo& target, bool complete)
+{
+    const QString partialPrefix = u'.' + target.fileName() + u'.';
+    const QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList({partialPrefix + QStringLiteral("*"), u'.' + partialPrefix + QStringLiteral("*")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    const auto partialName = [&](const QString& name) {
+        return name.size() == partialPrefix.size() + 6 && name.startsWith(partialPrefix);
+    };
+    for (const QString& name : names) {
+        if (!partialName(name) || Held(folder.filePath(name)))
+            continue;
+        if (complete || !Complete(folder.filePath(name)))
+            QFile::remove(folder.filePath(name));
+    }
+    for (const QString& name : names) {
+        // A slice: "." + its partial file's name + "." + six letters.
+        const QString partial = name.mid(1, partialPrefix.size() + 6);
+        if (name.size() != 1 + partial.size() + 7 || name[0] != u'.' || !partialName(partial) ||
+            name[1 + partial.size()] != u'.')
+            continue;
+        if (!Held(folder.filePath(partial)))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 // Where the target's link leads, links followed.
@@ -84,18 +105,31 @@ OutputReplacement::OutputReplacement(const QString& target)
       // Beside the target, so that putting it in place is a rename.
       partial_(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"))
 {
-    if (!partial_.open())
-        throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() +
-                                           QStringLiteral(": ") + partial_.errorString());
+    RemoveLeftovers(info_, false);
+    // Held from the moment it is made, so that another batch never takes it
+    // for a leftover; made again if one did between.
+    for (int attempt = 0; attempt < 10 && !(hold_ && hold_->Held()); ++attempt) {
+        if (attempt > 0) {
+            hold_.reset();
+            partial_.remove();
+            partial_.setFileTemplate(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() +
+                                     QStringLiteral(".XXXXXX"));
+        }
+        if (!partial_.open())
+            throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") +
+                                               info_.absolutePath() + QStringLiteral(": ") + partial_.errorString());
+        partial_.close();
+        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+        if (!QFileInfo::exists(partial_.fileName()))
+            hold_.reset();
+    }
+    if (!hold_ || !hold_->Held())
+        throw BatchFailure(ExitFailed,
+                           target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() + Nothing);
     SignalCleanup::AddFile(partial_.fileName());
-    partial_.close();
 }
 
-OutputReplacement::~OutputReplacement()
-{
-    if (hold_ >= 0)
-        close(hold_);
-}
+OutputReplacement::~OutputReplacement() = default;
 
 void OutputReplacement::DrawingFailed(const QString& why) const
 {
@@ -112,17 +146,18 @@ void OutputReplacement::Finish()
     CheckComplete(partial_.fileName(), target_);
     // A PDF replaced keeps its permissions (receipts carry CPF numbers:
     // one kept private stays private); a new one gets the usual ones.
-    if (struct stat existing{}; stat(QFile::encodeName(destination_).constData(), &existing) == 0)
-        chmod(QFile::encodeName(partial_.fileName()).constData(), existing.st_mode & 07777);
-    else
-        GiveUsualPermissions(partial_.fileName());
-    if (hold_ >= 0)
-        close(hold_);
-    hold_ = open(QFile::encodeName(partial_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
-    SyncFile(hold_);
-    if (hold_ < 0 || flock(hold_, LOCK_EX) != 0)
-        throw BatchFailure(ExitFailed, target_ + QStringLiteral(": o PDF não pôde ser gravado: ") +
-                                           QString::fromLocal8Bit(std::strerror(errno)) + Nothing);
+    Platform::GivePermissions(partial_.fileName(), destination_);
+    // Data on the disk before anything is told or recorded of it, through
+    // the file held since it was made: let go, even for a moment, another
+    // batch could take it for a leftover.
+    if (!hold_ || !hold_->Held()) {
+        hold_.reset();
+        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+    }
+    hold_->Sync();
+    if (!hold_->Held())
+        throw BatchFailure(ExitFailed,
+                           target_ + QStringLiteral(": o PDF não pôde ser gravado: ") + hold_->Error() + Nothing);
 }
 
 void OutputReplacement::HandOver()
@@ -137,14 +172,15 @@ void OutputReplacement::Keep()
 
 void OutputReplacement::PutInPlace()
 {
-    if (std::rename(QFile::encodeName(partial_.fileName()).constData(), QFile::encodeName(destination_).constData()) !=
-        0)
+    if (QString why; !Platform::ReplaceFile(partial_.fileName(), destination_, why))
         throw BatchFailure(
-            ExitFailed,
-            target_ + QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
-                QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("; ele está em ") + partial_.fileName() +
-                QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
-    SyncFolder(info_.absolutePath());
+            ExitFailed, target_ +
+                            QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
+                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_.fileName()) +
+                            QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
+    Platform::SyncFolder(info_.absolutePath());
+    // The target is newer than anything a killed batch left for it.
+    RemoveLeftovers(info_, true);
 }
 
 } // namespace Batch

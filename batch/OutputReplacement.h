@@ -5,6 +5,12 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include <memory>
+
+namespace Platform {
+class FileLock;
+}
+
 namespace Batch {
 
 // The partial file beside the target that the pages are drawn into. Until
@@ -48,7 +54,7 @@ private:
     QFileInfo info_;
     QString destination_;
     QTemporaryFile partial_;
-    int hold_ = -1;
+    std::unique_ptr<Platform::FileLock> hold_;
 };
 
 } // namespace Batch

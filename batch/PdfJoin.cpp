@@ -1,6 +1,8 @@
 // The PDF files of a batch's slices joined into one, refusing whatever it does not fully understand.
 #include "batch/PdfJoin.h"
 
+#include "platform/MappedFile.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,11 +10,6 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Batch {
 
@@ -327,30 +324,16 @@ constexpr int ForgetEvery = 256;
 class Part
 {
 public:
-    explicit Part(const std::string& path) : path_(path)
+    explicit Part(const std::string& path) : path_(path), mapping_(path)
     {
         // Mapped rather than read: the pages already looked at are let go
         // as the join goes on (Forget), so that a part of thousands of pages
         // is never held whole, neither in the heap nor resident.
-        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat status
-        {
-        };
-        if (file < 0 || fstat(file, &status) != 0) {
-            if (file >= 0)
-                close(file);
-            Incomplete("cannot be read");
-        }
-        const std::size_t size = std::size_t(status.st_size);
-        void* mapped = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0) : MAP_FAILED;
-        close(file);
-        if (size == 0)
+        if (mapping_.State() == Platform::MappedFile::Status::Empty)
             Incomplete("cut short");
-        if (mapped == MAP_FAILED)
+        if (mapping_.State() != Platform::MappedFile::Status::Mapped)
             Incomplete("cannot be read");
-        mapping_.at = mapped;
-        mapping_.size = size;
-        bytes_ = std::string_view(static_cast<const char*>(mapped), size);
+        bytes_ = mapping_.Bytes();
         const std::string_view all = bytes_;
 
         // A file written to its end closes with its marker; one cut short (a
@@ -426,7 +409,7 @@ public:
 
     // The pages of the file read so far leave memory; read again, they come
     // back from the system's cache of the file.
-    void Forget() const { madvise(mapping_.at, mapping_.size, MADV_DONTNEED); }
+    void Forget() const { mapping_.Forget(); }
 
     int Size() const { return int(offsets_.size()); }
     bool InUse(int object) const { return offsets_[object] != std::string_view::npos; }
@@ -581,23 +564,9 @@ private:
         info_ = ReferenceTo(dictionary, "Info");
     }
 
-    // The file in memory, unmapped with the part, or when reading it fails.
-    struct Mapping
-    {
-        void* at = nullptr;
-        std::size_t size = 0;
-        Mapping() = default;
-        Mapping(const Mapping&) = delete;
-        Mapping& operator=(const Mapping&) = delete;
-        ~Mapping()
-        {
-            if (at)
-                munmap(at, size);
-        }
-    };
-
     std::string path_;
-    Mapping mapping_;
+    // The file in memory, unmapped with the part, or when reading it fails.
+    Platform::MappedFile mapping_;
     std::string_view bytes_;
     std::size_t xref_ = 0;
     std::vector<std::size_t> offsets_;

@@ -1,16 +1,16 @@
 // The batch's progress: a line on standard error that counts the pages, only on a terminal.
 #include "batch/Progress.h"
 
+#include "platform/Console.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
 
-#include <unistd.h>
-
 namespace Batch {
 
-Progress::Progress(int total) : total_(total), shown_(isatty(fileno(stderr)) && total >= 20) {}
+Progress::Progress(int total) : total_(total), shown_(Platform::IsTerminal(stderr) && total >= 20) {}
 
 Progress::~Progress()
 {

@@ -3,8 +3,6 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
 namespace Batch {
 
 // What a signal that ends the batch (Ctrl+C, a shutdown) must not leave
@@ -13,16 +11,17 @@ namespace Batch {
 class SignalCleanup
 {
 public:
-    // From now on SIGINT, SIGTERM and SIGHUP remove what is listed and end
-    // the program as the signal would; a signal the caller ignores stays ignored.
+    // From now on SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break
+    // and the console closed) remove what is listed and end the program as
+    // the signal would; a signal the caller ignores stays ignored.
     static void Install();
 
     static void AddFile(const QString& path);
     // Once recorded, the partial file is the book's to put in place.
     static void Forget(const QString& path);
-    static void AddChild(pid_t pid);
+    static void AddChild(qint64 pid);
     // Once waited for, its number may soon be another process's.
-    static void RemoveChild(pid_t pid);
+    static void RemoveChild(qint64 pid);
 };
 
 } // namespace Batch

@@ -5,6 +5,7 @@
 #include "batch/Headless.h"
 #include "batch/PdfJoin.h"
 #include "batch/SignalCleanup.h"
+#include "batch/SliceProcesses.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
@@ -13,28 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace Batch {
 
@@ -71,19 +58,6 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString& output)
     return printer;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t now = write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (now < 0 && errno == EINTR)
-            continue;
-        if (now <= 0)
-            return false;
-        written += now;
-    }
-    return true;
-}
-
 // How many rows are converted for a process at a time: a few pages of its
 // drawing, so that every process has rows to draw soon after it starts.
 constexpr int RowsAtATime = 32;
@@ -92,9 +66,10 @@ constexpr int RowsAtATime = 32;
 // what it has said.
 struct Child
 {
-    pid_t pid = -1;
-    int rows = -1; // where its receipts are written
-    int pipe = -1; // where it tells its pages
+    SliceProcesses* processes = nullptr;
+    int process = -1;
+    bool rows = false;  // its receipts are still being written
+    bool heard = false; // it may still tell pages
     // Its receipts, from the first-th on: found when first fed, so that
     // finding the last slices' first rows does not delay the start of all.
     const ReceiptsFrom* receipts = nullptr;
@@ -108,9 +83,9 @@ struct Child
     QByteArray message;
     bool finished = false;
 
-    void Heard(const char* bytes, ssize_t size)
+    void Heard(const char* bytes, qsizetype size)
     {
-        for (ssize_t at = 0; at < size; ++at) {
+        for (qsizetype at = 0; at < size; ++at) {
             if (failing)
                 message.append(bytes[at]);
             else if (bytes[at] == '.')
@@ -124,7 +99,7 @@ struct Child
     // without waiting; its rows are closed once all are sent.
     void Feed()
     {
-        while (rows >= 0) {
+        while (rows) {
             if (taken == pending.size() && unsent > 0) {
                 pending.clear();
                 taken = 0;
@@ -142,20 +117,20 @@ struct Child
                 Stop();
                 return;
             }
-            const ssize_t now = write(rows, pending.constData() + taken, std::size_t(pending.size() - taken));
+            const qsizetype now = processes->Write(process, pending.constData() + taken, pending.size() - taken);
             if (now > 0)
                 taken += now;
-            else if (now < 0 && errno == EAGAIN)
+            else if (now == 0)
                 return;
-            else if (now == 0 || errno != EINTR)
+            else
                 Stop(); // the process has gone: its status says why
         }
     }
 
     void Stop()
     {
-        close(rows);
-        rows = -1;
+        processes->CloseInput(process);
+        rows = false;
         next = nullptr;
         pending = QByteArray();
     }
@@ -163,44 +138,16 @@ struct Child
 
 // Starts this program drawing into output the count receipts it will be
 // sent from the first-th on; false when no process can be had.
-bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& receipts, int first, int count)
+bool Start(SliceProcesses& processes, Child& child, int copies, const QString& output, const ReceiptsFrom& receipts,
+           int first, int count)
 {
-    int rows[2];
-    int told[2];
-    if (pipe2(rows, O_CLOEXEC) != 0)
+    const int process = processes.Start({QString::fromLatin1(DrawSliceOption), QString::number(copies), output});
+    if (process < 0)
         return false;
-    if (pipe2(told, O_CLOEXEC) != 0) {
-        close(rows[0]);
-        close(rows[1]);
-        return false;
-    }
-    fcntl(rows[1], F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, rows[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, told[1], STDOUT_FILENO);
-    // Nothing else of this process's: not the book, not another slice's pipes.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    QByteArray program = QFile::encodeName(QCoreApplication::arguments().value(0, QStringLiteral("recibo")));
-    QByteArray option(DrawSliceOption);
-    QByteArray copiesText = QByteArray::number(copies);
-    QByteArray outputName = QFile::encodeName(output);
-    char* arguments[] = {program.data(), option.data(), copiesText.data(), outputName.data(), nullptr};
-    pid_t pid = -1;
-    // The very program this process runs, even when a newer one has been installed meanwhile.
-    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(rows[0]);
-    close(told[1]);
-    if (failed != 0) {
-        close(rows[1]);
-        close(told[0]);
-        return false;
-    }
-    SignalCleanup::AddChild(pid);
-    child.pid = pid;
-    child.rows = rows[1];
-    child.pipe = told[0];
+    child.processes = &processes;
+    child.process = process;
+    child.rows = true;
+    child.heard = true;
     child.receipts = &receipts;
     child.first = first;
     child.unsent = count;
@@ -209,32 +156,6 @@ bool Start(Child& child, int copies, const QString& output, const ReceiptsFrom& 
     out << qint32(count);
     return true;
 }
-
-// While it runs, a process that has ended is told by its status when
-// written to, not by a signal that would end this one.
-class BrokenPipesIgnored
-{
-public:
-    BrokenPipesIgnored()
-    {
-        sigemptyset(&brokenPipe_);
-        sigaddset(&brokenPipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &brokenPipe_, &previous_);
-    }
-    ~BrokenPipesIgnored()
-    {
-        const timespec none{};
-        while (sigtimedwait(&brokenPipe_, nullptr, &none) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
-    BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
-
-private:
-    sigset_t brokenPipe_;
-    sigset_t previous_;
-};
 
 // The slices drawn side by side, each by a process of this program started
 // afresh (a process forked from this one would inherit its threads, its
@@ -266,26 +187,13 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
         throw EPrintError(QString::fromLocal8Bit(error.what()));
     }
 
-    const BrokenPipesIgnored brokenPipesIgnored;
-    std::vector<Child> children(slices);
     // A failure here leaves no process drawing for nothing.
-    const auto cleanUp = qScopeGuard([&] {
-        for (Child& child : children) {
-            if (child.rows >= 0)
-                close(child.rows);
-            if (child.pipe < 0)
-                continue;
-            close(child.pipe);
-            kill(child.pid, SIGKILL);
-            while (waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            SignalCleanup::RemoveChild(child.pid);
-        }
-    });
+    SliceProcesses processes;
+    std::vector<Child> children(slices);
     for (int slice = 0; slice < slices; ++slice) {
         const int begin = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
-        if (!Start(children[slice], copies, parts[slice]->fileName(), receipts, begin, end - begin))
+        if (!Start(processes, children[slice], copies, parts[slice]->fileName(), receipts, begin, end - begin))
             return false;
     }
     if (at)
@@ -319,41 +227,28 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
                 at(DrawMoment::FirstSliceJoined);
         }
         int drawn = 0;
-        std::vector<pollfd> listening;
+        bool listening = false;
         for (Child& child : children) {
             drawn += child.pages;
             child.Feed();
-            if (child.pipe >= 0)
-                listening.push_back({child.pipe, POLLIN, 0});
-            if (child.rows >= 0)
-                listening.push_back({child.rows, POLLOUT, 0});
+            listening = listening || child.heard || child.rows;
         }
         done(drawn);
-        if (listening.empty())
+        if (!listening)
             break;
         tell(RowsAtATime);
-        if (poll(listening.data(), listening.size(), told == pages ? 100 : 0) < 0 && errno != EINTR)
-            throw EPrintError(QString::fromLocal8Bit(std::strerror(errno)));
+        processes.Wait(told == pages ? 100 : 0);
         for (Child& child : children) {
-            const auto polled = std::find_if(listening.begin(), listening.end(),
-                                             [&](const pollfd& entry) { return entry.fd == child.pipe; });
-            if (polled == listening.end() || polled->revents == 0)
+            if (!child.heard)
                 continue;
             char buffer[512];
-            const ssize_t got = read(child.pipe, buffer, sizeof buffer);
-            if (got > 0) {
+            const qsizetype got = processes.Read(child.process, buffer, sizeof buffer);
+            if (got > 0)
                 child.Heard(buffer, got);
+            if (got >= 0)
                 continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            close(child.pipe);
-            child.pipe = -1;
-            int status = 0;
-            while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            SignalCleanup::RemoveChild(child.pid);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            child.heard = false;
+            if (!processes.Succeeded(child.process))
                 throw EPrintError(child.message.isEmpty()
                                       ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
                                       : QString::fromUtf8(child.message));
@@ -372,7 +267,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
 // What a slice's process tells the batch; a batch that is gone ends it.
 void Tell(const QByteArray& bytes)
 {
-    if (!WriteAll(STDOUT_FILENO, bytes))
+    if (!SliceProcesses::TellBatch(bytes))
         std::_Exit(ExitFailed);
 }
 
@@ -409,8 +304,7 @@ void DrawPdf(const QString& path, int pages, int copies, int slices, const Recei
 
 int RunDrawSlice(int argc, char** argv)
 {
-    // Nothing to draw for once the batch is gone, however it ended.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    SliceProcesses::BecomeSlice();
     if (argc != 4)
         return ExitUsage;
     DrawingApplication application(argc, argv);
@@ -425,7 +319,7 @@ int RunDrawSlice(int argc, char** argv)
             return EPrintError(QStringLiteral("os recibos a desenhar não puderam ser lidos"));
         };
         qint32 count = -1;
-        if (input.open(STDIN_FILENO, QIODevice::ReadOnly))
+        if (input.open(0, QIODevice::ReadOnly)) // standard input
             rows >> count;
         if (rows.status() != QDataStream::Ok || count < 0)
             throw unreadable();

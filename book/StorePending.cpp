@@ -1,15 +1,14 @@
 // The files a batch puts in place once the book has recorded them: noted with the rows, settled after.
 #include "book/StorePrivate.h"
 
+#include "platform/DurableFile.h"
+#include "platform/FileLock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 QString ReceiptStore::Private::Desk()
 {
@@ -57,18 +56,14 @@ void ReceiptStore::SettlePending()
             // never a name the book alone would choose.
             const bool beside = partialInfo.absolutePath() == targetInfo.absolutePath() &&
                                 partialInfo.fileName().startsWith(u'.' + targetInfo.fileName() + u'.');
-            const QByteArray partialName = QFile::encodeName(partial);
-            const int fd = open(partialName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd >= 0) {
+            if (const Platform::FileLock held(partial, false); held.Opened()) {
                 // The program that wrote it holds it until it is in place:
                 // still running, it does the rest itself.
-                if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                    close(fd);
+                if (!held.Held())
                     continue;
-                }
+                QString why;
                 if (beside)
-                    std::rename(partialName.constData(), QFile::encodeName(target).constData());
-                close(fd);
+                    Platform::ReplaceFile(partial, target, why);
             }
             settled.push_back(rows.value(0).toLongLong());
         }

@@ -45,21 +45,32 @@ constexpr FontDescription Big{19, true, Colour::Blue};
 
 const std::array<ControlDescription, 16> Controls{{
     {&TForm1::Label4, "Label4", 17, 18, 127, 37, "RECIBO", TitleShadow, -1, nullptr},
-    {&TForm1::Label1, "Label1", 16, 160, 82, 13, "A importância de:", Regular, -1, nullptr},
-    {&TForm1::Label2, "Label2", 16, 216, 47, 13, "Referente", Regular, -1, nullptr},
+    {&TForm1::Label1, "Label1", 16, 160, 82, 13, ReceiptFields[FieldIndex(&Receipt::AmountInWords)].caption, Regular,
+     -1, nullptr},
+    {&TForm1::Label2, "Label2", 16, 216, 47, 13, ReceiptFields[FieldIndex(&Receipt::Reference)].caption, Regular, -1,
+     nullptr},
     {&TForm1::Label3, "Label3", 19, 20, 127, 37, "RECIBO", Title, -1, nullptr},
     {&TForm1::SpeedButton1, "SpeedButton1", 440, 26, 73, 30, "Imprimir...", ButtonFont, -1, &TForm1::SpeedButton1Click},
-    {&TForm1::LabeledEdit1, "LabeledEdit1", 160, 25, 121, 32, "RECIBO Nº", Big, 0, nullptr},
-    {&TForm1::LabeledEdit2, "LabeledEdit2", 288, 25, 145, 32, "VALOR", Big, 1, &TForm1::LabeledEdit2Exit},
-    {&TForm1::LabeledEdit3, "LabeledEdit3", 16, 80, 497, 21, "Recebi (emos) de:", Regular, 2, nullptr},
-    {&TForm1::LabeledEdit4, "LabeledEdit4", 16, 128, 497, 21, "Endereço", Regular, 3, nullptr},
+    {&TForm1::LabeledEdit1, "LabeledEdit1", 160, 25, 121, 32, ReceiptFields[FieldIndex(&Receipt::Number)].caption, Big,
+     0, nullptr},
+    {&TForm1::LabeledEdit2, "LabeledEdit2", 288, 25, 145, 32, ReceiptFields[FieldIndex(&Receipt::Value)].caption, Big,
+     1, &TForm1::LabeledEdit2Exit},
+    {&TForm1::LabeledEdit3, "LabeledEdit3", 16, 80, 497, 21, ReceiptFields[FieldIndex(&Receipt::ReceivedFrom)].caption,
+     Regular, 2, nullptr},
+    {&TForm1::LabeledEdit4, "LabeledEdit4", 16, 128, 497, 21, ReceiptFields[FieldIndex(&Receipt::PayerAddress)].caption,
+     Regular, 3, nullptr},
     {&TForm1::Memo1, "Memo1", 16, 175, 497, 32, nullptr, Regular, 4, nullptr},
     {&TForm1::Memo2, "Memo2", 16, 232, 497, 32, nullptr, Regular, 5, nullptr},
-    {&TForm1::LabeledEdit5, "LabeledEdit5", 16, 283, 185, 21, "Cidade", Regular, 6, &TForm1::LabeledEdit5Exit},
-    {&TForm1::LabeledEdit6, "LabeledEdit6", 208, 283, 305, 21, "Dia/Mês/Ano (por extenso)", Regular, 7, nullptr},
-    {&TForm1::LabeledEdit7, "LabeledEdit7", 16, 324, 297, 21, "Emitente", Regular, 8, nullptr},
-    {&TForm1::LabeledEdit8, "LabeledEdit8", 320, 324, 193, 21, "CPF/RG", Regular, 9, &TForm1::LabeledEdit8Exit},
-    {&TForm1::LabeledEdit9, "LabeledEdit9", 16, 363, 497, 21, "Endereço", Regular, 10, nullptr},
+    {&TForm1::LabeledEdit5, "LabeledEdit5", 16, 283, 185, 21, ReceiptFields[FieldIndex(&Receipt::City)].caption,
+     Regular, 6, &TForm1::LabeledEdit5Exit},
+    {&TForm1::LabeledEdit6, "LabeledEdit6", 208, 283, 305, 21, ReceiptFields[FieldIndex(&Receipt::Date)].caption,
+     Regular, 7, nullptr},
+    {&TForm1::LabeledEdit7, "LabeledEdit7", 16, 324, 297, 21, ReceiptFields[FieldIndex(&Receipt::Issuer)].caption,
+     Regular, 8, nullptr},
+    {&TForm1::LabeledEdit8, "LabeledEdit8", 320, 324, 193, 21, ReceiptFields[FieldIndex(&Receipt::IssuerId)].caption,
+     Regular, 9, &TForm1::LabeledEdit8Exit},
+    {&TForm1::LabeledEdit9, "LabeledEdit9", 16, 363, 497, 21,
+     ReceiptFields[FieldIndex(&Receipt::IssuerAddress)].caption, Regular, 10, nullptr},
 }};
 
 constexpr int ClientWidth = 535;
@@ -121,6 +132,7 @@ TForm1::TForm1()
     CreateReport();
     CreateMenu();
     WatchTaxId();
+    WatchEdits();
 }
 
 TForm1::~TForm1()

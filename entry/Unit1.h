@@ -118,6 +118,10 @@ public:
     void SaveReceiptFile();
     // "Recibos emitidos...": the list of the book, one window at a time.
     void ShowIssuedReceipts();
+    // A receipt of the book put back into the fields for a 2ª via: its
+    // recorded texts stay until the user edits one, and the focus lands on
+    // the number, whose leaving rewrites nothing.
+    void OpenFromBook(const StoredReceipt& stored);
     BookWindow* IssuedReceiptsWindow() const { return bookWindow_; }
     // "Exportar recibos...": the whole book as CSV.
     void ExportAllReceipts();
@@ -152,8 +156,14 @@ private:
     // background: a big book keeps the window waiting for none of it.
     void RefreshFromBook();
     void MarkTaxId();
+    void WatchEdits();
+    // A 2ª via's field that the user has not edited and that still holds
+    // the recorded text: leaving it writes nothing over the recorded texts.
+    bool AsOpened(const TLabeledEdit* edit, QString Receipt::*field) const;
     // Fills the report with a receipt, a 2ª via named as such.
     void FillReport(const Receipt& receipt);
+    // The receipt the page shows, and the report's labels with it.
+    void SetPage(const Receipt& receipt);
     // Gives the receipt in the report another number, in the field and on
     // the page shown.
     void ShowNumber(const QString& number);
@@ -186,6 +196,10 @@ private:
     // The voided receipt last opened from the list: issued again with its
     // number, it is asked about.
     std::optional<StoredReceipt> openedVoided_;
+    // The receipt last opened from the list, as it was shown, and the fields
+    // edited since.
+    std::optional<Receipt> opened_;
+    std::vector<const TLabeledEdit*> edited_;
     QPointer<BookWindow> bookWindow_;
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;

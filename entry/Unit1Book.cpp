@@ -84,24 +84,28 @@ void TForm1::CreateMenu()
         return action;
     };
     NewReceiptAction =
-        add(file, "NewReceiptAction", QStringLiteral("Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
-    OpenReceiptAction =
-        add(file, "OpenReceiptAction", QStringLiteral("Abrir recibo..."), QKeySequence::Open, &TForm1::OpenReceiptFile);
-    SaveReceiptAction = add(file, "SaveReceiptAction", QStringLiteral("Salvar recibo..."), QKeySequence::Save,
+        add(file, "NewReceiptAction", QStringLiteral("&Novo recibo"), QKeySequence::New, &TForm1::NewReceipt);
+    OpenReceiptAction = add(file, "OpenReceiptAction", QStringLiteral("&Abrir recibo..."), QKeySequence::Open,
+                            &TForm1::OpenReceiptFile);
+    SaveReceiptAction = add(file, "SaveReceiptAction", QStringLiteral("&Salvar recibo..."), QKeySequence::Save,
                             &TForm1::SaveReceiptFile);
     file->addSeparator();
     PrintAction =
-        add(file, "PrintAction", QStringLiteral("Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
-    IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos emitidos..."),
+        add(file, "PrintAction", QStringLiteral("&Imprimir..."), QKeySequence::Print, &TForm1::SpeedButton1Click);
+    IssuedReceiptsAction = add(file, "IssuedReceiptsAction", QStringLiteral("Recibos &emitidos..."),
                                QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::ShowIssuedReceipts);
     ExportReceiptsAction =
-        add(file, "ExportReceiptsAction", QStringLiteral("Exportar recibos..."), {}, &TForm1::ExportAllReceipts);
-    BookAction = add(file, "BookAction", QStringLiteral("Livro de recibos..."), {}, &TForm1::ChooseBook);
+        add(file, "ExportReceiptsAction", QStringLiteral("E&xportar recibos..."), {}, &TForm1::ExportAllReceipts);
+    BookAction = add(file, "BookAction", QStringLiteral("&Livro de recibos..."), {}, &TForm1::ChooseBook);
     file->addSeparator();
-    QuitAction = add(file, "QuitAction", QStringLiteral("Sair"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
+    QuitAction = add(file, "QuitAction", QStringLiteral("Sai&r"), QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
     disconnect(QuitAction, &QAction::triggered, this, nullptr);
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
-    AboutAction = add(help, "AboutAction", QStringLiteral("Sobre o Recibo"), {}, &TForm1::ShowAbout);
+    AboutAction = add(help, "AboutAction", QStringLiteral("&Sobre o Recibo"), {}, &TForm1::ShowAbout);
+    // The button takes no focus, and shows no key of its own: its tip names
+    // the menu's.
+    SpeedButton1->setToolTip(
+        QStringLiteral("Imprimir... (%1)").arg(PrintAction->shortcut().toString(QKeySequence::NativeText)));
 
     // The menu bar sits above the designed client area, which keeps its
     // size and every control in its place.
@@ -241,6 +245,7 @@ void TForm1::LeaveBook()
     book_.reset();
     fromBook_.reset();
     openedVoided_.reset();
+    opened_.reset();
     duplicatesTold_ = false;
     // A reading of the book left is not shown.
     ++refreshes_;
@@ -422,11 +427,11 @@ void TForm1::NewReceipt()
     // The focus moves first, so that the exit handler of the field it leaves
     // runs before the fields are emptied.
     LabeledEdit2->setFocus(Qt::OtherFocusReason);
-    for (TLabeledEdit* edit : {LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit6})
-        edit->SetText({});
-    Memo1->SetText({});
-    Memo2->SetText({});
+    for (const ReceiptField& field : ReceiptFields)
+        if (!field.keptByNewReceipt)
+            WithControl(*this, field, [](auto& control) { control.SetText({}); });
     // The city stays, and with it today's date, as leaving the city writes it.
+    opened_.reset();
     LabeledEdit5Exit();
     fromBook_.reset();
     openedVoided_.reset();
@@ -459,22 +464,30 @@ void TForm1::ShowIssuedReceipts()
     }
     ReceiptStore& book = Book();
     bookWindow_ = new BookWindow(book, this);
-    connect(bookWindow_, &BookWindow::Opened, this, [this](const StoredReceipt& stored) {
-        ShowReceipt(stored.receipt);
-        activateWindow();
-        raise();
-        // A voided receipt printed again is a new receipt, and is asked about.
-        if (stored.voidedAt.isValid()) {
-            fromBook_.reset();
-            openedVoided_ = stored;
-            Dialogs::ShowMessage(Issuing::CancelledText(stored));
-        } else {
-            fromBook_ = stored;
-            openedVoided_.reset();
-        }
-    });
+    connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
     bookWindow_->show();
     bookWindow_->activateWindow();
+}
+
+void TForm1::OpenFromBook(const StoredReceipt& stored)
+{
+    // The focus moves first, so that the field it leaves finishes with the
+    // receipt it belonged to.
+    LabeledEdit1->setFocus(Qt::OtherFocusReason);
+    ShowReceipt(stored.receipt);
+    opened_ = CurrentReceipt();
+    edited_.clear();
+    activateWindow();
+    raise();
+    // A voided receipt printed again is a new receipt, and is asked about.
+    if (stored.voidedAt.isValid()) {
+        fromBook_.reset();
+        openedVoided_ = stored;
+        Dialogs::ShowMessage(Issuing::CancelledText(stored));
+    } else {
+        fromBook_ = stored;
+        openedVoided_.reset();
+    }
 }
 
 void TForm1::OpenReceiptFile()
@@ -501,6 +514,7 @@ void TForm1::OpenReceiptFile()
     // A file is no receipt of the book: printed, it is a new one.
     fromBook_.reset();
     openedVoided_.reset();
+    opened_.reset();
 }
 
 void TForm1::SaveReceiptFile()

@@ -432,11 +432,22 @@ void TQRPreview::Print()
 
 bool TQRPreview::ChoosePrinter()
 {
+    // Printing to a file offers this report's own name in the folder last
+    // used, never the file the last print went to: Sim to "already exists"
+    // would overwrite another receipt's page.
+    const QString offered = QDir(LastFolder()).filePath(PdfFileName(pages_.Title));
+    if (printer_.outputFormat() == QPrinter::PdfFormat)
+        printer_.setOutputFileName(offered);
     QPrintDialog dialog(&printer_, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, view_->pageCount());
+    // The dialog offers a real printer's users the file too.
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(QDir::toNativeSeparators(offered));
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
+        RememberFolder(printer_.outputFileName());
     // What the user chose there is the report's setting from now on.
     emit PrinterChosen(printer_);
     return true;

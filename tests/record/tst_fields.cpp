@@ -2,6 +2,7 @@
 // written and read back, the book's table, an export's header, the window's
 // controls and the page's labels all carry every field under its name.
 #include "book/ReceiptStore.h"
+#include "conversions/Conversions.h"
 #include "entry/Unit1.h"
 #include "record/Columns.h"
 #include "record/Fields.h"
@@ -49,6 +50,7 @@ private slots:
     void bookKeepsEachFieldInItsColumn();
     void exportHeadsEachFieldsColumn();
     void windowReadsAndFillsEachControl();
+    void newReceiptKeepsTheFieldsTheTableKeeps();
     void pagePrintsEachFieldInItsLabel();
 };
 
@@ -176,6 +178,30 @@ void FieldsTest::windowReadsAndFillsEachControl()
         QCOMPARE(text, shown.*field.member);
     }
     QVERIFY(form.CurrentReceipt().SameTexts(shown));
+}
+
+void FieldsTest::newReceiptKeepsTheFieldsTheTableKeeps()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TForm1 form;
+    form.SetBookPath(dir.filePath(QStringLiteral("recibos.sqlite")));
+    const Receipt before = Distinct();
+    form.ShowReceipt(before);
+    form.NewReceipt();
+    const Receipt after = form.CurrentReceipt();
+    // The number and the date are written anew; every other field not kept is empty.
+    for (const ReceiptField& field : ReceiptFields) {
+        const QString text = after.*field.member;
+        if (field.keptByNewReceipt)
+            QCOMPARE(text, before.*field.member);
+        else if (field.member == &Receipt::Number)
+            QCOMPARE(text, QStringLiteral("1"));
+        else if (field.member == &Receipt::Date)
+            QCOMPARE(text, Conversions::DateInWords(form.CurrentDate(), QLocale::system()));
+        else
+            QVERIFY2(text.isEmpty(), field.control);
+    }
 }
 
 void FieldsTest::pagePrintsEachFieldInItsLabel()

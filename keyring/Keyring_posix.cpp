@@ -1,4 +1,4 @@
-// The keyring through QtKeychain, waited for with a timeout.
+// The keyring through QtKeychain and the session bus, waited for with a timeout.
 #include "keyring/Keyring.h"
 
 #include <qt6keychain/keychain.h>

@@ -1,4 +1,4 @@
-// What a signal that ends the batch removes first: partial files and the processes drawing slices.
+// What a signal that ends the batch removes first: partial files and the processes drawing slices (POSIX signals).
 #include "batch/SignalCleanup.h"
 
 #include <QFile>
@@ -68,19 +68,19 @@ void SignalCleanup::Forget(const QString& path)
             forgotten[slot].store(true);
 }
 
-void SignalCleanup::AddChild(pid_t pid)
+void SignalCleanup::AddChild(qint64 pid)
 {
     for (std::atomic<pid_t>& each : child) {
         pid_t none = 0;
-        if (each.compare_exchange_strong(none, pid))
+        if (each.compare_exchange_strong(none, pid_t(pid)))
             return;
     }
 }
 
-void SignalCleanup::RemoveChild(pid_t pid)
+void SignalCleanup::RemoveChild(qint64 pid)
 {
     for (std::atomic<pid_t>& each : child) {
-        pid_t known = pid;
+        pid_t known = pid_t(pid);
         if (each.compare_exchange_strong(known, 0))
             return;
     }

@@ -1,0 +1,21 @@
+// Where the program meets its user outside the window: the console and the screen.
+#pragma once
+
+#include <cstdio>
+
+namespace Platform {
+
+// Standard output and error take UTF-8 and terminal controls as they come
+// (a Windows console is told so; elsewhere they already do).
+void PrepareConsole();
+
+// The stream is a terminal that a user watches.
+bool IsTerminal(std::FILE* stream);
+
+// The session has a screen a window can be shown on.
+bool HasDisplay();
+
+// Why not, and how to go on, in one line (no newline).
+const char* NoDisplayMessage();
+
+} // namespace Platform

@@ -1,0 +1,37 @@
+// The console and the screen on Windows: the console's code page and its
+// terminal controls; a desktop is always there.
+#include "platform/Console.h"
+
+#include <io.h>
+#include <windows.h>
+
+namespace Platform {
+
+void PrepareConsole()
+{
+    SetConsoleOutputCP(CP_UTF8);
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE console = GetStdHandle(which);
+        DWORD mode = 0;
+        if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
+            SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+bool HasDisplay()
+{
+    return true;
+}
+
+const char* NoDisplayMessage()
+{
+    return "recibo: nenhuma tela encontrada";
+}
+
+} // namespace Platform

@@ -1,0 +1,24 @@
+// Files put in place for good: renamed over others, on the disk, with the permissions users expect.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// The names in the folder at path on the disk, once a file was renamed in
+// it (a no-op where the system keeps names with the data).
+void SyncFolder(const QString& path);
+
+// Renames the file from over the file to (in the same folder), which may
+// exist; false with the system's reason in why.
+bool ReplaceFile(const QString& from, const QString& to, QString& why);
+
+// The file at path gets the permissions of the file at like when it exists,
+// else those any new file of the user gets (where files have no mode of
+// their own, they already have their folder's).
+void GivePermissions(const QString& path, const QString& like);
+
+// The system's words for the last failure of a call of the calling thread.
+QString LastError();
+
+} // namespace Platform

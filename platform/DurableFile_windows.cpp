@@ -1,0 +1,31 @@
+// Files put in place for good on Windows: MoveFileEx written through; NTFS
+// keeps names with the data and gives new files their folder's permissions.
+#include "platform/DurableFile.h"
+#include "platform/SystemMessage.h"
+
+#include <QDir>
+
+#include <windows.h>
+
+namespace Platform {
+
+void SyncFolder(const QString&) {}
+
+bool ReplaceFile(const QString& from, const QString& to, QString& why)
+{
+    if (MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
+                    QDir::toNativeSeparators(to).toStdWString().c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = LastError();
+    return false;
+}
+
+void GivePermissions(const QString&, const QString&) {}
+
+QString LastError()
+{
+    return SystemMessage(GetLastError());
+}
+
+} // namespace Platform
