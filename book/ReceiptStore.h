@@ -257,20 +257,25 @@ public:
 
     // Writes the filtered receipts as CSV for a spreadsheet in Brazil (UTF-8
     // with BOM, ';', RFC 4180 quoting): the batch's columns with the texts as
-    // printed, then the book's own (issued and voided in local time with
-    // their offset, the value in centavos), so that the batch reads it back.
-    // The file appears only when complete.
-    void ExportCsv(const QString& path, const ReceiptFilter& filter = {});
-    void ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
+    // printed, then the book's own (issued and voided in local time as a
+    // spreadsheet reads a date and time, "2026-12-31 21:12:08", whether
+    // issued or cancelled, the value in centavos), so that the batch reads
+    // it back. The rows are streamed from one reading of the book; the file
+    // appears only when complete. Returns how many receipts it holds.
+    qint64 ExportCsv(const QString& path, const ReceiptFilter& filter = {});
+    qint64 ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
 
     // The filtered receipts in that order, from row offset on, at most limit.
     std::vector<StoredReceipt> List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset, int limit);
     ReceiptSummary Summarize(const ReceiptFilter& filter);
+    // Whether Summarize answers without reading the receipts (the whole
+    // book, where the book keeps its count and total).
+    bool SummarizesAtOnce(const ReceiptFilter& filter) const;
     std::optional<StoredReceipt> Find(qint64 id);
 
     // The newest schema this program knows, kept in PRAGMA user_version in
     // a file and in the table recibo_schema on a server.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
     // The columns of the table, in their order.
     static QStringList ColumnNames();

@@ -82,7 +82,14 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     // Numbers read from a damaged book cannot be trusted, and what is added
     // to it may be lost with it: checked before the first write (the book
     // reads itself through once).
-    if (book && !book->ReadOnly()) {
+    // A book that cannot be written takes no receipt: none is issued that
+    // it does not hold.
+    if (book && book->ReadOnly()) {
+        before.questions.push_back(
+            {Question::Kind::Error, book->ReadOnlyReason() + QStringLiteral("\n\nO recibo não foi emitido."), {}});
+        return before;
+    }
+    if (book) {
         try {
             book->CheckIntact();
         } catch (const EBookError& error) {

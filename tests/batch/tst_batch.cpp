@@ -1746,16 +1746,19 @@ private slots:
         QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBF"));
         QCOMPARE(lines.value(0),
                  QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;emitente;"
-                                "cpf_rg;endereco_emitente;emitido_em;reimpressoes;cancelado_em;motivo_cancelamento;"
-                                "valor_centavos"));
-        // Issued in local time with its offset, the value in centavos.
+                                "cpf_rg;endereco_emitente;emitido_em;situacao;reimpressoes;cancelado_em;"
+                                "motivo_cancelamento;valor_centavos"));
+        // Issued in local time as a spreadsheet reads a date and a time, the value in centavos.
         const QRegularExpression first(
             QStringLiteral("^1;1\\.500,00;Ana;;Um Mil, e Quinhentos Reais\\.;;;") + Today() +
-            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d;0;;;150000$"));
+            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;emitido;0;;;150000$"));
         QVERIFY2(first.match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
         QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;10,00;\"Silva; José\";")), qPrintable(lines.value(2)));
-        const QDateTime issued = QDateTime::fromString(lines.value(1).section(u';', 11, 11), Qt::ISODate);
+        const QDateTime issued =
+            QDateTime::fromString(lines.value(1).section(u';', 11, 11), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(std::abs(issued.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(outcome.out, QStringLiteral("2 recibos do livro de recibos ") + Path(QStringLiteral("livro.sqlite")) +
+                                  QStringLiteral(" exportados em recibos.csv\n"));
 
         // The system's words in the message are Portuguese too.
         const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),

@@ -1342,7 +1342,7 @@ private slots:
         Answerer boxes;
         form_->ExportReceiptsAction->trigger();
         QVERIFY(dialog.Ran());
-        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("2 recibos exportados em %1.").arg(csv)});
         const QByteArray bytes = Bytes(csv);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
@@ -1367,8 +1367,11 @@ private slots:
         QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
         const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, csv); });
+        Answerer boxes;
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());
+        // Said how many went where.
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("1 recibo exportado em %1.").arg(csv)});
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].startsWith(QStringLiteral("2;100;Bruno;")));
@@ -1411,15 +1414,38 @@ private slots:
         }
         const QByteArray before = Bytes(book_);
         // A window started on it: the book is only used later.
+        Answerer boxes;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
 
         FillSound(*form_);
-        Answerer boxes;
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
         QFile::remove(pdf);
+        if (readOnlyFolder) {
+            // A book to read: said at start-up, listed and searched, no
+            // receipt issued into it, the reason told.
+            QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Texts().front().contains(book_) && boxes.Texts().front().contains(u"só para leitura"),
+                     qPrintable(boxes.Texts().front()));
+            QCOMPARE(ExportPdf(pdf), QString());
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            QVERIFY2(boxes.Texts().last().contains(u"não permite gravação") &&
+                         boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                     qPrintable(boxes.Texts().last()));
+            BookWindow* list = OpenList();
+            QVERIFY(list);
+            QCOMPARE(list->Table()->model()->rowCount(), 1);
+            QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("ana"));
+            QTRY_COMPARE(list->Table()->model()->rowCount(), 1);
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            list->close();
+            QCOMPARE(Bytes(book_), before);
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
+            return;
+        }
         ExportPdf(pdf);
         QCOMPARE(ReadPdf(pdf).pages, 1);
         QVERIFY2(boxes.Boxes().size() == 1, qPrintable(boxes.Texts().join(u'|')));
@@ -1473,10 +1499,13 @@ private slots:
         FillSound(*form_);
         const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
         QFile::remove(pdf);
-        ExportPdf(pdf);
-        QVERIFY(QFileInfo::exists(pdf));
+        // No receipt is issued that the book does not hold: refused, the reason told.
+        QCOMPARE(ExportPdf(pdf), QString());
+        QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
-        QVERIFY(boxes.Texts().last().startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado")));
+        QVERIFY2(boxes.Texts().last().contains(QStringLiteral("versão mais nova")) &&
+                     boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                 qPrintable(boxes.Texts().last()));
         QCOMPARE(Bytes(book_), before);
     }
 
@@ -1695,7 +1724,7 @@ private slots:
         }
         BookWindow* list = OpenList();
         QVERIFY(list);
-        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+        QTRY_COMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
     }
 
     // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared
