@@ -44,6 +44,9 @@ public:
     QLineEdit* UserEdit = nullptr;
     QLineEdit* PasswordEdit = nullptr;
     QCheckBox* SecureCheck = nullptr;
+    // A password typed is kept for the next time: in the keyring, else,
+    // once asked, in libpq's own ~/.pgpass.
+    QCheckBox* RememberCheck = nullptr;
     // Shown while a server is tried.
     QLabel* StatusLabel = nullptr;
     QDialogButtonBox* Buttons = nullptr;
@@ -73,6 +76,7 @@ private:
     void Refused(const QString& message);
     // The choice opened: remembered, its password kept, the dialog accepted.
     void Keep(const BookAddress& address, const QString& password, bool typed);
+    void RememberPassword(const BookAddress& address, const QString& password);
 
     BookAddress current_;
     BookAddress chosen_;

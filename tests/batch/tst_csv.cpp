@@ -171,9 +171,12 @@ private slots:
             << QByteArray("\xEF\xBB\xBFS\xC3\xA3o") << QStringLiteral("São");
         QTest::newRow("Windows-1252 ending in a letter that begins UTF-8 letters")
             << QByteArray("Jo\xE3") << QStringLiteral("Joã");
-        QTest::newRow("two byte order marks: the second is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                                                                                "a")
-                                                                  << QStringLiteral("\uFEFFa");
+        QTest::newRow("a byte order mark saved twice over") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                          "a")
+                                                            << QStringLiteral("a");
+        QTest::newRow("a mark after the text's start is text") << QByteArray("\xEF\xBB\xBF"
+                                                                             "a\xEF\xBB\xBF")
+                                                               << QStringLiteral("a\uFEFF");
         QTest::newRow("Windows-1252, with the code page's own signs")
             << QByteArray("S\xE3o \x80 \x93x\x94 \x96") << QStringLiteral("São € “x” –");
     }
