@@ -1337,19 +1337,32 @@ private slots:
     void aFullDiskLeavesNothingBehind_data()
     {
         QTest::addColumn<QString>("threads");
-        QTest::newRow("one after the other") << QStringLiteral("1");
-        QTest::newRow("in slices") << QStringLiteral("4");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one after the other") << QStringLiteral("1") << QStringLiteral("64k") << 100;
+        QTest::newRow("in slices") << QStringLiteral("4") << QStringLiteral("64k") << 100;
+        // Full in three processes: one that stops for want of room says only
+        // that it could not go on, a slice can be cut short, or the join
+        // finds the disk full; each told as the disk's.
+        QTest::newRow("in three slices, a process stops") << QStringLiteral("3") << QStringLiteral("1200k") << 3000;
+        QTest::newRow("in three slices, a slice cut short") << QStringLiteral("3") << QStringLiteral("2200k") << 1500;
+        QTest::newRow("in three slices, the join stops") << QStringLiteral("3") << QStringLiteral("2200k") << 1200;
     }
 
     void aFullDiskLeavesNothingBehind()
     {
         QFETCH(QString, threads);
+        QFETCH(QString, size);
+        QFETCH(int, rows);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        RECIBO_SMALL_DISK(disk, full, "64k");
+        SmallDisk disk(full, size);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own (mounting a tmpfs needs root): ") +
+                             disk.Why()));
         Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
         QByteArray csv = "numero;valor;referente;recebido_de\n";
-        for (int row = 1; row <= 100; ++row)
+        for (int row = 1; row <= rows; ++row)
             csv += QByteArray::number(row) + ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
 
