@@ -1564,6 +1564,29 @@ private slots:
         QVERIFY(QFileInfo(Path(QStringLiteral("dados/recibo/recibos.sqlite"))).isFile());
     }
 
+    // An empty file named as the book is no book: the batch does not write
+    // it without --new-book, and with it begins the book there.
+    void anEmptyFileIsNoBook()
+    {
+        Write(QStringLiteral("bom.csv"), "numero;valor;recebido_de\n;10;Ana\n");
+        Write(QStringLiteral("vazio.sqlite"), QByteArray());
+        const QStringList batch{"--batch", "bom.csv", "--output", "a.pdf", "--register", "vazio.sqlite"};
+        const Outcome refused = Recibo(batch);
+        QCOMPARE(refused.err, QStringLiteral("recibo: O livro ") + Path(QStringLiteral("vazio.sqlite")) +
+                                  QStringLiteral(" é um arquivo vazio, não um livro de recibos; para começar um livro "
+                                                 "novo nesse arquivo use --new-book\n"));
+        QCOMPARE(refused.exitCode, 3);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"bom.csv", "vazio.sqlite"}));
+        QCOMPARE(QFileInfo(Path(QStringLiteral("vazio.sqlite"))).size(), 0);
+
+        const Outcome begun = Recibo(batch + QStringList{"--new-book"});
+        QCOMPARE(begun.err, QString());
+        QCOMPARE(begun.out, QStringLiteral("1 recibo em a.pdf (Nº 1), total R$ 10,00\n"));
+        QCOMPARE(ReceiptStore(Path(QStringLiteral("vazio.sqlite"))).Summarize({}).count, 1);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.pdf", "bom.csv", "vazio.sqlite"}));
+    }
+
     // An export is a batch's input: its own columns are read past, and it
     // prints the receipts it holds as they were printed.
     void anExportIsReadBackByTheBatch()
