@@ -2,6 +2,7 @@
 #include "book/StorePrivate.h"
 
 #include "numbering/Numbering.h"
+#include "record/ControlCharacters.h"
 
 #include <QSqlError>
 
@@ -145,8 +146,30 @@ void ReceiptStore::Private::BeginStaging()
         throw Error(what, refused);
 }
 
+namespace {
+
+// The book totals and searches receipts by their value in centavos: a
+// receipt issued without one (a value that is no amount) would be a row
+// no total counts. A control character would be kept as no page prints
+// it, and a NUL is refused by a server in words that say nothing of it.
+void RequireIssuable(const Receipt& receipt)
+{
+    for (const ReceiptField& field : ReceiptFields)
+        if (const std::optional<qsizetype> at = FirstControlCharacter(receipt.*field.member))
+            throw EBookError(QStringLiteral("o recibo não pôde ser gravado: o texto de \"%1\" tem um caractere de "
+                                            "controle (%2)")
+                                 .arg(QString::fromUtf8(field.labelName), CharacterCode((receipt.*field.member)[*at])));
+    if (!receipt.ValueCentavos)
+        throw EBookError(QStringLiteral("o recibo não pôde ser gravado: o valor \"%1\" não é uma quantia em reais e "
+                                        "centavos")
+                             .arg(receipt.Value.left(40)));
+}
+
+} // namespace
+
 void ReceiptStore::Private::StageRow(const Receipt& receipt)
 {
+    RequireIssuable(receipt);
     if (stager) {
         if (!stager->Add(receipt))
             Quiet(); // throws what failed
@@ -176,13 +199,19 @@ void ReceiptStore::Private::EndStagingTransaction()
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
 {
-    const IssueResult result = IssueOne(receipt);
+    const IssueResult result = Issue(receipt, {});
     if (result.takenBy)
         throw d->NumberTaken(receipt.Number, *result.takenBy);
     return result.id;
 }
 
 IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld)
+{
+    RequireIssuable(receipt);
+    return Issue(receipt, whileHeld);
+}
+
+IssueResult ReceiptStore::Issue(const Receipt& receipt, const std::function<void()>& whileHeld)
 {
     IssueResult result;
     const QString what = QStringLiteral("o recibo não pôde ser gravado");

@@ -4,6 +4,7 @@
 #include "bookchoice/BookChoice.h"
 #include "dialogs/Dialogs.h"
 #include "keyring/Keyring.h"
+#include "keyring/PgPass.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -70,6 +71,8 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setPlaceholderText(QStringLiteral("a guardada, ou a de ~/.pgpass"));
     SecureCheck = Named(new QCheckBox(QStringLiteral("Conexão segura (&TLS)"), this), "SecureCheck");
+    RememberCheck = Named(new QCheckBox(QStringLiteral("&Lembrar a senha"), this), "RememberCheck");
+    RememberCheck->setChecked(true);
 
     StatusLabel = Named(new QLabel(QStringLiteral("Abrindo o livro de recibos no servidor..."), this), "StatusLabel");
     StatusLabel->hide();
@@ -98,6 +101,7 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     row(QStringLiteral("&Banco de dados:"), DatabaseEdit);
     row(QStringLiteral("&Usuário:"), UserEdit);
     row(QStringLiteral("Sen&ha:"), PasswordEdit);
+    server->addRow(QString(), RememberCheck);
     server->addRow(QString(), SecureCheck);
     server->setContentsMargins(24, 0, 0, 0);
     fileRow->setContentsMargins(24, 0, 0, 0);
@@ -123,7 +127,8 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     QWidget::setTabOrder(PortEdit, DatabaseEdit);
     QWidget::setTabOrder(DatabaseEdit, UserEdit);
     QWidget::setTabOrder(UserEdit, PasswordEdit);
-    QWidget::setTabOrder(PasswordEdit, SecureCheck);
+    QWidget::setTabOrder(PasswordEdit, RememberCheck);
+    QWidget::setTabOrder(RememberCheck, SecureCheck);
     QWidget::setTabOrder(SecureCheck, Buttons);
 
     connect(FileChoice, &QRadioButton::toggled, this, &BookDialog::UpdateEnabled);
@@ -158,8 +163,8 @@ void BookDialog::UpdateEnabled()
     const bool file = FileChoice->isChecked();
     FileEdit->setEnabled(file);
     BrowseButton->setEnabled(file);
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{HostEdit, PortEdit, DatabaseEdit, UserEdit, PasswordEdit, SecureCheck})
+    for (QWidget* field : std::initializer_list<QWidget*>{HostEdit, PortEdit, DatabaseEdit, UserEdit, PasswordEdit,
+                                                          RememberCheck, SecureCheck})
         field->setEnabled(!file);
 }
 
@@ -280,14 +285,8 @@ void BookDialog::Open(const BookAddress& address, const QString& password, bool 
         return;
     }
     RememberBook(address);
-    if (typed) {
-        const KeyringAnswer kept = Keyring::StorePassword(address, password);
-        if (!kept.Ok())
-            Dialogs::ShowMessage(
-                QStringLiteral("O livro de recibos foi aberto, mas a senha não foi guardada: %1. Para a próxima "
-                               "vez, guarde-a em ~/.pgpass (veja \"man pgpass\").")
-                    .arg(kept.problem));
-    }
+    if (typed && RememberCheck->isChecked())
+        RememberPassword(address, password);
     chosen_ = address;
     password_ = password;
     store_ = std::move(store);
@@ -297,4 +296,20 @@ void BookDialog::Open(const BookAddress& address, const QString& password, bool 
 std::unique_ptr<ReceiptStore> BookDialog::TakeStore()
 {
     return std::move(store_);
+}
+
+void BookDialog::RememberPassword(const BookAddress& address, const QString& password)
+{
+    const KeyringAnswer kept = Keyring::StorePassword(address, password);
+    if (kept.Ok())
+        return;
+    // Without a keyring, libpq's own file keeps it, as the user would by
+    // hand: asked first, since it is a file on the disk.
+    const QString file = PgPass::ShownPath();
+    if (!Dialogs::Ask(QStringLiteral("O livro de recibos foi aberto, mas a senha não foi guardada no chaveiro: %1.\n\n"
+                                     "Guardar a senha em %2, que só você pode ler, para a próxima vez?")
+                          .arg(kept.problem, file)))
+        return;
+    if (const QString problem = PgPass::Keep(address, password); !problem.isEmpty())
+        Dialogs::ShowError(QStringLiteral("A senha não foi guardada: %1.").arg(problem));
 }

@@ -43,6 +43,9 @@ public:
     QLineEdit* UserEdit = nullptr;
     QLineEdit* PasswordEdit = nullptr;
     QCheckBox* SecureCheck = nullptr;
+    // A password typed is kept for the next time: in the keyring, else,
+    // once asked, in libpq's own ~/.pgpass.
+    QCheckBox* RememberCheck = nullptr;
     // Shown while a server is tried.
     QLabel* StatusLabel = nullptr;
     QDialogButtonBox* Buttons = nullptr;
@@ -70,6 +73,7 @@ private:
     void Refused(const QString& message);
     // Opens the store on the choice and, once it works, keeps it.
     void Open(const BookAddress& address, const QString& password, bool typed);
+    void RememberPassword(const BookAddress& address, const QString& password);
 
     BookAddress current_;
     BookAddress chosen_;

@@ -6,6 +6,7 @@
 #include "bookchoice/BookDialog.h"
 #include "entry/Unit1.h"
 #include "keyring/Keyring.h"
+#include "keyring/PgPass.h"
 #include "preview/QRPreview.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
@@ -325,6 +326,92 @@ private slots:
         QVERIFY2(exporting.exitStatus() == QProcess::NormalExit && exporting.exitCode() == 0,
                  exporting.readAllStandardError().constData());
         QVERIFY(QFileInfo::exists(Path(QStringLiteral("livro.csv"))));
+    }
+
+    // Without a keyring, a password typed with "Lembrar a senha" is offered
+    // to libpq's own file: Sim keeps it there, the owner's alone, and the
+    // next start opens the server with it and nothing else. Not to be
+    // remembered, it is neither asked about nor kept.
+    void withoutAKeyringThePasswordGoesToPgpassWhenAsked_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("remembered") << true;
+        QTest::newRow("not remembered") << false;
+    }
+    void withoutAKeyringThePasswordGoesToPgpassWhenAsked()
+    {
+        QFETCH(bool, remember);
+        if (keyring_)
+            QSKIP("with a keyring the password goes there");
+        const TestDatabase database;
+        if (!database.Problem().isEmpty())
+            QSKIP(qPrintable(database.Problem()));
+        const BookAddress server = database.Address();
+        const QByteArray password = qgetenv("PGPASSWORD");
+        QVERIFY(!password.isEmpty());
+        const QString passFile = Path(QStringLiteral("pgpass"));
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        const auto restore = qScopeGuard([&] {
+            qputenv("PGPASSWORD", password);
+            qunsetenv("PGPASSFILE");
+        });
+
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(5);
+        QPointer<QMessageBox> last;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last)
+                return;
+            last = box;
+            asked << box->text();
+            (box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok))->click();
+        });
+        answer.start();
+        {
+            TForm1 form;
+            form.SetBookPath(Path(QStringLiteral("recibos.sqlite")));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            OnModal<BookDialog> dialog([&](BookDialog& shown) {
+                shown.ServerChoice->click();
+                Retype(shown.HostEdit, server.host);
+                shown.PortEdit->setValue(server.port);
+                Retype(shown.DatabaseEdit, server.database);
+                Retype(shown.UserEdit, server.user);
+                Retype(shown.PasswordEdit, QString::fromLocal8Bit(password));
+                QVERIFY(shown.RememberCheck->isChecked());
+                if (!remember)
+                    QTest::keyClick(shown.RememberCheck, Qt::Key_Space);
+                QTest::keyClick(shown.PasswordEdit, Qt::Key_Return);
+                QTRY_VERIFY_WITH_TIMEOUT(!shown.isVisible(), 30000);
+            });
+            form.BookAction->trigger();
+            QVERIFY(dialog.Ran());
+            QCOMPARE(form.CurrentBook(), server);
+        }
+        if (!remember) {
+            QCOMPARE(asked, QStringList());
+            QVERIFY(!QFileInfo::exists(passFile));
+            return;
+        }
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QStringLiteral("Guardar a senha em ") + passFile), qPrintable(asked[0]));
+        QVERIFY(!asked[0].contains(QString::fromLocal8Bit(password)));
+        QCOMPARE(QFileInfo(passFile).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QFile file(passFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), PgPass::Line(server, QString::fromLocal8Bit(password)) + u'\n');
+
+        // libpq finds it there: the next start opens the server's book.
+        TForm1 next;
+        next.show();
+        QTRY_COMPARE_WITH_TIMEOUT(next.LabeledEdit1->placeholderText(), QStringLiteral("1"), 30000);
+        QCOMPARE(next.CurrentBook(), server);
+        QCOMPARE(asked.size(), 1);
     }
 
     // The book chosen last is the next start's, opened once the window is up.
