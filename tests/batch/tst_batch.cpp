@@ -1343,12 +1343,13 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("one after the other") << QStringLiteral("1") << QStringLiteral("64k") << 100;
         QTest::newRow("in slices") << QStringLiteral("4") << QStringLiteral("64k") << 100;
-        // Full in three processes: one that stops for want of room says only
-        // that it could not go on, a slice can be cut short, or the join
-        // finds the disk full; each told as the disk's.
-        QTest::newRow("in three slices, a process stops") << QStringLiteral("3") << QStringLiteral("1200k") << 3000;
-        QTest::newRow("in three slices, a slice cut short") << QStringLiteral("3") << QStringLiteral("2200k") << 1500;
-        QTest::newRow("in three slices, the join stops") << QStringLiteral("3") << QStringLiteral("2200k") << 1200;
+        // Full in three processes, more or less early: a process that stops
+        // for want of room says only that it could not go on, a slice can be
+        // cut short, or the join finds the disk full, as the processes' pace
+        // falls; each is told as the disk's.
+        QTest::newRow("in three slices, a small disk") << QStringLiteral("3") << QStringLiteral("1200k") << 3000;
+        QTest::newRow("in three slices, a disk for half") << QStringLiteral("3") << QStringLiteral("2200k") << 3000;
+        QTest::newRow("in three slices, a disk for most") << QStringLiteral("3") << QStringLiteral("2200k") << 1500;
     }
 
     void aFullDiskLeavesNothingBehind()
