@@ -187,7 +187,7 @@ private slots:
         QTest::newRow("NULs in a field") << "valor;x\n10;" + QByteArray(5000, '\0') + "\n" << QString();
         QTest::newRow("a NUL here and there") << QByteArray("valor;x\n1\x00"
                                                             "0;a\x00\n",
-                                                            13)
+                                                            15)
                                               << QString();
         QTest::newRow("empty") << QByteArray() << QString();
     }
