@@ -1,6 +1,7 @@
 // The print button of the entry window and the preview it opens, driven
 // through the real widgets.
 
+#include "conversions/Conversions.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "report/QuickRep.h"
@@ -184,7 +185,9 @@ private slots:
         QVERIFY(dir_.isValid());
         const QString path = dir_.filePath(QStringLiteral("labels.pdf"));
         form_->LabeledEdit1->SetText(QStringLiteral("77"));
-        form_->LabeledEdit2->SetText(QStringLiteral("444.457,54"));
+        // Written as the user's settings read a number.
+        form_->LabeledEdit2->SetText(
+            QStringLiteral("444457.54").replace(u'.', Conversions::FormatSettings::System().decimalSeparator));
         form_->LabeledEdit3->SetText(QStringLiteral("João da Silva"));
         form_->Memo1->SetText(QStringLiteral("Quatrocentos e Quarenta e Quatro Mil, e Quatrocentos e Cinqüenta e "
                                              "Sete Reais, e Cinqüenta e Quatro Centavos."));
@@ -356,7 +359,8 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
-                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
+                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(),
+                         QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
                 ChooseFile(shown, path);
                 static_cast<QDialog&>(shown).accept();
             });
