@@ -198,7 +198,8 @@ BookEngine MakeFile()
 const QString ServerText = QStringLiteral("TEXT COLLATE \"C\"");
 
 // The lock two desks starting on a new database take before either looks
-// for the schema: a number of this program's own ("recibo" in ASCII).
+// for the schema: an arbitrary number of this program's own (0x72614720e46f),
+// kept as it is since desks of every version must take the same one.
 const QString SchemaLock = QStringLiteral("SELECT pg_advisory_xact_lock(125762130732143)");
 
 BookEngine MakeServer()

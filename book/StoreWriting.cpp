@@ -60,6 +60,7 @@ void ReceiptStore::Private::Insert(QSqlQuery& insert, const Receipt& r, const QD
     const std::vector<QVariant> values = InsertValues(r, TimeText(now));
     for (std::size_t i = 0; i < values.size(); ++i)
         insert.bindValue(int(i), values[i]);
+    const Watched watch(*this);
     if (insert.exec())
         return;
     const QSqlError error = insert.lastError();
@@ -88,6 +89,7 @@ void ReceiptStore::Private::AfterManyRows(std::size_t rows)
     if (rows < Many || engine->refreshStatistics.isEmpty())
         return;
     // Nothing is lost without it: a failure here only leaves searches slower for a while.
+    const Watched watch(*this);
     QSqlQuery(db).exec(engine->refreshStatistics);
 }
 
@@ -112,8 +114,10 @@ void ReceiptStore::Private::Unstage()
     stageOpen = false;
     stageInsert.reset();
     staged.reset();
-    if (db.isOpen() && !lost)
+    if (db.isOpen() && !lost) {
+        const Watched watch(*this);
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + engine->staging);
+    }
 }
 
 void ReceiptStore::Private::BeginStaging()
