@@ -1492,6 +1492,10 @@ private slots:
         QTest::newRow("a sound row") << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
                                                    "1;200,00;Fulano de Tal;Duzentos Reais.;123.456.789-09\n")
                                      << false << QString() << 0 << QStringList{"A importância de: Duzentos Reais."};
+        QTest::newRow("a person's words that agree, printed as given")
+            << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
+                          "1;1.000,50;Fulano de Tal;mil reais e cinquenta centavos;123.456.789-09\n")
+            << false << QString() << 0 << QStringList{"A importância de: mil reais e cinquenta centavos"};
     }
 
     void rowsGoThroughTheWindowsChecks()
