@@ -11,8 +11,6 @@
 #include "tests/support/Finished.h"
 #include "tests/support/PdfFaults.h"
 #include "tests/support/SmallDisk.h"
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -572,11 +570,9 @@ private slots:
         QCOMPARE(text(QStringLiteral("lacunas-tres.pdf")), numbered);
 
         for (const QString& name : {QStringLiteral("tres.pdf"), QStringLiteral("livro.pdf")}) {
-            QPDF pdf;
-            pdf.setSuppressWarnings(true);
-            pdf.processFile(QFile::encodeName(Path(name)).constData());
-            QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
-            QVERIFY2(!pdf.anyWarnings(), qPrintable(name));
+            const QpdfReading pdf = QpdfRead(Path(name));
+            QCOMPARE(pdf.pages, std::size_t(Rows));
+            QVERIFY2(!pdf.warnings, qPrintable(name));
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"grande.csv", "lacunas-tres.pdf", "lacunas-um.pdf", "lacunas.csv", "livro.pdf",
@@ -1198,9 +1194,7 @@ private slots:
             QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
             return;
         }
-        QPDF pdf;
-        pdf.processFile(QFile::encodeName(Path(QStringLiteral("a.pdf"))).constData());
-        QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
+        QCOMPARE(QpdfRead(Path(QStringLiteral("a.pdf"))).pages, std::size_t(Rows));
         const QStringList numbers = NumbersOf(QStringLiteral("A"));
         QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), 1, 2), numbers.mid(0, 2));
         QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), Rows - 1, Rows), numbers.mid(Rows - 2));
