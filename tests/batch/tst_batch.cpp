@@ -175,6 +175,10 @@ private:
 private slots:
     void init()
     {
+        // The sanitizers' run leaves out the cases that only repeat, with
+        // thousands of rows, what the others do with a few (tests/batch/CMakeLists.txt).
+        if (qEnvironmentVariable("RECIBO_TEST_SKIP").split(u',').contains(QLatin1String(QTest::currentTestFunction())))
+            QSKIP("left out of this run: many rows, no other code");
         QVERIFY(dir_.isValid());
         // Each case starts from an empty folder.
         QDir folder(dir_.path());
