@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -83,7 +85,11 @@ QString LostReason(const QSqlError& error)
     const QString state = error.nativeErrorCode();
     if (state.startsWith(QStringLiteral("57P")) || text.contains(QStringLiteral("terminating connection")))
         return QStringLiteral("o servidor foi desligado");
-    if (text.contains(QStringLiteral("Connection refused")) || text.contains(QStringLiteral("No such file")))
+    // libpq says the socket's error in the system's words, in the user's
+    // language: compared with the system's own words for those errors.
+    const auto systemSays = [&](int code) { return text.contains(QString::fromLocal8Bit(std::strerror(code))); };
+    if (text.contains(QStringLiteral("Connection refused")) || text.contains(QStringLiteral("No such file")) ||
+        systemSays(ECONNREFUSED) || systemSays(ENOENT))
         return QStringLiteral("a conexão foi recusada");
     if (text.contains(QStringLiteral("timeout expired")))
         return QStringLiteral("não houve resposta em %1 segundos").arg(ConnectTimeout);
