@@ -385,15 +385,19 @@ int RunExport(int argc, char** argv, const Options& options)
                              QStringLiteral(": o arquivo não existe; nada foi exportado"));
         return ExitFailed;
     }
+    qint64 count = 0;
     try {
         ReceiptStore store(book, PasswordFor(book));
-        store.ExportCsv(options.exportPath);
+        count = store.ExportCsv(options.exportPath);
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         return ExitFailed;
     }
-    TellLine(stdout, QStringLiteral("livro de recibos ") + book.Display() + QStringLiteral(" exportado em ") +
-                         options.exportPath);
+    TellLine(stdout,
+             QStringLiteral("%1 %2 do livro de recibos %3 %4 em %5")
+                 .arg(count)
+                 .arg(count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"), book.Display(),
+                      count == 1 ? QStringLiteral("exportado") : QStringLiteral("exportados"), options.exportPath));
     return ExitPrinted;
 }
 

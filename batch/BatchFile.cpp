@@ -3,8 +3,10 @@
 
 #include "checks/IssueChecks.h"
 #include "extens/Extens.h"
+#include "folding/Folding.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
+#include "record/ControlCharacters.h"
 #include "record/Quoted.h"
 
 #include <QHash>
@@ -21,6 +23,7 @@ constexpr int Numero = FieldIndex(&Receipt::Number);
 constexpr int Valor = FieldIndex(&Receipt::Value);
 constexpr int Importancia = FieldIndex(&Receipt::AmountInWords);
 constexpr int Data = FieldIndex(&Receipt::Date);
+constexpr int RecebidoDe = FieldIndex(&Receipt::ReceivedFrom);
 constexpr int ColumnCount = int(ReceiptFields.size());
 
 // A header field with no name: its values must be empty.
@@ -59,6 +62,51 @@ bool Negative(const QString& value)
     return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// A name as the window or the page writes it, reduced to its letters and
+// figures: "Recebi (emos) de:" and "recebi emos de" are one name.
+QString LooseName(const QString& name)
+{
+    QString loose;
+    for (const QChar c : Folding::Fold(name))
+        if (c.isLetterOrNumber())
+            loose += c;
+        else if (!loose.isEmpty() && !loose.endsWith(u'_'))
+            loose += u'_';
+    if (loose.endsWith(u'_'))
+        loose.chop(1);
+    return loose;
+}
+
+// The columns a header may name by the window's caption or the page's
+// words for them ("CPF/RG", "Dia/Mês/Ano (por extenso)", "A importância
+// de:"), each with every column it names: a name of two columns ("Cidade
+// e data", the two "Endereço") names none.
+const QHash<QString, QList<int>>& CaptionNames()
+{
+    static const QHash<QString, QList<int>> names = [] {
+        QHash<QString, QList<int>> names;
+        for (int column = 0; column < ColumnCount; ++column) {
+            const ReceiptField& field = ReceiptFields[std::size_t(column)];
+            for (const char* name : {field.caption, field.labelName, field.lead}) {
+                const QString loose = LooseName(QString::fromUtf8(name));
+                if (!loose.isEmpty() && !names[loose].contains(column))
+                    names[loose].push_back(column);
+            }
+        }
+        return names;
+    }();
+    return names;
+}
+
+// A payer that is the spreadsheet's own sum of the rows: "Total", "TOTAL:".
+bool TotalsWord(const QString& payer)
+{
+    static const QStringList words{QStringLiteral("total"),       QStringLiteral("subtotal"),
+                                   QStringLiteral("sub_total"),   QStringLiteral("soma"),
+                                   QStringLiteral("total_geral"), QStringLiteral("soma_total")};
+    return words.contains(LooseName(payer));
+}
+
 } // namespace
 
 QStringList ColumnNames()
@@ -88,8 +136,19 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
         header_ = header.fields;
         for (int field = 0; field < header_.size(); ++field) {
             const QString name = Csv::FoldedName(header_[field]);
-            const int column = int(names.indexOf(name));
-            if (name.isEmpty()) {
+            int column = int(names.indexOf(name));
+            const QList<int> captioned = column < 0 ? CaptionNames().value(LooseName(header_[field])) : QList<int>();
+            if (captioned.size() == 1)
+                column = captioned.front();
+            if (captioned.size() > 1) {
+                QStringList which;
+                for (const int named : captioned)
+                    which << names[named];
+                columnOf_.push_back(Unknown);
+                Add({header.line, ShownName(header_[field].trimmed()),
+                     QStringLiteral("coluna ambígua: pode ser ") + which.join(QStringLiteral(" ou ")) +
+                         QStringLiteral("; dê-lhe o nome de uma delas")});
+            } else if (name.isEmpty()) {
                 columnOf_.push_back(Unnamed);
             } else if (column < 0 && std::any_of(BookColumns.begin(), BookColumns.end(), [&](const auto& book) {
                            return name == QLatin1StringView(book.second);
@@ -118,18 +177,21 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
         std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
         qint64 unnumbered = 0;
+        Totals totals;
         for (;;) {
             if (count_ % MarkEvery == 0)
                 marks_.push_back({reader.Position(), reader.Line(), unnumbered});
-            if (moreErrors_ || !reader.Next(row))
+            if (!reader.Next(row))
                 break;
             ++count_;
             if (fieldOf_[Numero] < 0 || row.fields.value(fieldOf_[Numero]).isEmpty())
                 ++unnumbered;
             std::vector<InputError> found;
             const Receipt receipt = Convert(row, nullptr, [&](InputError error) { found.push_back(std::move(error)); });
-            if (checkRows)
+            if (checkRows) {
                 CheckRow(row.line, receipt, found);
+                CheckTotal(row.line, receipt, totals, found);
+            }
             for (InputError& error : found)
                 Add(std::move(error));
             const QString number =
@@ -242,8 +304,54 @@ void BatchFile::Add(InputError error)
         ++kept;
         errors_.push_back(std::move(error));
     } else {
-        (error.warning ? moreWarnings_ : moreErrors_) = true;
+        ++(error.warning ? moreWarnings_ : moreErrors_);
     }
+}
+
+void BatchFile::CheckTotal(int line, const Receipt& receipt, Totals& totals, std::vector<InputError>& found) const
+{
+    const QStringList names = ColumnNames();
+    const auto isTotal = [&](int column, const QString& what) {
+        found.push_back({line, names[column],
+                         what + QStringLiteral(": parece a linha de total da planilha, não um "
+                                               "recibo; apague-a")});
+        totals.sinceTotal = 0;
+        totals.rowsSinceTotal = 0;
+    };
+    if (TotalsWord(receipt.ReceivedFrom)) {
+        isTotal(RecebidoDe, QuotedField(receipt.ReceivedFrom.trimmed()));
+        return;
+    }
+    if (TotalsWord(receipt.Number)) {
+        isTotal(Numero, QuotedField(receipt.Number.trimmed()));
+        return;
+    }
+    if (!receipt.ValueCentavos)
+        return;
+    const qint64 value = *receipt.ValueCentavos;
+    const bool bare = receipt.PayerAddress.trimmed().isEmpty() && receipt.Reference.trimmed().isEmpty();
+    // Receipts rarely go without an address and a reference where the others
+    // carry them; a receipt with no payer never does.
+    if (bare && value > 0 && (receipt.ReceivedFrom.trimmed().isEmpty() || totals.described)) {
+        const auto sumOf = [&](qint64 sum, int rows) {
+            return rows >= 2 && value == sum
+                       ? std::optional<QString>(QStringLiteral("R$ ") +
+                                                Conversions::FormatCentavos(value, context_.format) +
+                                                QStringLiteral(" é a soma das ") + QString::number(rows) +
+                                                QStringLiteral(" linhas acima, e a linha não tem endereço nem "
+                                                               "referência"))
+                       : std::nullopt;
+        };
+        if (std::optional<QString> what = sumOf(totals.sinceTotal, totals.rowsSinceTotal))
+            return isTotal(Valor, *what);
+        if (std::optional<QString> what = sumOf(totals.all, totals.rows))
+            return isTotal(Valor, *what);
+    }
+    totals.sinceTotal += value;
+    totals.all += value;
+    ++totals.rowsSinceTotal;
+    ++totals.rows;
+    totals.described = totals.described || !bare;
 }
 
 void BatchFile::CheckNumbers(const std::vector<int>& numbered)
@@ -294,8 +402,11 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                            const std::function<void(InputError)>& report) const
 {
     const QStringList names = ColumnNames();
+    // A text with a control character is told that, and nothing more.
+    std::vector<bool> controlled(std::size_t(record.fields.size()), false);
     const auto fail = [&](int column, const QString& message) {
-        if (report)
+        if (report && !(fieldOf_[column] >= 0 && fieldOf_[column] < record.fields.size() &&
+                        controlled[std::size_t(fieldOf_[column])]))
             report({record.line, names[column], message});
     };
     const auto text = [&](int column) {
@@ -304,6 +415,19 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
 
     if (report) {
         for (int field = 0; field < record.fields.size(); ++field) {
+            if (const std::optional<qsizetype> at = FirstControlCharacter(record.fields[field])) {
+                const int column = std::size_t(field) < columnOf_.size() ? columnOf_[field] : Unnamed;
+                report({record.line,
+                        column >= 0 ? names[column]
+                        : std::size_t(field) < std::size_t(header_.size()) && !header_[field].trimmed().isEmpty()
+                            ? ShownName(header_[field].trimmed())
+                            : QStringLiteral("campo ") + QString::number(field + 1),
+                        QStringLiteral("caractere de controle (") + CharacterCode(record.fields[field][*at]) +
+                            QStringLiteral(") na posição ") + QString::number(*at + 1) +
+                            QStringLiteral(" do texto: apague-o da planilha")});
+                controlled[std::size_t(field)] = true;
+                continue;
+            }
             if (record.fields[field].isEmpty() ||
                 (std::size_t(field) < columnOf_.size() && columnOf_[field] != Unnamed))
                 continue;

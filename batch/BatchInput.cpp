@@ -68,8 +68,18 @@ void TellInputErrors(const BatchFile& file, const QString& input, bool acceptWar
                  name + u':' + QString::number(error.line) + u':' +
                      Visible((error.column.isEmpty() ? QString() : error.column + u':') +
                              (error.warning ? QStringLiteral(" aviso: ") : QStringLiteral(" ")) + error.message));
-    if (file.MoreErrors())
-        TellLine(stderr, QStringLiteral("…"));
+    if (file.MoreErrors()) {
+        const auto count = [](qint64 count, const char* one, const char* many) {
+            return QString::number(count) + u' ' + QLatin1StringView(count == 1 ? one : many);
+        };
+        QStringList more;
+        if (file.ErrorsLeftOut() > 0)
+            more << count(file.ErrorsLeftOut(), "erro", "erros");
+        if (file.WarningsLeftOut() > 0)
+            more << count(file.WarningsLeftOut(), "aviso", "avisos");
+        TellLine(stderr,
+                 QStringLiteral("… e mais ") + more.join(QStringLiteral(" e ")) + QStringLiteral(" não mostrados"));
+    }
     if (file.Refused())
         throw BatchFailure::Told(ExitInputErrors, QString());
     if (!acceptWarnings)

@@ -29,6 +29,8 @@ void ReceiptModel::SetFilter(const ReceiptFilter& filter)
 QString ReceiptModel::SummaryText() const
 {
     const QLocale locale = QLocale::system();
+    if (counting_)
+        return QStringLiteral("Contando os recibos...");
     QString text = locale.toString(summary_.count) +
                    (summary_.count == 1 ? QStringLiteral(" recibo") : QStringLiteral(" recibos"));
     if (summary_.voided > 0)
@@ -43,11 +45,15 @@ void ReceiptModel::Reload()
     beginResetModel();
     rows_.clear();
     failed_ = false;
+    exhausted_ = false;
+    counting_ = false;
+    const int generation = ++generation_;
     try {
         rows_ = store_.List(filter_, order_, 0, Batch);
         // A first batch that is not full is the whole list: counting it
         // needs no second pass over the book.
         if (rows_.size() < std::size_t(Batch)) {
+            exhausted_ = true;
             summary_ = {qint64(rows_.size()), 0, 0};
             for (const StoredReceipt& row : rows_) {
                 if (row.voidedAt.isValid())
@@ -55,8 +61,15 @@ void ReceiptModel::Reload()
                 else if (row.receipt.ValueCentavos)
                     summary_.totalCentavos += *row.receipt.ValueCentavos;
             }
-        } else {
+        } else if (store_.SummarizesAtOnce(filter_)) {
             summary_ = store_.Summarize(filter_);
+        } else {
+            // Counting a big book reads all of it: the rows are shown first,
+            // the count and total once known.
+            summary_ = {};
+            counting_ = true;
+            QMetaObject::invokeMethod(
+                this, [this, generation] { Count(generation); }, Qt::QueuedConnection);
         }
     } catch (const EBookError& error) {
         summary_ = {};
@@ -67,6 +80,24 @@ void ReceiptModel::Reload()
         return;
     }
     endResetModel();
+    emit SummaryChanged();
+}
+
+void ReceiptModel::Count(int generation)
+{
+    // The list read again meanwhile: its own count is on its way.
+    if (generation != generation_ || !counting_)
+        return;
+    try {
+        summary_ = store_.Summarize(filter_);
+    } catch (const EBookError& error) {
+        counting_ = false;
+        failed_ = true;
+        emit SummaryChanged();
+        emit Failed(error.Message());
+        return;
+    }
+    counting_ = false;
     emit SummaryChanged();
 }
 
@@ -152,7 +183,7 @@ void ReceiptModel::sort(int column, Qt::SortOrder order)
 
 bool ReceiptModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !failed_ && qint64(rows_.size()) < summary_.count;
+    return !parent.isValid() && !failed_ && !exhausted_ && (counting_ || qint64(rows_.size()) < summary_.count);
 }
 
 void ReceiptModel::fetchMore(const QModelIndex& parent)
@@ -169,9 +200,10 @@ void ReceiptModel::fetchMore(const QModelIndex& parent)
     }
     if (more.empty()) {
         // The book shrank under us (another program): stop asking.
-        failed_ = true;
+        exhausted_ = true;
         return;
     }
+    exhausted_ = more.size() < std::size_t(Batch);
     const int first = rowCount();
     beginInsertRows({}, first, first + int(more.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));

@@ -36,7 +36,8 @@ public:
     ReceiptOrder Order() const { return order_; }
     ReceiptSummary Summary() const { return summary_; }
     // "12 recibos (1 cancelado), total R$ 18.000,00", in the regional number
-    // format; the voided ones are named only when there are any.
+    // format; the voided ones are named only when there are any. A big list
+    // is counted after its first rows are shown ("Contando os recibos...").
     QString SummaryText() const;
 
     // Reads the list again from the store.
@@ -63,4 +64,12 @@ private:
     ReceiptSummary summary_;
     std::vector<StoredReceipt> rows_;
     bool failed_ = false;
+    // Every row of the list is read.
+    bool exhausted_ = false;
+    // The count and total are read after the first rows; generation_ tells
+    // which reading of the list they are for.
+    bool counting_ = false;
+    int generation_ = 0;
+
+    void Count(int generation);
 };

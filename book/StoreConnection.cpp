@@ -14,11 +14,17 @@
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Store;
 
 namespace {
 
@@ -33,6 +39,28 @@ QHash<QString, int> openBooks;
 // this process writes to them afterwards SQLite keeps whole, so they are not
 // read through again while they stay open.
 QSet<QString> intactBooks;
+
+// Up to this size a book is read through for damage in every process: it
+// takes a few tens of milliseconds.
+constexpr qint64 WholeCheckUpTo = qint64(32) * 1024 * 1024;
+constexpr int WholeCheckEveryDays = 7;
+
+// The file as the disk knows it, whatever its name: another after a copy.
+QString FileIdentity(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+// Whether this program, as the user it runs as now, may write there.
+bool MayWrite(const QString& path)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
 
 QString BookKey(const QString& path)
 {
@@ -154,15 +182,32 @@ EBookError ReceiptStore::Private::Error(const QString& what, const QSqlError& er
     return EBookError(message);
 }
 
-void ReceiptStore::Private::OpenFile(const QString& options)
+void ReceiptStore::Private::OpenFile(const QString& options, const QString& name)
 {
     db = QSqlDatabase::addDatabase(engine->driver, connection);
     if (!db.isValid())
         throw Error(engine->driverHelp);
-    db.setDatabaseName(path);
+    db.setDatabaseName(name.isEmpty() ? path : name);
     db.setConnectOptions(options);
     if (!db.open())
         throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+}
+
+void ReceiptStore::Private::OpenFileToRead()
+{
+    const QString file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    OpenFile(options, file + QStringLiteral("?mode=ro"));
+    {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next())
+            return;
+    }
+    // A book whose shared memory beside it is not there and cannot be made
+    // there (a folder or a disk nobody writes to): no program is writing
+    // it, and it is read as the file is.
+    CloseConnection();
+    OpenFile(options, file + QStringLiteral("?immutable=1"));
 }
 
 void ReceiptStore::Private::OpenServer()
@@ -334,6 +379,7 @@ void ReceiptStore::Private::Commit(const QString& what)
     QSqlQuery commit(db);
     const bool ok = commit.exec(QStringLiteral("COMMIT"));
     inTransaction = false;
+    searchPlan.reset();
     if (!ok) {
         const QSqlError error = commit.lastError();
         commit.finish();
@@ -399,7 +445,12 @@ ReceiptStore::ReceiptStore(const BookAddress& address, const QString& password) 
             intactBooks.insert(d->bookKey);
         lock.unlock();
 
-        d->OpenFile(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // A book this program may not write is still a book to read.
+        d->cannotWrite = info.exists() && (!MayWrite(d->path) || !MayWrite(info.absolutePath()));
+        if (d->cannotWrite)
+            d->OpenFileToRead();
+        else
+            d->OpenFile(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         d->OpenBook();
         SettlePending();
     } catch (...) {
@@ -450,6 +501,17 @@ void ReceiptStore::EnsureWritable()
         throw d->Error(what, error);
 }
 
+// A file is read through for damage where there is reason to doubt it: a
+// book small enough to read at once (every time); one never read through
+// by this program; one read through as another file (copied, restored, moved
+// from another disk: a copy made while it was written may be torn); one
+// last read through more than a week ago. Otherwise the check is bounded:
+// the pages where rows are added and the small tables, with SQLite checking
+// each cell of every page it reads from then on. Every page a write changes,
+// and every page of the number index a number is looked up in, is read by
+// that write before anything changes, and a page found damaged fails it:
+// the transaction rolls back, nothing is written. Damage elsewhere is neither
+// used nor made worse by the write, and is found by the next reading through.
 void ReceiptStore::CheckIntact()
 {
     // Once is enough: what this store writes afterwards the engine keeps whole.
@@ -465,19 +527,77 @@ void ReceiptStore::CheckIntact()
         }
     }
     const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
-    QSqlQuery check(d->db);
-    check.setForwardOnly(true);
-    if (!check.exec(d->engine->intactCheck) || !check.next())
-        throw d->Error(what);
-    QString found = check.value(0).toString();
-    if (found != QStringLiteral("ok")) {
-        // SQLite's first finding, on the message's one line.
-        found.remove(QStringLiteral("*** in database main ***"));
-        throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
+    const QString file = FileIdentity(d->path);
+    bool note = false;
+    if (d->WholeCheckDue(file, note)) {
+        QSqlQuery check(d->db);
+        check.setForwardOnly(true);
+        if (!check.exec(d->engine->intactCheck) || !check.next())
+            throw d->Error(what);
+        QString found = check.value(0).toString();
+        if (found != QStringLiteral("ok")) {
+            // SQLite's first finding, on the message's one line.
+            found.remove(QStringLiteral("*** in database main ***"));
+            throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
+        }
+        check.finish();
+        if (note)
+            d->NoteWholeCheck(file);
+    } else {
+        for (const QString& statement : d->engine->boundedCheck) {
+            QSqlQuery check(d->db);
+            check.setForwardOnly(true);
+            bool ok = check.exec(statement);
+            while (ok && check.next()) {
+            }
+            const QSqlError error = check.lastError();
+            if (ok && !error.isValid())
+                continue;
+            const int code = error.nativeErrorCode().toInt() & 0xff;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                throw d->Error(what + QStringLiteral(" (SQLite: ") + error.databaseText().simplified() + u')');
+            throw d->Error(QStringLiteral("o livro não pôde ser lido"), error);
+        }
     }
     d->checked = true;
     if (!d->bookKey.isEmpty()) {
         const QMutexLocker lock(&openBooksMutex);
         intactBooks.insert(d->bookKey);
+    }
+}
+
+bool ReceiptStore::Private::WholeCheckDue(const QString& file, bool& note)
+{
+    // A small book is read through every time, and its reading is not
+    // noted: a process that records nothing changes nothing in it.
+    note = false;
+    QSqlQuery size(db);
+    if (!size.exec(QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")) ||
+        !size.next() || size.value(0).toLongLong() <= WholeCheckUpTo)
+        return true;
+    size.finish();
+    note = true;
+    QSqlQuery last(db);
+    // A book without the record (older, or newer and read-only) is read through.
+    if (engine->readLastCheck.isEmpty() || !last.exec(engine->readLastCheck) || !last.next())
+        return true;
+    const QDateTime checkedAt = TimeFrom(last.value(0));
+    return last.value(1).toString() != file || !checkedAt.isValid() ||
+           checkedAt.addDays(WholeCheckEveryDays) < QDateTime::currentDateTimeUtc();
+}
+
+void ReceiptStore::Private::NoteWholeCheck(const QString& file)
+{
+    if (readOnly || file.isEmpty() || engine->writeLastCheck.isEmpty())
+        return;
+    try {
+        Write(QStringLiteral("o livro não pôde ser gravado"), [&] {
+            QSqlQuery note = Prepare(engine->writeLastCheck);
+            note.addBindValue(TimeText(QDateTime::currentDateTimeUtc()));
+            note.addBindValue(file);
+            Exec(note, QStringLiteral("o livro não pôde ser gravado"));
+        });
+    } catch (const EBookError&) {
+        // Only the next process's time: it reads the book through again.
     }
 }

@@ -59,8 +59,24 @@ struct ReceiptStore::Private
     QString bookKey;
     QSqlDatabase db;
     bool readOnly = false;
+    // The file or its folder does not let this program write: read only.
+    bool cannotWrite = false;
     QString readOnlyReason;
     bool checked = false;
+    // Whether the book has the engine's search index (a book too old for
+    // it and not brought up to date, read-only, has not).
+    bool searchIndexed = false;
+    // Whether the book keeps its own count and total.
+    bool totalsKept = false;
+    // The last search text, the book's data version then, and the
+    // receipts the index found for it (none when found in many).
+    struct SearchPlan
+    {
+        QString text;
+        qint64 version = 0;
+        std::optional<QString> rows;
+    };
+    std::optional<SearchPlan> searchPlan;
     // A server's connection found lost: made again before the next statement
     // outside a transaction.
     mutable bool lost = false;
@@ -87,8 +103,15 @@ struct ReceiptStore::Private
     // server out of reach is told as such.
     EBookError Error(const QString& what, const QSqlError& error = {}) const;
 
-    void OpenFile(const QString& options);
+    void OpenFile(const QString& options, const QString& name = {});
+    // A file this program may not write (a read-only folder, file or
+    // disk), opened to be read as it is.
+    void OpenFileToRead();
     void OpenServer();
+    // Whether the file (its identity on the disk given) is read through
+    // for damage now, and the note that it was.
+    bool WholeCheckDue(const QString& file, bool& note);
+    void NoteWholeCheck(const QString& file);
     void CloseConnection();
     void Close();
     // A lost server connection made again, outside a transaction; throws
@@ -137,9 +160,19 @@ struct ReceiptStore::Private
 
     // --- reading (StoreReading.cpp)
 
-    QString Filter(const ReceiptFilter& filter, QVariantList& values) const;
+    QString Filter(const ReceiptFilter& filter, QVariantList& values);
+    // The condition that takes the receipts a search for the folded text
+    // finds through the engine's search index; none where it goes along
+    // the list's order instead.
+    std::optional<QString> SearchByIndex(const QString& folded);
     static StoredReceipt FromRecord(const QSqlQuery& query);
     std::vector<StoredReceipt> Select(const QString& tail, const QVariantList& values);
+    // " ORDER BY ..." for a list in that order.
+    QString OrderBy(const ReceiptOrder& order) const;
+    // Every filtered receipt in that order, one at a time as read, in one
+    // read transaction.
+    void Each(const ReceiptFilter& filter, const ReceiptOrder& order,
+              const std::function<void(const StoredReceipt&)>& row);
     std::optional<StoredReceipt> ActiveWithKey(const QString& key);
 
     // --- writing (StoreWriting.cpp)

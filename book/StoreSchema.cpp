@@ -163,6 +163,20 @@ void ReceiptStore::Private::OpenBook()
         throw;
     }
     Commit(QStringLiteral("não é um livro de recibos legível"));
+    searchIndexed = engine->searchIndexSince > 0 && version >= engine->searchIndexSince;
+    totalsKept = engine->totalsSince > 0 && version >= engine->totalsSince;
+    if (foreign)
+        throw Error(Foreign());
+    if (cannotWrite) {
+        // Read as it is, neither brought up to date nor settled: listed,
+        // searched (along the rows where the book is too old for the
+        // index), exported; issuing refused with the reason.
+        readOnly = true;
+        readOnlyReason = QStringLiteral("Livro de recibos %1: o livro não pode ser gravado agora (o arquivo ou a sua "
+                                        "pasta não permite gravação). Ele está aberto só para leitura.")
+                             .arg(Where());
+        return;
+    }
     if (version > SchemaVersion) {
         // A newer program's book: read what this one knows, change nothing.
         readOnly = true;
@@ -181,8 +195,6 @@ void ReceiptStore::Private::OpenBook()
                 .arg(SchemaVersion);
         return;
     }
-    if (foreign)
-        throw Error(Foreign());
 
     if (!engine->server) {
         // Several copies of the program may share the book; a row survives
@@ -203,6 +215,8 @@ void ReceiptStore::Private::OpenBook()
         Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
     }
     Migrate();
+    searchIndexed = engine->searchIndexSince > 0;
+    totalsKept = engine->totalsSince > 0;
     if (!HasActiveNumberIndex())
         Write(QStringLiteral("o livro não pôde ser preparado"), [&] { AddActiveNumberIndexIfFree(); });
     AddSpeedups();

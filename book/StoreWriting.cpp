@@ -145,8 +145,24 @@ void ReceiptStore::Private::BeginStaging()
         throw Error(what, refused);
 }
 
+namespace {
+
+// The book totals and searches receipts by their value in centavos: a
+// receipt issued without one (a value that is no amount) would be a row
+// no total counts.
+void RequireCentavos(const Receipt& receipt)
+{
+    if (!receipt.ValueCentavos)
+        throw EBookError(QStringLiteral("o recibo não pôde ser gravado: o valor \"%1\" não é uma quantia em reais e "
+                                        "centavos")
+                             .arg(receipt.Value.left(40)));
+}
+
+} // namespace
+
 void ReceiptStore::Private::StageRow(const Receipt& receipt)
 {
+    RequireCentavos(receipt);
     if (stager) {
         if (!stager->Add(receipt))
             Quiet(); // throws what failed
@@ -176,13 +192,19 @@ void ReceiptStore::Private::EndStagingTransaction()
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
 {
-    const IssueResult result = IssueOne(receipt);
+    const IssueResult result = Issue(receipt, {});
     if (result.takenBy)
         throw d->NumberTaken(receipt.Number, *result.takenBy);
     return result.id;
 }
 
 IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld)
+{
+    RequireCentavos(receipt);
+    return Issue(receipt, whileHeld);
+}
+
+IssueResult ReceiptStore::Issue(const Receipt& receipt, const std::function<void()>& whileHeld)
 {
     IssueResult result;
     const QString what = QStringLiteral("o recibo não pôde ser gravado");

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -380,11 +381,17 @@ void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& f
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
+    qint64 count = 0;
     try {
-        store.ExportCsv(path, filter, order);
+        count = store.ExportCsv(path, filter, order);
     } catch (const EBookError& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
     TQRPreview::RememberFolder(path);
+    Dialogs::ShowMessage(
+        QStringLiteral("%1 %2 em %3.")
+            .arg(QLocale::system().toString(count),
+                 count == 1 ? QStringLiteral("recibo exportado") : QStringLiteral("recibos exportados"),
+                 QDir::toNativeSeparators(path)));
 }

@@ -2,10 +2,46 @@
 #include "checks/IssueChecks.h"
 
 #include "extens/Extens.h"
+#include "extens/ReadAmount.h"
+#include "record/ControlCharacters.h"
 #include "record/Quoted.h"
 #include "taxid/TaxId.h"
 
 namespace IssueChecks {
+
+namespace {
+
+QString Amount(qint64 centavos, const Conversions::FormatSettings& settings)
+{
+    return QStringLiteral("R$ ") + Conversions::FormatCentavos(centavos, settings);
+}
+
+// What is wrong with the words of the amount, read for the amount they say
+// rather than compared letter by letter: the speller's own words, or a
+// person's that say the same, are printed as they are.
+std::optional<QString> WordsProblem(const QString& given, const std::string& spelled, qint64 centavos,
+                                    const Conversions::FormatSettings& settings)
+{
+    const QString words = given.trimmed();
+    if (words == QString::fromStdString(spelled) || (words.isEmpty() && centavos == 0))
+        return std::nullopt;
+    if (words.isEmpty())
+        return QStringLiteral("O valor por extenso em \"A importância de\" está vazio; o valor é %1.")
+            .arg(Amount(centavos, settings));
+    const std::optional<qint64> said = Extens::ReadAmount(words);
+    if (!said) {
+        const QString wanted = centavos == 0 ? QStringLiteral("deixe-o vazio")
+                                             : QStringLiteral("escreva \"%1\"").arg(QString::fromStdString(spelled));
+        return QStringLiteral("O texto em \"A importância de\" não é um valor por extenso; para o valor %1, %2.")
+            .arg(Amount(centavos, settings), wanted);
+    }
+    if (*said != centavos)
+        return QStringLiteral("O valor por extenso em \"A importância de\" diz %1; o valor é %2.")
+            .arg(Amount(*said, settings), Amount(centavos, settings));
+    return std::nullopt;
+}
+
+} // namespace
 
 std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>& cut,
                            const Conversions::FormatSettings& settings, Scope scope)
@@ -17,6 +53,14 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     const auto doubtful = [&](QString Receipt::*field, QString sentence) {
         findings.push_back({field, Gravity::Doubtful, std::move(sentence)});
     };
+    // Printed as nothing or as boxes, and cut short where a text is passed on as C text.
+    for (const ReceiptField& field : ReceiptFields)
+        if (const std::optional<qsizetype> at = FirstControlCharacter(receipt.*field.member))
+            wrong(field.member,
+                  QStringLiteral("O texto de \"%1\" tem um caractere de controle (%2) na posição %3: "
+                                 "apague-o.")
+                      .arg(QString::fromUtf8(field.labelName), CharacterCode((receipt.*field.member)[*at]))
+                      .arg(*at + 1));
     if (receipt.Number.trimmed().isEmpty())
         wrong(&Receipt::Number, QStringLiteral("O número do recibo está vazio."));
     if (receipt.Value.trimmed().isEmpty()) {
@@ -26,10 +70,14 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     } else if (const std::optional<std::string> words = Extens::SpellAmount(*value); !words) {
         wrong(&Receipt::Value, QStringLiteral("O valor %1 está fora do intervalo que se escreve por extenso.")
                                    .arg(ShownName(receipt.Value)));
-    } else if (QString::fromStdString(*words) != receipt.AmountInWords.trimmed()) {
-        wrong(&Receipt::AmountInWords,
-              QStringLiteral("O valor por extenso em \"A importância de\" não é o do valor %1.")
-                  .arg(ShownName(receipt.Value)));
+    } else {
+        const qint64 centavos = Conversions::ToCentavos(*value).value_or(0);
+        // Accepted in silence, it printed an empty "A importância de".
+        if (centavos == 0)
+            doubtful(&Receipt::Value,
+                     QStringLiteral("O valor é %1: o recibo não diria importância alguma.").arg(Amount(0, settings)));
+        if (const std::optional<QString> problem = WordsProblem(receipt.AmountInWords, *words, centavos, settings))
+            wrong(&Receipt::AmountInWords, *problem);
     }
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         wrong(&Receipt::ReceivedFrom, QStringLiteral("O campo \"Recebi (emos) de\" está vazio."));
@@ -56,6 +104,14 @@ QStringList Findings(const Receipt& receipt, const QStringList& cutFields, const
     for (const Finding& finding : Check(receipt, cut, settings))
         sentences << finding.sentence;
     return sentences;
+}
+
+QString Refusal(const QStringList& findings)
+{
+    QString text = QStringLiteral("Este recibo não pode ser emitido:\n");
+    for (const QString& finding : findings)
+        text += QStringLiteral("\n• ") + finding;
+    return text;
 }
 
 QString Question(const QStringList& findings)

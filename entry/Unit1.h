@@ -162,6 +162,8 @@ private:
     bool AsOpened(const TLabeledEdit* edit, QString Receipt::*field) const;
     // Fills the report with a receipt, a 2ª via named as such.
     void FillReport(const Receipt& receipt);
+    // The receipt the page shows, and the report's labels with it.
+    void SetPage(const Receipt& receipt);
     // Gives the receipt in the report another number, in the field and on
     // the page shown.
     void ShowNumber(const QString& number);

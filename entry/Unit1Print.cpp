@@ -35,7 +35,7 @@ void TForm1::CreateReport()
             if (!read.Prepared)
                 throw Exception(PreparedReceiptMessage(read.Error, path));
             // Named as the file's receipt, as a new one.
-            page_ = read.Prepared->Fields;
+            SetPage(read.Prepared->Fields);
             QuickRep1->SetReportTitle(ReceiptTitle(page_));
             SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
         }));
@@ -64,9 +64,15 @@ void TForm1::SpeedButton1Click()
     QuickRep1->Preview();
 }
 
-void TForm1::FillReport(const Receipt& receipt)
+void TForm1::SetPage(const Receipt& receipt)
 {
     page_ = receipt;
+    CaptionReceipt(*QuickRep1, page_);
+}
+
+void TForm1::FillReport(const Receipt& receipt)
+{
+    SetPage(receipt);
     QuickRep1->SetReportTitle(ReceiptTitle(receipt));
     bool copy = false;
     try {

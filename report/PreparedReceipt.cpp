@@ -1,6 +1,8 @@
 // Reading and writing a prepared receipt's JSON file.
 #include "report/PreparedReceipt.h"
 
+#include "record/ControlCharacters.h"
+
 #include "conversions/Conversions.h"
 
 #include <QCoreApplication>
@@ -94,6 +96,14 @@ PreparedReceiptRead ReadPreparedReceipt(const QString& path)
         if (!text.isString())
             return Failed(Kind::NotText, QLatin1String(name));
         prepared.Fields.*field.member = text.toString();
+        // What the window cannot type is no receipt's text: it prints as
+        // nothing or as boxes.
+        if (const std::optional<qsizetype> at = FirstControlCharacter(prepared.Fields.*field.member)) {
+            PreparedReceiptRead read = Failed(Kind::Control, QLatin1String(name));
+            read.Error.Position = *at + 1;
+            read.Error.Character = CharacterCode((prepared.Fields.*field.member)[*at]);
+            return read;
+        }
     }
     // The file keeps the texts; the amount they print is read from them, as
     // the window reads its value field, so the book can total it.
@@ -171,6 +181,12 @@ QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString&
     case Kind::NotText:
         return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: \"%2\" is not a text.")
             .arg(file, error.Detail);
+    case Kind::Control:
+        return QCoreApplication::translate("PreparedReceipt",
+                                           "\"%1\" is damaged: the text \"%2\" holds a control character (%3) at "
+                                           "position %4.")
+            .arg(file, error.Detail, error.Character)
+            .arg(error.Position);
     case Kind::BadCopies:
         return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: copies per sheet must be 1 or 2.")
             .arg(file);

@@ -44,6 +44,10 @@
         <translation>&quot;%1&quot; está danificado: falta o texto &quot;%2&quot;.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is damaged: the text &quot;%2&quot; holds a control character (%3) at position %4.</source>
+        <translation>&quot;%1&quot; está danificado: o texto &quot;%2&quot; tem um caractere de controle (%3) na posição %4.</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; is damaged: &quot;%2&quot; is not a text.</source>
         <translation>&quot;%1&quot; está danificado: &quot;%2&quot; não é um texto.</translation>
     </message>

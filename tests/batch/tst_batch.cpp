@@ -376,8 +376,10 @@ private slots:
             << QByteArray("recebido_de;numero;valor\nAna;1;\"10\nxx\"\nAna;2;\x1b[31m5\nAna;3;1\x00\x32\n", 62)
             << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido: use 1.500,00 ou 1500,00\n"
-                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido: use 1.500,00 ou 1500,00\n"
-                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido: use 1.500,00 ou 1500,00\n");
+                              "aluguel.csv:4:valor: caractere de controle (U+001B) na posição 1 do texto: apague-o da "
+                              "planilha\n"
+                              "aluguel.csv:5:valor: caractere de controle (U+0000) na posição 2 do texto: apague-o da "
+                              "planilha\n");
         QTest::newRow("UTF-8 and Windows-1252 in one file")
             << QByteArray("numero;valor;recebido_de\n1;10;Jo\xC3\xA3o\n2;10;Concei\xE7\xE3o\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:3: o arquivo mistura duas codificações: UTF-8 (como na linha 2) e outra "
@@ -640,7 +642,7 @@ private slots:
                  QStringLiteral("muitos.csv:2:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
         QCOMPARE(lines[49],
                  QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
-        QCOMPARE(lines.last(), QStringLiteral("…"));
+        QCOMPARE(lines.last(), QStringLiteral("… e mais 10 erros não mostrados"));
         QCOMPARE(outcome.exitCode, 1);
     }
 
@@ -1445,10 +1447,12 @@ private slots:
                                        "2;300,00;;;;\n"
                                        "Total;500,00;;;;\n";
         const QString wrong =
-            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" não é o do valor 200,00.\n"
+            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" diz R$ 100,00; o valor é "
+                           "R$ 200,00.\n"
                            "a.csv:2:cpf_rg: aviso: CPF/RG \"123.456.789-00\": CPF inválido.\n"
                            "a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
-                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
+                           "a.csv:4:numero: \"Total\": parece a linha de total da planilha, não um recibo; apague-a\n");
         QTest::newRow("words of another value, no payer, a total row")
             << spreadsheet << false << wrong << 1 << QStringList();
         QTest::newRow("errors are not accepted") << spreadsheet << true << wrong << 1 << QStringList();
@@ -1500,6 +1504,131 @@ private slots:
         for (const QString& line : printed)
             QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
         QCOMPARE(NumbersInBook().size(), ReadPdf(Path(QStringLiteral("a.pdf"))).pages);
+    }
+
+    // A spreadsheet's own total row is no receipt: by its payer's word, or
+    // as the sum of the rows above with no address or reference of its own.
+    void aTotalRowIsNoReceipt_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("said");
+
+        const QByteArray header = "numero;valor;recebido_de;endereco;referente\n"
+                                  "1;R$ 1.000,00;Ana;Rua A, 1;Aluguel\n"
+                                  "2;R$ 3.650,00;Bia;Rua B, 2;Aluguel\n";
+        const auto rows = [&](const char* more) { return QByteArray(header + more); };
+        const auto total = [](const char* where, const QString& what) {
+            return QStringLiteral("a.csv:") + QLatin1StringView(where) + what +
+                   QStringLiteral(": parece a linha de total da planilha, não um recibo; apague-a\n");
+        };
+        const auto sum = [](const QString& amount) {
+            return amount + QStringLiteral(" é a soma das 2 linhas acima, e a linha não tem endereço nem referência");
+        };
+        QTest::newRow("Total in the payer column")
+            << rows("3;R$ 4.650,00;Total;;\n") << total("4:recebido_de: ", QStringLiteral("\"Total\""));
+        QTest::newRow("Total geral, in capitals")
+            << rows("3;9,99;TOTAL GERAL:;;\n") << total("4:recebido_de: ", QStringLiteral("\"TOTAL GERAL:\""));
+        QTest::newRow("Subtotal between the rows")
+            << QByteArray("numero;valor;recebido_de\n1;10;Ana\n2;20;Subtotal\n3;30;Bia\n")
+            << total("3:recebido_de: ", QStringLiteral("\"Subtotal\""));
+        QTest::newRow("Soma, accented") << rows("3;1;Sôma;;\n") << total("4:recebido_de: ", QStringLiteral("\"Sôma\""));
+        QTest::newRow("the sum, with an empty payer")
+            << rows("3;4.650,00;;;\n")
+            << QStringLiteral("a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n") +
+                   total("4:valor: ", sum(QStringLiteral("R$ 4.650,00")));
+        QTest::newRow("the sum, with a payer and nothing else")
+            << rows("3;4650;Geral;;\n") << total("4:valor: ", sum(QStringLiteral("R$ 4.650,00")));
+        QTest::newRow("the sum of the rows since the last subtotal")
+            << rows("3;4650;Subtotal;;\n4;R$ 10,00;Caio;Rua C;Aluguel\n5;R$ 20,00;Dora;Rua D;Aluguel\n6;30;Geral;;\n")
+            << total("4:recebido_de: ", QStringLiteral("\"Subtotal\"")) +
+                   total("7:valor: ", sum(QStringLiteral("R$ 30,00")));
+        QTest::newRow("the sum, with its own address, is a receipt") << rows("3;4650;Caio;Rua C;\n") << QString();
+        QTest::newRow("the sum, where no row has an address, is a receipt")
+            << QByteArray("numero;valor;recebido_de\n1;10;Ana\n2;20;Bia\n3;30;Caio\n") << QString();
+        QTest::newRow("the value of the one row above is a receipt")
+            << QByteArray("numero;valor;recebido_de;endereco\n1;10;Ana;Rua A\n2;10;;\n")
+            << QStringLiteral("a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+        QTest::newRow("Total within a payer's name") << rows("3;5;Total Peças Ltda;;\n") << QString();
+    }
+
+    void aTotalRowIsNoReceipt()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, said);
+        Write(QStringLiteral("a.csv"), csv);
+        const Outcome outcome = Recibo(
+            {"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book", "--accept-warnings"});
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, said.isEmpty() ? 0 : 1);
+        QCOMPARE(QFile::exists(Path(QStringLiteral("livro.sqlite"))), said.isEmpty());
+    }
+
+    // A value of zero prints an empty "A importância de": a warning.
+    void aValueOfZeroIsAWarning()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;0,00;Ana\n2;R$ 1,00;Bia\n");
+        const QString warning =
+            QStringLiteral("a.csv:2:valor: aviso: O valor é R$ 0,00: o recibo não diria importância "
+                           "alguma.\n");
+        const QStringList arguments{"--batch",    "a.csv",        "--output",  "a.pdf",
+                                    "--register", "livro.sqlite", "--new-book"};
+        Outcome outcome = Recibo(arguments);
+        QVERIFY2(outcome.err.startsWith(warning) && outcome.err.contains(QStringLiteral("--accept-warnings")),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
+        outcome = Recibo(arguments + QStringList{"--accept-warnings"});
+        QCOMPARE(outcome.err, warning);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(NumbersInBook(), (QStringList{"1", "2"}));
+    }
+
+    // The window's own captions name the columns, where they name one.
+    void theWindowsCaptionsNameColumns()
+    {
+        Write(QStringLiteral("a.csv"), "RECIBO Nº;Valor R$;Recebi (emos) de:;A importância de:;Dia/Mês/Ano (por "
+                                       "extenso);Emitente;CPF/RG;Endereço do emitente\n"
+                                       "7;10;Ana;Dez Reais.;05/12/2026;Maria;529.982.247-25;Av. B, 2\n");
+        Outcome outcome = Recibo({"--batch", "a.csv", "--output", "a.pdf", "--no-register"});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        const QStringList lines = PageLines(Path(QStringLiteral("a.pdf")), 1);
+        for (const QString& line :
+             {QStringLiteral("Nº 7 RECIBO VALOR R$ 10,00"), QStringLiteral("Recebi (emos) de: Ana"),
+              QStringLiteral("A importância de: Dez Reais."), QStringLiteral("Emitente: Maria CPF/RG: 529.982.247-25"),
+              QStringLiteral("Endereço: Av. B, 2")})
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
+        QVERIFY2(
+            std::any_of(lines.begin(), lines.end(),
+                        [](const QString& line) { return line.endsWith(QStringLiteral("05 de dezembro de 2026")); }),
+            qPrintable(lines.join(u'\n')));
+
+        // "Cidade e data" is the caption of two.
+        Write(QStringLiteral("b.csv"), "numero;valor;Cidade e data\n1;10;Recife\n");
+        outcome = Recibo({"--batch", "b.csv", "--output", "b.pdf", "--no-register"});
+        QCOMPARE(outcome.err, QStringLiteral("b.csv:1:Cidade e data: coluna ambígua: pode ser cidade ou data; dê-lhe o "
+                                             "nome de uma delas\n"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // A control character in a field is an error at its line and column,
+    // with nothing recorded: not a NUL stored in the book.
+    void aControlCharacterIsAnError()
+    {
+        Write(QStringLiteral("a.csv"), QByteArray("numero;valor;recebido_de;referente\n1;10;Ana;Aluguel\n"
+                                                  "2;10;Jo\x00\xC3\xA3o;\"linha 1\r\nlinha\t2\"\n3;10;Bia;\x07\n",
+                                                  94));
+        const Outcome outcome = Recibo(
+            {"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book", "--accept-warnings"});
+        QCOMPARE(
+            outcome.err,
+            QStringLiteral("a.csv:3:recebido_de: caractere de controle (U+0000) na posição 3 do texto: apague-o da "
+                           "planilha\n"
+                           "a.csv:5:referente: caractere de controle (U+0007) na posição 1 do texto: apague-o da "
+                           "planilha\n"));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("livro.sqlite"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
     }
 
     // A book named that is not there is most often a name mistyped: it is
@@ -1617,16 +1746,19 @@ private slots:
         QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBF"));
         QCOMPARE(lines.value(0),
                  QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;emitente;"
-                                "cpf_rg;endereco_emitente;emitido_em;reimpressoes;cancelado_em;motivo_cancelamento;"
-                                "valor_centavos"));
-        // Issued in local time with its offset, the value in centavos.
+                                "cpf_rg;endereco_emitente;emitido_em;situacao;reimpressoes;cancelado_em;"
+                                "motivo_cancelamento;valor_centavos"));
+        // Issued in local time as a spreadsheet reads a date and a time, the value in centavos.
         const QRegularExpression first(
             QStringLiteral("^1;1\\.500,00;Ana;;Um Mil, e Quinhentos Reais\\.;;;") + Today() +
-            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d;0;;;150000$"));
+            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;emitido;0;;;150000$"));
         QVERIFY2(first.match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
         QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;10,00;\"Silva; José\";")), qPrintable(lines.value(2)));
-        const QDateTime issued = QDateTime::fromString(lines.value(1).section(u';', 11, 11), Qt::ISODate);
+        const QDateTime issued =
+            QDateTime::fromString(lines.value(1).section(u';', 11, 11), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(std::abs(issued.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(outcome.out, QStringLiteral("2 recibos do livro de recibos ") + Path(QStringLiteral("livro.sqlite")) +
+                                  QStringLiteral(" exportados em recibos.csv\n"));
 
         // The system's words in the message are Portuguese too.
         const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),

@@ -9,6 +9,7 @@
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -795,7 +796,9 @@ private slots:
         }
     }
 
-    void aWrongAmountIsAskedAboutBeforeIssuing()
+    // What the batch calls an error the window refuses: one box, with no
+    // Sim to issue it anyway, and nothing written nor recorded.
+    void aWrongAmountIsRefusedBeforeIssuing()
     {
         FillSound(*form_);
         // Type 1500 and leave, then 1.000 and leave: the value field is
@@ -803,7 +806,7 @@ private slots:
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->clear();
         QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1500"));
-        Answerer boxes(QMessageBox::No);
+        Answerer boxes(QMessageBox::Yes);
         QTest::keyClick(form_->LabeledEdit2, Qt::Key_Return);
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->selectAll();
@@ -816,20 +819,134 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
-            // Não goes back to the preview.
+            QVERIFY(!dialog.Ran());
             QVERIFY(preview.isVisible());
         });
-        const QString question = boxes.Texts().last();
-        QVERIFY2(question.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
-                     question.contains(QStringLiteral("não é o do valor 1.000")),
-                 qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")), qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O texto de \"Referente\" não cabe no recibo e seria cortado.")),
-                 qPrintable(question));
-        QVERIFY(question.endsWith(QStringLiteral("Emitir assim mesmo?")));
+        const Answerer::Box refusal = boxes.Boxes().back();
+        QVERIFY2(refusal.text.startsWith(QStringLiteral("Este recibo não pode ser emitido:")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
+                     refusal.text.contains(QStringLiteral("diz R$ 1.500,00; o valor é R$ 1.000,00")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")),
+                 qPrintable(refusal.text));
+        QVERIFY(!refusal.text.contains(QStringLiteral("assim mesmo")));
+        QVERIFY(refusal.yes.isEmpty() && refusal.no.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(Rows().empty());
         QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    void whatIsWrongIsRefusedWithNoSim_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QString>("finding");
+
+        QTest::newRow("the words of 1 500 for 2 000") << "2000"
+                                                      << "Um Mil, e Quinhentos Reais."
+                                                      << "Fulano de Tal"
+                                                      << "diz R$ 1";
+        QTest::newRow("out of range") << "1e308"
+                                      << ""
+                                      << "Fulano de Tal"
+                                      << "fora do intervalo";
+        QTest::newRow("words that are no amount") << "100"
+                                                  << "cem pratas"
+                                                  << "Fulano de Tal"
+                                                  << "não é um valor por extenso";
+        QTest::newRow("a NUL in the payer") << "100"
+                                            << "Cem Reais." << QStringLiteral("Jo") + QChar(0) + "ão"
+                                            << "caractere de controle (U+0000) na posição 3";
+        QTest::newRow("an escape in the payer") << "100"
+                                                << "Cem Reais."
+                                                << "Jo\x1bão"
+                                                << "caractere de controle (U+001B) na posição 3";
+    }
+
+    void whatIsWrongIsRefusedWithNoSim()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, words);
+        QFETCH(QString, payer);
+        QFETCH(QString, finding);
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(value);
+        form_->Memo1->SetText(words);
+        form_->LabeledEdit3->SetText(payer);
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        const Answerer::Box& refusal = boxes.Boxes().front();
+        QVERIFY2(refusal.text.contains(finding), qPrintable(refusal.text));
+        QVERIFY(refusal.yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A prepared receipt the batch would refuse, opened and printed, is
+    // refused as well: its value of 1e308 never reaches the book.
+    void aPreparedReceiptOutOfRangeIsRefused()
+    {
+        Receipt prepared;
+        FillSound(*form_);
+        prepared = form_->CurrentReceipt();
+        prepared.Value = QStringLiteral("1e308");
+        const QString path = dir_.filePath(QStringLiteral("enorme.recibo"));
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(form_->LabeledEdit2->Text(), QStringLiteral("1e308"));
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("enorme.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("O valor 1e308 está fora do intervalo")),
+                 qPrintable(boxes.Texts().front()));
+        QVERIFY(boxes.Boxes().front().yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A value of zero is no error, but asked about: Não issues nothing, Sim
+    // issues it with its R$ 0,00.
+    void aValueOfZeroIsAsked()
+    {
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(QStringLiteral("0"));
+        form_->Memo1->SetText(QString());
+        const QString pdf = dir_.filePath(QStringLiteral("zero.pdf"));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            Answerer boxes(answer);
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QCOMPARE(dialog.Ran(), answer == QMessageBox::Yes);
+            });
+            QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Boxes().front().text.contains(QStringLiteral("R$ 0")) &&
+                         boxes.Boxes().front().text.endsWith(QStringLiteral("Emitir assim mesmo?")),
+                     qPrintable(boxes.Boxes().front().text));
+            QCOMPARE(QFileInfo::exists(pdf), answer == QMessageBox::Yes);
+        }
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].receipt.ValueCentavos, std::optional<qint64>(0));
     }
 
     void novoReciboKeepsTheIssuerAndProposesTheNextNumber()
@@ -1225,7 +1342,7 @@ private slots:
         Answerer boxes;
         form_->ExportReceiptsAction->trigger();
         QVERIFY(dialog.Ran());
-        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("2 recibos exportados em %1.").arg(csv)});
         const QByteArray bytes = Bytes(csv);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
@@ -1250,8 +1367,11 @@ private slots:
         QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
         const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, csv); });
+        Answerer boxes;
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());
+        // Said how many went where.
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("1 recibo exportado em %1.").arg(csv)});
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].startsWith(QStringLiteral("2;100;Bruno;")));
@@ -1294,15 +1414,38 @@ private slots:
         }
         const QByteArray before = Bytes(book_);
         // A window started on it: the book is only used later.
+        Answerer boxes;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
 
         FillSound(*form_);
-        Answerer boxes;
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
         QFile::remove(pdf);
+        if (readOnlyFolder) {
+            // A book to read: said at start-up, listed and searched, no
+            // receipt issued into it, the reason told.
+            QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Texts().front().contains(book_) && boxes.Texts().front().contains(u"só para leitura"),
+                     qPrintable(boxes.Texts().front()));
+            QCOMPARE(ExportPdf(pdf), QString());
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            QVERIFY2(boxes.Texts().last().contains(u"não permite gravação") &&
+                         boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                     qPrintable(boxes.Texts().last()));
+            BookWindow* list = OpenList();
+            QVERIFY(list);
+            QCOMPARE(list->Table()->model()->rowCount(), 1);
+            QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("ana"));
+            QTRY_COMPARE(list->Table()->model()->rowCount(), 1);
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            list->close();
+            QCOMPARE(Bytes(book_), before);
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
+            return;
+        }
         ExportPdf(pdf);
         QCOMPARE(ReadPdf(pdf).pages, 1);
         QVERIFY2(boxes.Boxes().size() == 1, qPrintable(boxes.Texts().join(u'|')));
@@ -1356,10 +1499,13 @@ private slots:
         FillSound(*form_);
         const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
         QFile::remove(pdf);
-        ExportPdf(pdf);
-        QVERIFY(QFileInfo::exists(pdf));
+        // No receipt is issued that the book does not hold: refused, the reason told.
+        QCOMPARE(ExportPdf(pdf), QString());
+        QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
-        QVERIFY(boxes.Texts().last().startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado")));
+        QVERIFY2(boxes.Texts().last().contains(QStringLiteral("versão mais nova")) &&
+                     boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                 qPrintable(boxes.Texts().last()));
         QCOMPARE(Bytes(book_), before);
     }
 
@@ -1578,7 +1724,7 @@ private slots:
         }
         BookWindow* list = OpenList();
         QVERIFY(list);
-        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+        QTRY_COMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
     }
 
     // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared

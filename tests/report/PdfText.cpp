@@ -65,20 +65,26 @@ PdfText ReadPdf(const QString& path)
 
     static const QRegularExpression page(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
     auto pages = page.globalMatch(html);
+    QList<qsizetype> pageStarts;
     while (pages.hasNext()) {
         const auto match = pages.next();
+        pageStarts.append(match.capturedStart());
         if (pdf.pages++ == 0)
             pdf.pageSize = QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) * MillimetresPerPoint;
     }
     static const QRegularExpression word(
         QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>)re"));
     auto words = word.globalMatch(html);
+    int onPage = -1;
     while (words.hasNext()) {
         const auto match = words.next();
+        while (onPage + 1 < pageStarts.size() && pageStarts[onPage + 1] < match.capturedStart())
+            ++onPage;
         const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
         const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
-        pdf.words.append(
-            {Unescape(match.captured(5)), QRectF(topLeft * MillimetresPerPoint, bottomRight * MillimetresPerPoint)});
+        pdf.words.append({Unescape(match.captured(5)),
+                          QRectF(topLeft * MillimetresPerPoint, bottomRight * MillimetresPerPoint),
+                          std::max(onPage, 0)});
     }
     return pdf;
 }

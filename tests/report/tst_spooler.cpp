@@ -107,6 +107,8 @@ private slots:
         form_->LabeledEdit1->SetText(QStringLiteral("123"));
         form_->LabeledEdit2->SetText(QStringLiteral("5.999,99"));
         form_->LabeledEdit3->SetText(QStringLiteral("João da Silva"));
+        form_->Memo1->SetText(
+            QStringLiteral("Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos."));
         form_->Memo2->SetText(QStringLiteral("Aluguel\nde dezembro"));
         form_->LabeledEdit5->SetText(QStringLiteral("São Paulo"));
         form_->show();
