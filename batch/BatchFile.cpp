@@ -104,7 +104,8 @@ bool TotalsWord(const QString& payer)
     static const QStringList words{QStringLiteral("total"),       QStringLiteral("subtotal"),
                                    QStringLiteral("sub_total"),   QStringLiteral("soma"),
                                    QStringLiteral("total_geral"), QStringLiteral("soma_total")};
-    return words.contains(LooseName(payer));
+    // Each row's payer passes here: a name longer than any of the words is none.
+    return payer.size() <= 16 && words.contains(LooseName(payer));
 }
 
 } // namespace

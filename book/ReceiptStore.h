@@ -162,8 +162,8 @@ public:
     // inserted, whileHeld runs (the page printed or written), and the
     // transaction commits. An exception from whileHeld rolls back and is
     // rethrown; a failed commit throws EBookError, and so does a receipt
-    // without its value in centavos, before anything is written. So does
-    // staging one for a batch.
+    // without its value in centavos or with a control character in a text,
+    // before anything is written. So does staging one for a batch.
     IssueResult IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld = {});
 
     // Records every receipt in one transaction; beforeCommit runs inside it,

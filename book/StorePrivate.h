@@ -3,6 +3,7 @@
 
 #include "book/BookEngine.h"
 #include "book/ReceiptStore.h"
+#include "book/ServerReach.h"
 #include "book/StagingThread.h"
 #include "bookaddress/BookAddress.h"
 #include "record/Fields.h"
@@ -90,6 +91,21 @@ struct ReceiptStore::Private
     std::unique_ptr<StagingThread> stager; // a file's
     bool stageOpen = false;
     QDateTime stagedAt;
+    // A server's connection given up on when a statement waits too long.
+    std::unique_ptr<ServerReach::Watchdog> watchdog;
+
+    // A server's statement watched while it runs; nothing for a file.
+    class Watched
+    {
+    public:
+        explicit Watched(const Private& d);
+        ~Watched();
+        Watched(const Watched&) = delete;
+        Watched& operator=(const Watched&) = delete;
+
+    private:
+        ServerReach::Watchdog* dog_ = nullptr;
+    };
 
     // --- the connection (StoreConnection.cpp)
 
@@ -113,6 +129,9 @@ struct ReceiptStore::Private
     bool WholeCheckDue(const QString& file, bool& note);
     void NoteWholeCheck(const QString& file);
     void CloseConnection();
+    // A connection found lost let go at once, its driver first, so that the
+    // statements still held do not try to free themselves on the server.
+    void Abandon() const;
     void Close();
     // A lost server connection made again, outside a transaction; throws
     // while the server is still away.

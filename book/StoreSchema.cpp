@@ -20,6 +20,7 @@ int ReceiptStore::Private::Version()
                          error);
         return Error(QStringLiteral("não é um livro de recibos legível"), error);
     };
+    const Watched watch(*this);
     QSqlQuery kept(db);
     if (!kept.exec(engine->versionKept) || !kept.next())
         throw unreadable(kept.lastError());
@@ -185,7 +186,7 @@ void ReceiptStore::Private::OpenBook()
                 Exec(statement, QStringLiteral("o livro não pôde ser aberto"));
         } else {
             CloseConnection();
-            OpenFile(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+            OpenFile(QStringLiteral("QSQLITE_OPEN_READONLY"));
         }
         readOnlyReason =
             QStringLiteral("O livro de recibos %1 foi gravado por uma versão mais nova do programa (esquema %2; "
@@ -203,7 +204,7 @@ void ReceiptStore::Private::OpenBook()
         // for that: while another program opens the same new book at this
         // moment, the switch is tried again until the busy timeout.
         QSqlQuery journal(db);
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(ServerReach::WaitSeconds() * 1000);
         while (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next()) {
             if (deadline.hasExpired())
                 throw Error(QStringLiteral("o livro não pôde ser aberto para gravação"), journal.lastError());

@@ -82,9 +82,16 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
     if (receipt.ReceivedFrom.trimmed().isEmpty())
         wrong(&Receipt::ReceivedFrom, QStringLiteral("O campo \"Recebi (emos) de\" está vazio."));
     // A receipt without a date goes out as "São Paulo," and nothing.
+    const Conversions::DateRead::Form date = receipt.Date.trimmed().isEmpty()
+                                                 ? Conversions::DateRead::None
+                                                 : Conversions::ReadDate(receipt.Date, settings.locale).form;
     if (receipt.Date.trimmed().isEmpty())
         doubtful(&Receipt::Date, QStringLiteral("A data está vazia."));
-    else if (scope.dates && Conversions::ReadDate(receipt.Date, settings.locale).form != Conversions::DateRead::Valid)
+    // Written as a date, "31/02/2026" is no day anyone was paid on: the batch
+    // refuses it, and so does the window.
+    else if (date == Conversions::DateRead::Invalid)
+        wrong(&Receipt::Date, QStringLiteral("%1 não é uma data do calendário.").arg(QuotedField(receipt.Date)));
+    else if (scope.dates && date != Conversions::DateRead::Valid)
         doubtful(&Receipt::Date, QStringLiteral("%1 não é uma data: escreva-a como 05/12/2026, 2026-12-05 "
                                                 "ou 05 de dezembro de 2026.")
                                      .arg(QuotedField(receipt.Date)));

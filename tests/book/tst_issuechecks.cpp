@@ -229,6 +229,10 @@ private slots:
         QTest::newRow("no date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
         r.Date = QStringLiteral("05/12/2026");
         QTest::newRow("a date in figures") << r << true << QStringList() << QList<int>();
+        r.Date = QStringLiteral("31/02/2026");
+        QTest::newRow("no day of the calendar") << r << false << QStringList{"Date"} << QList<int>{wrong};
+        r.Date = QStringLiteral("30 de fevereiro de 2026");
+        QTest::newRow("no day of the calendar, in words") << r << true << QStringList{"Date"} << QList<int>{wrong};
     }
 
     void findingsNameTheirFieldAndGravity()

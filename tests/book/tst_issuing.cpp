@@ -300,6 +300,16 @@ private slots:
         } catch (const EBookError& error) {
             QVERIFY2(error.Message().contains(QStringLiteral("\"1e308\"")), qPrintable(error.Message()));
         }
+        // Nor a NUL, which a server refuses in words that say nothing of it.
+        r = Sound(QStringLiteral("8"), QStringLiteral("Jo") + QChar(0) + QStringLiteral("ão"));
+        try {
+            book.IssueOne(r, [] { QFAIL("printed"); });
+            QFAIL("recorded");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("caractere de controle (U+0000)")),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY(book.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100).empty());
     }
 };
 

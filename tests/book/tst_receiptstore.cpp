@@ -1186,6 +1186,18 @@ private slots:
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
+        // Nor is it a book to import from.
+        {
+            QTemporaryDir other;
+            ReceiptStore book(other.filePath(QStringLiteral("livro.sqlite")));
+            try {
+                book.ImportBook(path);
+                QFAIL("imported");
+            } catch (const EBookError& error) {
+                QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
+            }
+            QCOMPARE(book.Summarize({}).count, 0);
+        }
         if (kind == QStringLiteral("pipe"))
             QVERIFY(QFile::remove(path));
     }
