@@ -303,6 +303,17 @@ int main(int argc, char** argv)
     std::vector<double> none;
     std::vector<double> value;
     std::vector<double> shortText;
+    // The slowest of the searches that have a goal, and its text.
+    double slowest = 0;
+    QString slowestText;
+    const auto timed = [&](ReceiptModel& model, const char* text) {
+        const double ms = Search(model, QString::fromUtf8(text));
+        if (ms > slowest) {
+            slowest = ms;
+            slowestText = QString::fromUtf8(text);
+        }
+        return ms;
+    };
     {
         ReceiptModel model(store);
         const char* texts[] = {"Pagador 12", "imóvel 5", "imovel 5", "SILVA", "Pagador 700 da", "ador 70", "ua 5, 9"};
@@ -311,11 +322,11 @@ int main(int argc, char** argv)
         const char* shortTexts[] = {"99", "a", "zq"};
         for (int round = 0; round < 3; ++round) {
             for (const char* text : texts)
-                search.push_back(Search(model, QString::fromUtf8(text)));
+                search.push_back(timed(model, text));
             for (const char* text : nothing)
-                none.push_back(Search(model, QString::fromUtf8(text)));
+                none.push_back(timed(model, text));
             for (const char* text : values)
-                value.push_back(Search(model, QString::fromUtf8(text)));
+                value.push_back(timed(model, text));
             for (const char* text : shortTexts)
                 shortText.push_back(Search(model, QString::fromUtf8(text)));
         }
@@ -383,6 +394,7 @@ int main(int argc, char** argv)
     std::printf("%sbook_search_value_max_ms %.4f\n", prefix, max(value));
     std::printf("%sbook_search_short_max_ms %.4f\n", prefix, max(shortText));
     std::printf("%sbook_summary_all_ms %.4f\n", prefix, Median(summary));
+    std::printf("%sbook_search_slowest %s\n", prefix, qPrintable(slowestText.replace(u' ', u'_')));
     if (!server) {
         std::printf("book_window_open_ms %.4f\n", Median(window));
         if (!batchRecorded.empty()) {

@@ -202,6 +202,28 @@ const QString ServerText = QStringLiteral("TEXT COLLATE \"C\"");
 // kept as it is since desks of every version must take the same one.
 const QString SchemaLock = QStringLiteral("SELECT pg_advisory_xact_lock(125762130732143)");
 
+// The function and the trigger that keep receipt_totals as a statement of
+// that kind changes rows: change says how the rows of its transition
+// tables count, %1 standing for what is counted of them.
+QString ServerTotals(const QString& name, const QString& event, const QString& tables, const QString& change)
+{
+    const auto of = [&](const QString& what) {
+        QString sql = change;
+        return sql.replace(QStringLiteral("%1(added)"), QStringLiteral("(SELECT %1 FROM added)").arg(what))
+            .replace(QStringLiteral("%1(removed)"), QStringLiteral("(SELECT %1 FROM removed)").arg(what))
+            .replace(QStringLiteral("%1(before)"), QStringLiteral("(SELECT %1 FROM before)").arg(what))
+            .replace(QStringLiteral("%1(after)"), QStringLiteral("(SELECT %1 FROM after)").arg(what));
+    };
+    return QStringLiteral("CREATE FUNCTION recibo_totals_%1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE "
+                          "receipt_totals SET count = count %2, voided = voided %3, total = total %4; RETURN NULL; "
+                          "END$$; CREATE TRIGGER receipt_totals_%1 AFTER %5 ON receipts REFERENCING %6 FOR EACH "
+                          "STATEMENT EXECUTE FUNCTION recibo_totals_%1()")
+        .arg(name, event == QStringLiteral("UPDATE") ? QStringLiteral("+ 0") : of(QStringLiteral("COUNT(*)")),
+             of(QStringLiteral("COUNT(voided_at)")),
+             of(QStringLiteral("COALESCE(SUM(CASE WHEN voided_at IS NULL THEN value_centavos END), 0)")), event,
+             tables);
+}
+
 BookEngine MakeServer()
 {
     BookEngine e;
@@ -226,8 +248,21 @@ BookEngine MakeServer()
          QStringLiteral("CREATE TABLE pending_outputs (id BIGSERIAL PRIMARY KEY, partial TEXT NOT NULL, target TEXT "
                         "NOT NULL, desk TEXT NOT NULL)")},
         // The values looked up as typed; the texts' trigram index is a
-        // speedup, since it needs an extension.
-        {ValueIndex},
+        // speedup, since it needs an extension. The whole book's count and
+        // total, kept by the server once for each statement that adds,
+        // changes or removes rows.
+        {ValueIndex,
+         QStringLiteral("CREATE TABLE receipt_totals (id INTEGER PRIMARY KEY CHECK (id = 1), count BIGINT NOT NULL, "
+                        "voided BIGINT NOT NULL, total BIGINT NOT NULL)"),
+         QStringLiteral("INSERT INTO receipt_totals SELECT 1, COUNT(*), COUNT(voided_at), COALESCE(SUM(CASE WHEN "
+                        "voided_at IS NULL THEN value_centavos END), 0) FROM receipts"),
+         ServerTotals(QStringLiteral("added"), QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS added"),
+                      QStringLiteral("+ %1(added)")),
+         ServerTotals(QStringLiteral("removed"), QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS removed"),
+                      QStringLiteral("- %1(removed)")),
+         ServerTotals(QStringLiteral("changed"), QStringLiteral("UPDATE"),
+                      QStringLiteral("OLD TABLE AS before NEW TABLE AS after"),
+                      QStringLiteral("- %1(before) + %1(after)"))},
     };
     e.versionKept = QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
                                    "AND tablename = 'recibo_schema'");
@@ -254,6 +289,8 @@ BookEngine MakeServer()
                                  "gin_trgm_ops)")};
     e.speedupIndex = QStringLiteral("receipts_search");
     e.refreshStatistics = QStringLiteral("ANALYZE receipts");
+    e.readTotals = QStringLiteral("SELECT count, total, voided FROM receipt_totals WHERE id = 1");
+    e.totalsSince = 4;
     e.failureEndsTransaction = true;
     e.server = true;
     e.reason = ServerReason;
