@@ -245,6 +245,8 @@ private:
         const auto draw = [&] {
             try {
                 PrintPdf(output.Partial(), file);
+            } catch (const EOutputFull& error) {
+                output.DrawingFailed(error.Message(), true);
             } catch (const EPrintError& error) {
                 output.DrawingFailed(error.Message());
             }

@@ -131,10 +131,10 @@ OutputReplacement::OutputReplacement(const QString& target)
 
 OutputReplacement::~OutputReplacement() = default;
 
-void OutputReplacement::DrawingFailed(const QString& why) const
+void OutputReplacement::DrawingFailed(const QString& why, bool diskFull) const
 {
     QStorageInfo storage(info_.absolutePath());
-    const bool full = storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024;
+    const bool full = diskFull || (storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024);
     throw BatchFailure(ExitFailed,
                        target_ + QStringLiteral(": o PDF não pôde ser gravado") +
                            (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + WithoutFullStop(why)) +

@@ -33,6 +33,12 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
 {
     const QString where = QStringLiteral("Livro de recibos %1: ").arg(QDir::toNativeSeparators(path));
     const QFileInfo info(path);
+    // A pipe or a device is never opened: it could wait for ever.
+    if (info.exists() && !info.isFile())
+        throw EBookError(
+            where +
+            (info.isDir() ? QStringLiteral("é uma pasta, não um arquivo") : QStringLiteral("não é um arquivo comum")) +
+            QStringLiteral("; nada foi importado"));
     if (!info.isFile())
         throw EBookError(where + QStringLiteral("o arquivo não existe; nada foi importado"));
     {

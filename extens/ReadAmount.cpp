@@ -208,6 +208,10 @@ private:
 
 std::optional<qint64> ReadAmount(const QString& words)
 {
+    // The longest amount is under 120 letters: a page of text is no amount,
+    // and is not folded whole to learn it.
+    if (words.size() > 1000)
+        return std::nullopt;
     QString text = Folding::Fold(words.trimmed());
     while (text.endsWith(u'.'))
         text = QStringView(text).chopped(1).trimmed().toString();

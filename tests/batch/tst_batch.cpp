@@ -646,6 +646,25 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
     }
 
+    // Warnings past fifty are counted apart from the errors.
+    void fiftyWarningsAtMostAndTheRestCounted()
+    {
+        QByteArray csv = "numero;valor;recebido_de;cpf_rg\n";
+        for (int row = 1; row <= 53; ++row)
+            csv += QByteArray::number(row) + ";10;Ana;111.111.111-11\n";
+        csv += "54;x;Ana;\n";
+        Write(QStringLiteral("avisos.csv"), csv);
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("avisos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("avisos.pdf"), QStringLiteral("--no-register")});
+        const QStringList lines = outcome.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 52);
+        QCOMPARE(lines[50],
+                 QStringLiteral("avisos.csv:55:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
+        QCOMPARE(lines.last(), QStringLiteral("… e mais 3 avisos não mostrados"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
     // Empty numbers take the next one after the book's and the file's
     // largest; the whole batch is recorded with its texts as printed.
     void numbersFollowTheBookAndTheFileAndTheBatchIsRecorded()
@@ -1339,19 +1358,33 @@ private slots:
     void aFullDiskLeavesNothingBehind_data()
     {
         QTest::addColumn<QString>("threads");
-        QTest::newRow("one after the other") << QStringLiteral("1");
-        QTest::newRow("in slices") << QStringLiteral("4");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one after the other") << QStringLiteral("1") << QStringLiteral("64k") << 100;
+        QTest::newRow("in slices") << QStringLiteral("4") << QStringLiteral("64k") << 100;
+        // Full in three processes, more or less early: a process that stops
+        // for want of room says only that it could not go on, a slice can be
+        // cut short, or the join finds the disk full, as the processes' pace
+        // falls; each is told as the disk's.
+        QTest::newRow("in three slices, a small disk") << QStringLiteral("3") << QStringLiteral("1200k") << 3000;
+        QTest::newRow("in three slices, a disk for half") << QStringLiteral("3") << QStringLiteral("2200k") << 3000;
+        QTest::newRow("in three slices, a disk for most") << QStringLiteral("3") << QStringLiteral("2200k") << 1500;
     }
 
     void aFullDiskLeavesNothingBehind()
     {
         QFETCH(QString, threads);
+        QFETCH(QString, size);
+        QFETCH(int, rows);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        RECIBO_SMALL_DISK(disk, full, "64k");
+        SmallDisk disk(full, size);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own (mounting a tmpfs needs root): ") +
+                             disk.Why()));
         Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
         QByteArray csv = "numero;valor;referente;recebido_de\n";
-        for (int row = 1; row <= 100; ++row)
+        for (int row = 1; row <= rows; ++row)
             csv += QByteArray::number(row) + ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
 
@@ -1478,6 +1511,10 @@ private slots:
         QTest::newRow("a sound row") << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
                                                    "1;200,00;Fulano de Tal;Duzentos Reais.;123.456.789-09\n")
                                      << false << QString() << 0 << QStringList{"A importância de: Duzentos Reais."};
+        QTest::newRow("a person's words that agree, printed as given")
+            << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
+                          "1;1.000,50;Fulano de Tal;mil reais e cinquenta centavos;123.456.789-09\n")
+            << false << QString() << 0 << QStringList{"A importância de: mil reais e cinquenta centavos"};
     }
 
     void rowsGoThroughTheWindowsChecks()
@@ -1678,6 +1715,29 @@ private slots:
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(first.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
         QVERIFY(QFileInfo(Path(QStringLiteral("dados/recibo/recibos.sqlite"))).isFile());
+    }
+
+    // An empty file named as the book is no book: the batch does not write
+    // it without --new-book, and with it begins the book there.
+    void anEmptyFileIsNoBook()
+    {
+        Write(QStringLiteral("bom.csv"), "numero;valor;recebido_de\n;10;Ana\n");
+        Write(QStringLiteral("vazio.sqlite"), QByteArray());
+        const QStringList batch{"--batch", "bom.csv", "--output", "a.pdf", "--register", "vazio.sqlite"};
+        const Outcome refused = Recibo(batch);
+        QCOMPARE(refused.err, QStringLiteral("recibo: O livro ") + Path(QStringLiteral("vazio.sqlite")) +
+                                  QStringLiteral(" é um arquivo vazio, não um livro de recibos; para começar um livro "
+                                                 "novo nesse arquivo use --new-book\n"));
+        QCOMPARE(refused.exitCode, 3);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"bom.csv", "vazio.sqlite"}));
+        QCOMPARE(QFileInfo(Path(QStringLiteral("vazio.sqlite"))).size(), 0);
+
+        const Outcome begun = Recibo(batch + QStringList{"--new-book"});
+        QCOMPARE(begun.err, QString());
+        QCOMPARE(begun.out, QStringLiteral("1 recibo em a.pdf (Nº 1), total R$ 10,00\n"));
+        QCOMPARE(ReceiptStore(Path(QStringLiteral("vazio.sqlite"))).Summarize({}).count, 1);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.pdf", "bom.csv", "vazio.sqlite"}));
     }
 
     // An export is a batch's input: its own columns are read past, and it

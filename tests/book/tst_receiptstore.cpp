@@ -523,7 +523,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -544,7 +544,7 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
         // At once where the book keeps its count, right after the rows elsewhere.
@@ -1186,6 +1186,18 @@ private slots:
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
+        // Nor is it a book to import from.
+        {
+            QTemporaryDir other;
+            ReceiptStore book(other.filePath(QStringLiteral("livro.sqlite")));
+            try {
+                book.ImportBook(path);
+                QFAIL("imported");
+            } catch (const EBookError& error) {
+                QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
+            }
+            QCOMPARE(book.Summarize({}).count, 0);
+        }
         if (kind == QStringLiteral("pipe"))
             QVERIFY(QFile::remove(path));
     }

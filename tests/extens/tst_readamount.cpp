@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("mil twice") << "Mil Mil Reais" << qint64(-1);
         QTest::newRow("a trailing e") << "Dois Reais e" << qint64(-1);
         QTest::newRow("a million") << "Um Milhão de Reais" << qint64(-1);
+        QTest::newRow("a page of spaces around the words")
+            << QString(2000, u' ') + QStringLiteral("Dois Reais") << qint64(-1);
     }
 
     void spellings()

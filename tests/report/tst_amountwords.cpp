@@ -192,6 +192,8 @@ private:
     std::set<int> surely_;
     std::set<int> nearly_;
     std::vector<Amount> longest_;
+    // Those needing a third line with a pixel less room.
+    std::vector<Amount> edge_;
 
 private slots:
     void initTestCase()
@@ -200,10 +202,13 @@ private slots:
         const LongestWords words;
         for (const Amount& amount : words.NeedingThreeLines(AmountBox.width() + 1))
             surely_.insert(amount.Key());
-        for (const Amount& amount : words.NeedingThreeLines(AmountBox.width() - 1))
+        edge_ = words.NeedingThreeLines(AmountBox.width() - 1);
+        for (const Amount& amount : edge_)
             nearly_.insert(amount.Key());
         longest_ = words.NeedingThreeLines(AmountBox.width() - 6);
-        qInfo("%zu amounts need a third line at 12 points, %zu are looked at", surely_.size(), longest_.size());
+        qInfo("%zu amounts need a third line at 12 points even with a pixel more room, %zu with a pixel less; %zu are "
+              "looked at",
+              surely_.size(), edge_.size(), longest_.size());
         // The amounts first found cut, and more.
         QVERIFY(surely_.count(Amount{444, 457, 54}.Key()));
         QVERIFY(surely_.count(Amount{454, 454, 54}.Key()));
@@ -214,25 +219,30 @@ private slots:
     void longestWordsPrintWholeInTwoLines_data()
     {
         QTest::addColumn<int>("copies");
-        QTest::newRow("one copy a sheet") << 1;
-        QTest::newRow("two copies a sheet") << 2;
+        QTest::addColumn<bool>("all");
+        QTest::newRow("one copy a sheet") << 1 << true;
+        // The second copy is the first moved down the sheet: those at the
+        // edge of the regular size are enough.
+        QTest::newRow("two copies a sheet") << 2 << false;
     }
 
     void longestWordsPrintWholeInTwoLines()
     {
         QFETCH(int, copies);
+        QFETCH(bool, all);
+        const std::vector<Amount>& amounts = all ? longest_ : edge_;
         std::vector<Receipt> receipts;
-        for (const Amount& amount : longest_)
+        for (const Amount& amount : amounts)
             receipts.push_back(WithWords(amount.Words()));
         const PdfText pdf = Printed(receipts, copies, QStringLiteral("longest-%1").arg(copies));
-        QCOMPARE(pdf.pages, int(longest_.size()));
+        QCOMPARE(pdf.pages, int(amounts.size()));
 
-        std::vector<PdfText> pages(longest_.size());
+        std::vector<PdfText> pages(amounts.size());
         for (const PdfWord& word : pdf.words)
             pages[std::size_t(word.page)].words.append(word);
         std::size_t smaller = 0;
         for (std::size_t page = 0; page < pages.size(); ++page) {
-            const Amount& amount = longest_[page];
+            const Amount& amount = amounts[page];
             const QString expected = Lead + receipts[page].AmountInWords;
             for (int copy = 0; copy < copies; ++copy) {
                 const QRectF box = BandBoxOnPage(AmountBox).translated(0, copy * SheetMiddle);

@@ -4,6 +4,7 @@
 #include "conversions/Conversions.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -223,6 +224,28 @@ private slots:
         ClickPrint([&](TQRPreview&) {
             QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 78"));
             QCOMPARE(Captions(*form_).value(2), QStringLiteral("Recebi (emos) de: Outro"));
+            QCOMPARE(PageCaptions(*form_), Captions(*form_));
+        });
+    }
+
+    void aPreparedReceiptOpenedInThePreviewCaptionsTheLabels()
+    {
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("aberto.recibo"));
+        Receipt prepared;
+        prepared.Number = QStringLiteral("501");
+        prepared.ReceivedFrom = QStringLiteral("Fulano de Tal");
+        prepared.City = QStringLiteral("Natal");
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->LabeledEdit1->SetText(QStringLiteral("9"));
+        ClickPrint([&](TQRPreview& preview) {
+            QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 9"));
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            preview.findChild<QAction*>(QStringLiteral("OpenReport"))->trigger();
+            QVERIFY(dialog.Ran());
+            QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 501"));
+            QCOMPARE(Captions(*form_).value(2), QStringLiteral("Recebi (emos) de: Fulano de Tal"));
+            QCOMPARE(Captions(*form_).value(6), QStringLiteral("Natal, "));
             QCOMPARE(PageCaptions(*form_), Captions(*form_));
         });
     }
