@@ -15,7 +15,7 @@ QString Amount(qint64 centavos)
 
 } // namespace
 
-ReceiptModel::ReceiptModel(ReceiptStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store)
+ReceiptModel::ReceiptModel(StoreAccess store, QObject* parent) : QAbstractTableModel(parent), store_(std::move(store))
 {
     Reload();
 }
@@ -49,28 +49,30 @@ void ReceiptModel::Reload()
     counting_ = false;
     const int generation = ++generation_;
     try {
-        rows_ = store_.List(filter_, order_, 0, Batch);
-        // A first batch that is not full is the whole list: counting it
-        // needs no second pass over the book.
-        if (rows_.size() < std::size_t(Batch)) {
-            exhausted_ = true;
-            summary_ = {qint64(rows_.size()), 0, 0};
-            for (const StoredReceipt& row : rows_) {
-                if (row.voidedAt.isValid())
-                    ++summary_.voided;
-                else if (row.receipt.ValueCentavos)
-                    summary_.totalCentavos += *row.receipt.ValueCentavos;
+        store_([&](ReceiptStore& store) {
+            rows_ = store.List(filter_, order_, 0, Batch);
+            // A first batch that is not full is the whole list: counting it
+            // needs no second pass over the book.
+            if (rows_.size() < std::size_t(Batch)) {
+                exhausted_ = true;
+                summary_ = {qint64(rows_.size()), 0, 0};
+                for (const StoredReceipt& row : rows_) {
+                    if (row.voidedAt.isValid())
+                        ++summary_.voided;
+                    else if (row.receipt.ValueCentavos)
+                        summary_.totalCentavos += *row.receipt.ValueCentavos;
+                }
+            } else if (store.SummarizesAtOnce(filter_)) {
+                summary_ = store.Summarize(filter_);
+            } else {
+                // Counting a big book reads all of it: the rows are shown first,
+                // the count and total once known.
+                summary_ = {};
+                counting_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this, generation] { Count(generation); }, Qt::QueuedConnection);
             }
-        } else if (store_.SummarizesAtOnce(filter_)) {
-            summary_ = store_.Summarize(filter_);
-        } else {
-            // Counting a big book reads all of it: the rows are shown first,
-            // the count and total once known.
-            summary_ = {};
-            counting_ = true;
-            QMetaObject::invokeMethod(
-                this, [this, generation] { Count(generation); }, Qt::QueuedConnection);
-        }
+        });
     } catch (const EBookError& error) {
         summary_ = {};
         failed_ = true;
@@ -89,7 +91,7 @@ void ReceiptModel::Count(int generation)
     if (generation != generation_ || !counting_)
         return;
     try {
-        summary_ = store_.Summarize(filter_);
+        store_([&](ReceiptStore& store) { summary_ = store.Summarize(filter_); });
     } catch (const EBookError& error) {
         counting_ = false;
         failed_ = true;
@@ -192,7 +194,7 @@ void ReceiptModel::fetchMore(const QModelIndex& parent)
         return;
     std::vector<StoredReceipt> more;
     try {
-        more = store_.List(filter_, order_, qint64(rows_.size()), Batch);
+        store_([&](ReceiptStore& store) { more = store.List(filter_, order_, qint64(rows_.size()), Batch); });
     } catch (const EBookError& error) {
         failed_ = true;
         emit Failed(error.Message());

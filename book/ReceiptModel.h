@@ -5,7 +5,12 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
+
+// How a window reaches the book: job runs with the store on the thread that
+// owns it, and the call returns once it has, throwing what job threw.
+using StoreAccess = std::function<void(const std::function<void(ReceiptStore& store)>& job)>;
 
 // The book's receipts for a list: filtered and sorted by the store, fetched
 // a batch at a time as the view scrolls, with their count and total.
@@ -29,7 +34,7 @@ public:
     static constexpr int VoidedRole = Qt::UserRole + 1;
     static constexpr int Batch = 256;
 
-    explicit ReceiptModel(ReceiptStore& store, QObject* parent = nullptr);
+    explicit ReceiptModel(StoreAccess store, QObject* parent = nullptr);
 
     ReceiptFilter Filter() const { return filter_; }
     void SetFilter(const ReceiptFilter& filter);
@@ -58,7 +63,7 @@ signals:
     void SummaryChanged();
 
 private:
-    ReceiptStore& store_;
+    StoreAccess store_;
     ReceiptFilter filter_;
     ReceiptOrder order_;
     ReceiptSummary summary_;

@@ -17,12 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -226,36 +223,27 @@ void BookDialog::accept()
     const bool typed = !password.isEmpty();
     if (address->IsServer() && !typed)
         password = Keyring::PasswordFor(*address);
-    if (!address->IsServer()) {
-        Open(*address, password, typed);
-        return;
-    }
-
-    // A server may take its connect timeout to say nothing: it is tried on
-    // a thread of its own, and the dialog stays there to be cancelled.
+    // Tried by a service of its own, which the window then takes: a server
+    // may take its connect timeout to say nothing, and the dialog stays
+    // meanwhile, to be cancelled.
     SetTrying(true);
-    const QPointer<BookDialog> self(this);
-    QThreadPool::globalInstance()->start([self, address = *address, password, typed] {
-        QString failure;
-        try {
-            OpenStore(address, password);
-        } catch (const EBookError& error) {
-            failure = error.Message();
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, address, password, typed, failure] {
-                // Cancelled meanwhile: nothing to tell, nothing to keep.
-                if (!self || !self->isVisible())
-                    return;
-                self->SetTrying(false);
-                if (!failure.isEmpty())
-                    self->Refused(failure);
-                else
-                    self->Open(address, password, typed);
-            },
-            Qt::QueuedConnection);
-    });
+    service_ = std::make_shared<BookService>(*address, password);
+    service_->Then([](ReceiptStore& book) { return std::make_pair(book.ReadOnly(), book.ReadOnlyReason()); }, this,
+                   [this, address = *address, password, typed,
+                    service = service_.get()](Outcome<std::pair<bool, QString>>& opened) {
+                       // Cancelled meanwhile, or tried again: nothing to tell, nothing to keep.
+                       if (service != service_.get() || !isVisible())
+                           return;
+                       SetTrying(false);
+                       try {
+                           std::tie(readOnly_, readOnlyReason_) = opened.Get();
+                       } catch (const EBookError& error) {
+                           service_.reset();
+                           Refused(error.Message());
+                           return;
+                       }
+                       Keep(address, password, typed);
+                   });
 }
 
 void BookDialog::SetTrying(bool trying)
@@ -275,27 +263,19 @@ void BookDialog::Refused(const QString& message)
     (ServerChoice->isChecked() ? static_cast<QWidget*>(DatabaseEdit) : FileEdit)->setFocus(Qt::OtherFocusReason);
 }
 
-void BookDialog::Open(const BookAddress& address, const QString& password, bool typed)
+void BookDialog::Keep(const BookAddress& address, const QString& password, bool typed)
 {
-    std::unique_ptr<ReceiptStore> store;
-    try {
-        store = OpenStore(address, password);
-    } catch (const EBookError& error) {
-        Refused(error.Message());
-        return;
-    }
     RememberBook(address);
     if (typed && RememberCheck->isChecked())
         RememberPassword(address, password);
     chosen_ = address;
     password_ = password;
-    store_ = std::move(store);
     QDialog::accept();
 }
 
-std::unique_ptr<ReceiptStore> BookDialog::TakeStore()
+std::shared_ptr<BookService> BookDialog::TakeService()
 {
-    return std::move(store_);
+    return std::move(service_);
 }
 
 void BookDialog::RememberPassword(const BookAddress& address, const QString& password)

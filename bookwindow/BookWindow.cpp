@@ -118,7 +118,8 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
 
 } // namespace
 
-BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt::Window), store_(store)
+BookWindow::BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner)
+    : QWidget(owner, Qt::Window), use_(std::move(use)), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("BookWindow"));
     setWindowTitle(QStringLiteral("Recibos emitidos"));
@@ -141,7 +142,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     }
     auto* until = new QLabel(QStringLiteral("até"), this);
 
-    model_ = new ReceiptModel(store_, this);
+    model_ = new ReceiptModel(std::move(read), this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("ReceiptTable"));
     table_->setModel(model_);
@@ -244,8 +245,8 @@ void BookWindow::ReadDuplicates()
 {
     std::vector<DuplicateNumber> duplicates;
     try {
-        duplicates = store_.Duplicates();
-    } catch (const EBookError&) {
+        use_([&](ReceiptStore& store) { duplicates = store.Duplicates(); });
+    } catch (const Exception&) {
         // The list itself says what is wrong with the book.
     }
     repeatedKeys_.clear();
@@ -281,7 +282,7 @@ void BookWindow::UpdateButtons()
 {
     const StoredReceipt* selected = Selected();
     open_->setEnabled(selected);
-    void_->setEnabled(selected && !selected->voidedAt.isValid() && !store_.ReadOnly());
+    void_->setEnabled(selected && !selected->voidedAt.isValid() && !readOnly_);
 }
 
 void BookWindow::OpenSelected()
@@ -301,10 +302,12 @@ void BookWindow::VoidSelected()
         return;
     const QString reason = ask.textValue().trimmed();
     try {
-        // Nothing is written into a damaged book (read through once per book).
-        store_.CheckIntact();
-        store_.Void(id, reason);
-    } catch (const EBookError& error) {
+        use_([&](ReceiptStore& store) {
+            // Nothing is written into a damaged book (read through once per book).
+            store.CheckIntact();
+            store.Void(id, reason);
+        });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
@@ -315,7 +318,7 @@ void BookWindow::VoidSelected()
 
 void BookWindow::ExportListed()
 {
-    ExportReceipts(this, store_, model_->Filter(), model_->Order());
+    ExportReceipts(this, use_, model_->Filter(), model_->Order());
 }
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* event)
@@ -368,7 +371,7 @@ QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates)
              numbers.join(QStringLiteral(", ")));
 }
 
-void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order)
 {
     QFileDialog dialog(parent, QStringLiteral("Exportar recibos"));
     dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
@@ -383,8 +386,8 @@ void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& f
     const QString path = dialog.selectedFiles().constFirst();
     qint64 count = 0;
     try {
-        count = store.ExportCsv(path, filter, order);
-    } catch (const EBookError& error) {
+        store([&](ReceiptStore& book) { count = book.ExportCsv(path, filter, order); });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
         return;
     }

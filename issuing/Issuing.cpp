@@ -142,20 +142,40 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     return before;
 }
 
-Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin, const std::function<void()>& print)
+Recorded Reserve(ReceiptStore& book, const Receipt& receipt, const Origin& origin)
 {
     Recorded recorded;
     if (IsReprint(book, origin, receipt)) {
-        print();
-        book.CountReprint(origin.fromBook->id);
         recorded.reprint = true;
         return recorded;
     }
-    const IssueResult issued = book.IssueOne(receipt, print);
+    const IssueResult issued = book.IssueOne(receipt);
     if (issued.takenBy)
         recorded.taken = Taken(*issued.takenBy, issued.nextFree);
     else
         recorded.id = issued.id;
+    return recorded;
+}
+
+QString NotIssuedReason(const QString& failure)
+{
+    return QStringLiteral("não emitido: %1").arg(failure);
+}
+
+Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin, const std::function<void()>& print)
+{
+    const Recorded recorded = Reserve(book, receipt, origin);
+    if (recorded.taken)
+        return recorded;
+    try {
+        print();
+    } catch (const Exception& failure) {
+        if (recorded.id > 0)
+            book.Void(recorded.id, NotIssuedReason(failure.Message()));
+        throw;
+    }
+    if (recorded.reprint)
+        book.CountReprint(origin.fromBook->id);
     return recorded;
 }
 

@@ -646,6 +646,25 @@ private slots:
         QCOMPARE(outcome.exitCode, 1);
     }
 
+    // Warnings past fifty are counted apart from the errors.
+    void fiftyWarningsAtMostAndTheRestCounted()
+    {
+        QByteArray csv = "numero;valor;recebido_de;cpf_rg\n";
+        for (int row = 1; row <= 53; ++row)
+            csv += QByteArray::number(row) + ";10;Ana;111.111.111-11\n";
+        csv += "54;x;Ana;\n";
+        Write(QStringLiteral("avisos.csv"), csv);
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("avisos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("avisos.pdf"), QStringLiteral("--no-register")});
+        const QStringList lines = outcome.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 52);
+        QCOMPARE(lines[50],
+                 QStringLiteral("avisos.csv:55:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
+        QCOMPARE(lines.last(), QStringLiteral("… e mais 3 avisos não mostrados"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
     // Empty numbers take the next one after the book's and the file's
     // largest; the whole batch is recorded with its texts as printed.
     void numbersFollowTheBookAndTheFileAndTheBatchIsRecorded()

@@ -278,8 +278,9 @@ private slots:
     {
         if (onServer_)
             QSKIP("only a file's: the file's locks and journals, sqlite3 beside it");
-        ReceiptStore& book = form_->Book();
-        QThreadPool::globalInstance()->waitForDone(); // the completion lists read meanwhile
+        // Opened on the window's book service; a job after the completion
+        // lists' reading waits for it.
+        form_->OnBook([](ReceiptStore&) {}, {});
         QVERIFY(HoldsTheBook());
         QFile csv(dir_.filePath(QStringLiteral("lote.csv")));
         QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -306,14 +307,16 @@ private slots:
                 // Another window of this program, opened and closed.
                 TForm1 other;
                 other.SetBookPath(book_);
-                other.Book();
-                QThreadPool::globalInstance()->waitForDone();
+                other.OnBook([](ReceiptStore&) {}, {});
             }
             QVERIFY(HoldsTheBook());
             QCOMPARE(DeletedJournals(), QStringList());
             for (int i = 0; i < 2; ++i) {
-                const IssueResult result =
-                    book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")), [] {});
+                const IssueResult result = form_->OnBook(
+                    [](ReceiptStore& book) {
+                        return book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")));
+                    },
+                    {});
                 QVERIFY(result.id > 0);
                 ++issued;
             }
@@ -1010,7 +1013,11 @@ private slots:
         // in the field.
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("João Conceição"));
-        QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
+        // The book answers on its own thread, the window going on meanwhile
+        // (and handing the activation, on this platform, to the list closed).
+        QTRY_COMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
         QVERIFY(!completer->popup()->isVisible());
         QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit3);
         // Without a list open, Enter moves on as ever.
@@ -1027,6 +1034,9 @@ private slots:
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Joana Dark"));
+        // Once the book has answered too.
+        form_->OnBook([](ReceiptStore&) {}, {});
+        QCoreApplication::processEvents();
         QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Outra rua"));
     }
 
@@ -1413,14 +1423,19 @@ private slots:
             file.write("Nome;Valor\r\nAna;10\r\n");
         }
         const QByteArray before = Bytes(book_);
-        // A window started on it: the book is only used later.
+        // A window started on it says at once that its book cannot be used.
         Answerer boxes;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(book_), qPrintable(boxes.Texts().front()));
 
+        // Nothing is printed that the book cannot record: one box says why,
+        // and the receipt stays as typed.
         FillSound(*form_);
+        const Receipt typed = form_->CurrentReceipt();
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
         QFile::remove(pdf);
         if (readOnlyFolder) {
@@ -1446,21 +1461,26 @@ private slots:
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
             return;
         }
+        QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("sem livro: livro indisponível"));
         ExportPdf(pdf);
-        QCOMPARE(ReadPdf(pdf).pages, 1);
-        QVERIFY2(boxes.Boxes().size() == 1, qPrintable(boxes.Texts().join(u'|')));
-        const QString text = boxes.Boxes().front().text;
-        QVERIFY2(text.startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.")),
-                 qPrintable(text));
-        QVERIFY2(text.contains(book_), qPrintable(text));
-        QCOMPARE(boxes.Boxes().front().format, Qt::PlainText);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY2(boxes.Boxes().size() == 2, qPrintable(boxes.Texts().join(u'|')));
+        const Answerer::Box& box = boxes.Boxes().back();
+        QCOMPARE(box.objectName, QStringLiteral("RetryBox"));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, "
+                                               "e nada foi impresso nem gravado.")),
+            qPrintable(box.text));
+        QVERIFY2(box.text.contains(book_), qPrintable(box.text));
+        QCOMPARE(box.format, Qt::PlainText);
+        QVERIFY(form_->CurrentReceipt().SameTexts(typed));
         QCOMPARE(Bytes(book_), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
         // The program goes on; the list says what is wrong.
         form_->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), form_);
         QTest::keyClick(form_->LabeledEdit1, Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(3));
         QVERIFY(!form_->IssuedReceiptsWindow());
         QVERIFY(form_->isVisible());
     }
@@ -1496,6 +1516,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->Table()->model()->rowCount(), 1);
         list->close();
+        // Nothing is issued from a book that records nothing.
         FillSound(*form_);
         const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
         QFile::remove(pdf);

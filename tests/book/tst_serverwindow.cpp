@@ -472,7 +472,7 @@ private slots:
     }
 
     // A server that does not answer: the window is up and working while it
-    // waits, says so once it gives up, and prints without its book.
+    // waits, says so once it gives up, and issues nothing without its book.
     void aServerThatDoesNotAnswerKeepsNoOneWaiting()
     {
         SilentServer silent;
@@ -498,14 +498,17 @@ private slots:
         QVERIFY2(boxes.Boxes().front().text.startsWith(QStringLiteral("O servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().front().text));
 
-        // Printing still works; the receipt is told as not recorded.
+        // The number field says why it proposes nothing.
+        QCOMPARE(form.LabeledEdit1->placeholderText(), QStringLiteral("sem livro: servidor fora do ar"));
+        // Nothing is issued without the book: one box says why.
         FillSound(form, QStringLiteral("7"));
         ExportPdf(form, Path(QStringLiteral("sem-livro.pdf")));
-        QCOMPARE(ReadPdf(Path(QStringLiteral("sem-livro.pdf"))).pages, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("sem-livro.pdf"))));
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QCOMPARE(boxes.Boxes().back().objectName, QStringLiteral("RetryBox"));
         QVERIFY2(boxes.Boxes().back().text.startsWith(
-                     QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\nO servidor "
-                                    "do livro de recibos não responde")),
+                     QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, e nada foi "
+                                    "impresso nem gravado.\n\nO servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().back().text));
     }
 
@@ -554,10 +557,10 @@ private slots:
         QVERIFY(!SettingsHold(QStringLiteral("nao-guardar-9931")));
     }
 
-    // The server stopped while the window is open: the receipt printed then
-    // is told as printed but not recorded, in the one box the file has; once
-    // the server is back, the next receipt is recorded without a word, and
-    // nothing recorded before is lost.
+    // The server stopped while the window is open: the receipt is not
+    // issued, and one box says why; once the server is back, the same
+    // receipt is recorded and written without a word, and nothing recorded
+    // before is lost.
     void theServerGoneAndBackWhileTheWindowIsOpen()
     {
         PrivateServer server;
@@ -577,19 +580,20 @@ private slots:
         QVERIFY2(server.Stop(), qPrintable(server.Problem()));
         FillSound(form, QStringLiteral("2"));
         ExportPdf(form, Path(QStringLiteral("dois.pdf")));
-        QCOMPARE(ReadPdf(Path(QStringLiteral("dois.pdf"))).pages, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("dois.pdf"))));
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QCOMPARE(boxes.Boxes().front().objectName, QStringLiteral("ErrorBox"));
+        QCOMPARE(boxes.Boxes().front().objectName, QStringLiteral("RetryBox"));
         QVERIFY2(boxes.Boxes().front().text.startsWith(
-                     QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\nO servidor "
-                                    "do livro de recibos não responde")),
+                     QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, e nada foi "
+                                    "impresso nem gravado.\n\nO servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().front().text));
 
+        // Back: the same receipt, as typed, is issued now.
         QVERIFY2(server.Start(), qPrintable(server.Problem()));
-        FillSound(form, QStringLiteral("3"));
-        ExportPdf(form, Path(QStringLiteral("tres.pdf")));
+        ExportPdf(form, Path(QStringLiteral("dois.pdf")));
+        QCOMPARE(ReadPdf(Path(QStringLiteral("dois.pdf"))).pages, 1);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QCOMPARE(Numbers(server.Address()), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        QCOMPARE(Numbers(server.Address()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     }
 };
 
