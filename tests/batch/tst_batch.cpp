@@ -1239,6 +1239,9 @@ private slots:
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("um.csv"), "numero;valor;recebido_de\n;10;B\n");
         ReceiptStore(Path(QStringLiteral("livro.sqlite")));
+        // A pipe of a partial file's name is nobody's leftover, and never opened.
+        const QString pipe = Path(QStringLiteral(".a.pdf.fifo01"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const auto hidden = [&] {
             QStringList names;
             for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
@@ -1289,6 +1292,7 @@ private slots:
         QCOMPARE(running.exitCode(), 0);
         QCOMPARE(ReadPdf(Path(QStringLiteral("a.pdf"))).pages, 2000);
         QCOMPARE(hidden(), QStringList());
+        QVERIFY(QFileInfo::exists(pipe));
     }
 
     // The processes drawing the slices are the program started afresh: they
