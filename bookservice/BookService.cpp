@@ -40,9 +40,10 @@ BookService::~BookService()
         },
         Qt::QueuedConnection);
     // A file's job ends within the busy timeout, and the file is let go
-    // before its folder may be; a server's may wait on a silent network,
+    // before its folder may be; a server's job may wait on a silent network,
     // which the window does not wait for.
-    if (thread_->wait(QDeadlineTimer(address_.IsServer() ? std::chrono::milliseconds(0) : LetGoAfter))) {
+    const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
+    if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
         delete thread_;
         return;
     }
