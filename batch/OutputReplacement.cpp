@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -54,18 +55,26 @@ QFileInfo Followed(const QString& target)
 } // namespace
 
 OutputReplacement::OutputReplacement(const QString& target)
-    : target_(target), info_(Followed(target)), destination_(info_.absoluteFilePath()),
-      // Beside the target, so that putting it in place is a rename.
-      partial_(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"))
+    : target_(target), info_(Followed(target)), destination_(info_.absoluteFilePath())
 {
-    if (!partial_.open())
+    // Beside the target, so that putting it in place is a rename. Only its
+    // name is kept: a QTemporaryFile holds its file open to the end, and
+    // Windows renames no file held so.
+    QTemporaryFile made(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"));
+    made.setAutoRemove(false);
+    if (!made.open())
         throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() +
-                                           QStringLiteral(": ") + partial_.errorString());
-    SignalCleanup::AddFile(partial_.fileName());
-    partial_.close();
+                                           QStringLiteral(": ") + made.errorString());
+    partial_ = made.fileName();
+    SignalCleanup::AddFile(partial_);
 }
 
-OutputReplacement::~OutputReplacement() = default;
+OutputReplacement::~OutputReplacement()
+{
+    hold_.reset();
+    if (!kept_)
+        QFile::remove(partial_);
+}
 
 void OutputReplacement::DrawingFailed(const QString& why) const
 {
@@ -79,13 +88,13 @@ void OutputReplacement::DrawingFailed(const QString& why) const
 
 void OutputReplacement::Finish()
 {
-    CheckComplete(partial_.fileName(), target_);
+    CheckComplete(partial_, target_);
     // A PDF replaced keeps its permissions (receipts carry CPF numbers:
     // one kept private stays private); a new one gets the usual ones.
-    Platform::GivePermissions(partial_.fileName(), destination_);
+    Platform::GivePermissions(partial_, destination_);
     // Data on the disk before anything is told or recorded of it.
     hold_.reset();
-    hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+    hold_ = std::make_unique<Platform::FileLock>(partial_, true);
     hold_->Sync();
     if (!hold_->Held())
         throw BatchFailure(ExitFailed,
@@ -94,21 +103,21 @@ void OutputReplacement::Finish()
 
 void OutputReplacement::HandOver()
 {
-    SignalCleanup::Forget(partial_.fileName());
+    SignalCleanup::Forget(partial_);
 }
 
 void OutputReplacement::Keep()
 {
-    partial_.setAutoRemove(false);
+    kept_ = true;
 }
 
 void OutputReplacement::PutInPlace()
 {
-    if (QString why; !Platform::ReplaceFile(partial_.fileName(), destination_, why))
+    if (QString why; !Platform::RenameOver(partial_, destination_, why))
         throw BatchFailure(
             ExitFailed, target_ +
                             QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
-                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_.fileName()) +
+                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_) +
                             QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
     Platform::SyncFolder(info_.absolutePath());
 }

@@ -1,6 +1,7 @@
 // The receipt book's connection: opening a file or a server's database, telling failures, reconnecting.
 #include "book/StorePrivate.h"
 
+#include "platform/DataFolder.h"
 #include "platform/UserName.h"
 
 #include <QAtomicInt>
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <libpq-fe.h>
@@ -340,8 +340,7 @@ QString ReceiptStore::DefaultPath()
 {
     // Named here rather than by the application's names, which the window
     // sets for its settings and a batch does not.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/recibo/recibos.sqlite");
+    return Platform::UserDataFolder() + QStringLiteral("/recibo/recibos.sqlite");
 }
 
 ReceiptStore::ReceiptStore(const QString& path) : ReceiptStore(BookAddress::File(path)) {}

@@ -130,7 +130,7 @@ ImportSummary ReceiptStore::ImportBook(const QString& path)
             d->Prepare(QStringLiteral("INSERT INTO receipts (") + columns.join(QStringLiteral(", ")) +
                        QStringLiteral(") VALUES (") +
                        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')');
-        const QVariant noTime(QMetaType(QMetaType::QString));
+        const QVariant noTime{QMetaType(QMetaType::QString)};
         for (const StoredReceipt& row : rows) {
             const Receipt& r = row.receipt;
             int at = 0;

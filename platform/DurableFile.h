@@ -11,7 +11,7 @@ void SyncFolder(const QString& path);
 
 // Renames the file from over the file to (in the same folder), which may
 // exist; false with the system's reason in why.
-bool ReplaceFile(const QString& from, const QString& to, QString& why);
+bool RenameOver(const QString& from, const QString& to, QString& why);
 
 // The file at path gets the permissions of the file at like when it exists,
 // else those any new file of the user gets (where files have no mode of

@@ -22,7 +22,7 @@ void SyncFolder(const QString& path)
     }
 }
 
-bool ReplaceFile(const QString& from, const QString& to, QString& why)
+bool RenameOver(const QString& from, const QString& to, QString& why)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;

@@ -11,7 +11,7 @@ namespace Platform {
 
 void SyncFolder(const QString&) {}
 
-bool ReplaceFile(const QString& from, const QString& to, QString& why)
+bool RenameOver(const QString& from, const QString& to, QString& why)
 {
     if (MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
                     QDir::toNativeSeparators(to).toStdWString().c_str(),

@@ -29,7 +29,7 @@ public:
 private:
     void* at_ = nullptr;
     std::size_t size_ = 0;
-    void* handle_ = nullptr; // what else the system needs to unmap it
+    [[maybe_unused]] void* handle_ = nullptr; // what else the system needs to unmap it (Windows)
     Status status_ = Status::Unreadable;
 };
 
