@@ -1,6 +1,6 @@
 ; Recibo's installer: for the current user, without administrator rights.
 ; makensis -DVERSION=1.0.0 -DSTAGE=<the program's folder> -DOUTFILE=<setup.exe> recibo.nsi
-Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
