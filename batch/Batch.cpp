@@ -7,6 +7,7 @@
 #include "batch/BatchInput.h"
 #include "batch/Headless.h"
 #include "batch/Messages.h"
+#include "batch/NewBook.h"
 #include "batch/OutputReplacement.h"
 #include "batch/PrinterChoice.h"
 #include "batch/Progress.h"
@@ -83,6 +84,21 @@ public:
     // The last line, told on standard output.
     QString Print()
     {
+        try {
+            return PrintBatch();
+        } catch (const BatchFailure& failure) {
+            // The book still to be put in place is told by its own name.
+            if (!newBook_)
+                throw;
+            const QString message = newBook_->Shown(failure.Message());
+            throw failure.NamesItsPlace() ? BatchFailure::Told(failure.Status(), message)
+                                          : BatchFailure(failure.Status(), message);
+        }
+    }
+
+private:
+    QString PrintBatch()
+    {
         // The PDF put in place of the spreadsheet or of the book would lose them.
         if (!options_.output.isEmpty()) {
             const QString nothing = QStringLiteral("; nada foi gravado nem registrado");
@@ -99,12 +115,18 @@ public:
         // A server's book is there once its database is: the schema is made
         // on it by whoever opens it first.
         const BookAddress bookAddress = BookOf(options_);
-        const bool bookThere = !options_.noRegister && (bookAddress.IsServer() || QFileInfo::exists(bookAddress.path));
+        // An empty file is no book: it holds no receipts to number from.
+        const bool emptyFile = !bookAddress.IsServer() && NewBook::EmptyFile(bookAddress.path);
+        const bool bookThere =
+            !options_.noRegister && (bookAddress.IsServer() || (QFileInfo::exists(bookAddress.path) && !emptyFile));
         const QString bookName = bookAddress.Display();
         if (options_.book && !options_.newBook && !bookThere)
             throw BatchFailure(ExitFailed, QStringLiteral("O livro ") + bookName +
-                                               QStringLiteral(" não existe; para começar um livro novo nesse arquivo "
-                                                              "use --new-book"));
+                                               (emptyFile ? QStringLiteral(" é um arquivo vazio, não um livro de "
+                                                                           "recibos")
+                                                          : QStringLiteral(" não existe")) +
+                                               QStringLiteral("; para começar um livro novo nesse arquivo use "
+                                                              "--new-book"));
         if (options_.newBook && bookThere)
             throw BatchFailure(ExitFailed, QStringLiteral("O livro ") + bookName +
                                                QStringLiteral(" já existe; para acrescentar os recibos a ele, tire "
@@ -129,7 +151,7 @@ public:
         // becomes meanwhile.
         QString again;
         const qsizetype offset = bytes.size() - text.size();
-        if (options_.input != QStringLiteral("-") && !options_.printer && (offset == 0 || offset == 3) &&
+        if (options_.input != QStringLiteral("-") && !options_.printer && offset >= 0 && offset % 3 == 0 &&
             QByteArrayView(bytes).sliced(offset) == text)
             again = options_.input;
         bytes = QByteArray();
@@ -141,8 +163,17 @@ public:
             check();
         const BatchFile& file = *checked;
         TellInputErrors(file, options_.input, options_.acceptWarnings);
-        if (!options_.noRegister && !book_)
-            book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
+        if (!options_.noRegister && !book_) {
+            // Begun under a hidden name, and under its own once the batch
+            // has printed: a batch killed before leaves no book behind.
+            if (!bookAddress.IsServer()) {
+                newBook_.emplace(bookAddress.path);
+                book_ = std::make_unique<BatchBook>(BookAddress::File(newBook_->Hidden()));
+            } else {
+                book_ = std::make_unique<BatchBook>(bookAddress, PasswordFor(bookAddress));
+            }
+        }
+        bookAddress_ = bookAddress;
 
         try {
             if (book_)
@@ -154,7 +185,23 @@ public:
         }
     }
 
-private:
+    // The new book, recorded, put under its own name (and opened there
+    // again, to clear its note of the output once that is in place).
+    void PlaceNewBook(bool reopen)
+    {
+        if (!newBook_)
+            return;
+        book_->Close();
+        newBook_->PutInPlace();
+        book_.reset();
+        // Not opened again, the book clears its note itself when next opened.
+        try {
+            if (reopen)
+                book_ = std::make_unique<BatchBook>(bookAddress_);
+        } catch (const BatchFailure&) {
+        }
+    }
+
     // The batch's receipts from the first-th on, the rows converted again
     // one at a time.
     ReceiptsFrom Receipts(const BatchFile& file) const
@@ -198,6 +245,8 @@ private:
         const auto draw = [&] {
             try {
                 PrintPdf(output.Partial(), file);
+            } catch (const EOutputFull& error) {
+                output.DrawingFailed(error.Message(), true);
             } catch (const EPrintError& error) {
                 output.DrawingFailed(error.Message());
             }
@@ -229,6 +278,7 @@ private:
         }
         output.Keep();
         PauseForTest("committed");
+        PlaceNewBook(true);
         output.PutInPlace();
         PauseForTest("renamed");
         if (book_)
@@ -277,11 +327,14 @@ private:
                                  : QStringLiteral("; nada foi impresso nem registrado")));
             }
         }
+        PlaceNewBook(false);
         return summary_.Line(QStringLiteral("na impressora ") + chosen.name, format_);
     }
 
     const Options& options_;
     const Conversions::FormatSettings format_ = Conversions::FormatSettings::System();
+    BookAddress bookAddress_;
+    std::optional<NewBook> newBook_; // destroyed after the book it holds
     std::unique_ptr<BatchBook> book_;
     Summary summary_;
 };
@@ -329,15 +382,19 @@ int RunExport(int argc, char** argv, const Options& options)
                              QStringLiteral(": o arquivo não existe; nada foi exportado"));
         return ExitFailed;
     }
+    qint64 count = 0;
     try {
         ReceiptStore store(book, PasswordFor(book));
-        store.ExportCsv(options.exportPath);
+        count = store.ExportCsv(options.exportPath);
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         return ExitFailed;
     }
-    TellLine(stdout, QStringLiteral("livro de recibos ") + book.Display() + QStringLiteral(" exportado em ") +
-                         options.exportPath);
+    TellLine(stdout,
+             QStringLiteral("%1 %2 do livro de recibos %3 %4 em %5")
+                 .arg(count)
+                 .arg(count == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"), book.Display(),
+                      count == 1 ? QStringLiteral("exportado") : QStringLiteral("exportados"), options.exportPath));
     return ExitPrinted;
 }
 

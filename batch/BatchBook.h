@@ -54,6 +54,9 @@ public:
                   const std::function<void()>& issue, const std::optional<PendingOutput>& pending,
                   const QString& nothing);
 
+    // Lets go of the book, as for good: nothing of it is open afterwards.
+    void Close() { store_.reset(); }
+
     // The pending output is in place. Left in the book, the note is cleared
     // at its next opening.
     void Settled(qint64 mark);

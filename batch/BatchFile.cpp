@@ -3,8 +3,11 @@
 
 #include "checks/IssueChecks.h"
 #include "extens/Extens.h"
+#include "folding/Folding.h"
 #include "numbering/Numbering.h"
 #include "record/Columns.h"
+#include "record/ControlCharacters.h"
+#include "record/Quoted.h"
 
 #include <QHash>
 
@@ -20,6 +23,7 @@ constexpr int Numero = FieldIndex(&Receipt::Number);
 constexpr int Valor = FieldIndex(&Receipt::Value);
 constexpr int Importancia = FieldIndex(&Receipt::AmountInWords);
 constexpr int Data = FieldIndex(&Receipt::Date);
+constexpr int RecebidoDe = FieldIndex(&Receipt::ReceivedFrom);
 constexpr int ColumnCount = int(ReceiptFields.size());
 
 // A header field with no name: its values must be empty.
@@ -28,11 +32,6 @@ constexpr int Unnamed = -1;
 constexpr int Unknown = -2;
 // One of the book's own columns of an export: its values are ignored.
 constexpr int FromBook = -3;
-
-QString Quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
 
 using Numbering::LargestNumber;
 
@@ -61,6 +60,52 @@ bool Negative(const QString& value)
     if (!bare.startsWith(u'-') && !bare.startsWith(QChar(0x2212)))
         return false;
     return std::any_of(bare.begin(), bare.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A name as the window or the page writes it, reduced to its letters and
+// figures: "Recebi (emos) de:" and "recebi emos de" are one name.
+QString LooseName(const QString& name)
+{
+    QString loose;
+    for (const QChar c : Folding::Fold(name))
+        if (c.isLetterOrNumber())
+            loose += c;
+        else if (!loose.isEmpty() && !loose.endsWith(u'_'))
+            loose += u'_';
+    if (loose.endsWith(u'_'))
+        loose.chop(1);
+    return loose;
+}
+
+// The columns a header may name by the window's caption or the page's
+// words for them ("CPF/RG", "Dia/Mês/Ano (por extenso)", "A importância
+// de:"), each with every column it names: a name of two columns ("Cidade
+// e data", the two "Endereço") names none.
+const QHash<QString, QList<int>>& CaptionNames()
+{
+    static const QHash<QString, QList<int>> names = [] {
+        QHash<QString, QList<int>> names;
+        for (int column = 0; column < ColumnCount; ++column) {
+            const ReceiptField& field = ReceiptFields[std::size_t(column)];
+            for (const char* name : {field.caption, field.labelName, field.lead}) {
+                const QString loose = LooseName(QString::fromUtf8(name));
+                if (!loose.isEmpty() && !names[loose].contains(column))
+                    names[loose].push_back(column);
+            }
+        }
+        return names;
+    }();
+    return names;
+}
+
+// A payer that is the spreadsheet's own sum of the rows: "Total", "TOTAL:".
+bool TotalsWord(const QString& payer)
+{
+    static const QStringList words{QStringLiteral("total"),       QStringLiteral("subtotal"),
+                                   QStringLiteral("sub_total"),   QStringLiteral("soma"),
+                                   QStringLiteral("total_geral"), QStringLiteral("soma_total")};
+    // Each row's payer passes here: a name longer than any of the words is none.
+    return payer.size() <= 16 && words.contains(LooseName(payer));
 }
 
 } // namespace
@@ -92,8 +137,19 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
         header_ = header.fields;
         for (int field = 0; field < header_.size(); ++field) {
             const QString name = Csv::FoldedName(header_[field]);
-            const int column = int(names.indexOf(name));
-            if (name.isEmpty()) {
+            int column = int(names.indexOf(name));
+            const QList<int> captioned = column < 0 ? CaptionNames().value(LooseName(header_[field])) : QList<int>();
+            if (captioned.size() == 1)
+                column = captioned.front();
+            if (captioned.size() > 1) {
+                QStringList which;
+                for (const int named : captioned)
+                    which << names[named];
+                columnOf_.push_back(Unknown);
+                Add({header.line, ShownName(header_[field].trimmed()),
+                     QStringLiteral("coluna ambígua: pode ser ") + which.join(QStringLiteral(" ou ")) +
+                         QStringLiteral("; dê-lhe o nome de uma delas")});
+            } else if (name.isEmpty()) {
                 columnOf_.push_back(Unnamed);
             } else if (column < 0 && std::any_of(BookColumns.begin(), BookColumns.end(), [&](const auto& book) {
                            return name == QLatin1StringView(book.second);
@@ -101,7 +157,7 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
                 columnOf_.push_back(FromBook);
             } else if (column < 0) {
                 columnOf_.push_back(Unknown);
-                Add({header.line, header_[field].trimmed(),
+                Add({header.line, ShownName(header_[field].trimmed()),
                      QStringLiteral("coluna desconhecida; as colunas são: ") + names.join(QStringLiteral(", "))});
             } else if (fieldOf_[column] >= 0) {
                 columnOf_.push_back(Unknown);
@@ -122,18 +178,21 @@ BatchFile::BatchFile(QByteArray text, RowContext context, const QString& path, q
         std::vector<int> numbered; // the lines of the rows the batch numbers
         Csv::Record row;
         qint64 unnumbered = 0;
+        Totals totals;
         for (;;) {
             if (count_ % MarkEvery == 0)
                 marks_.push_back({reader.Position(), reader.Line(), unnumbered});
-            if (moreErrors_ || !reader.Next(row))
+            if (!reader.Next(row))
                 break;
             ++count_;
             if (fieldOf_[Numero] < 0 || row.fields.value(fieldOf_[Numero]).isEmpty())
                 ++unnumbered;
             std::vector<InputError> found;
             const Receipt receipt = Convert(row, nullptr, [&](InputError error) { found.push_back(std::move(error)); });
-            if (checkRows)
+            if (checkRows) {
                 CheckRow(row.line, receipt, found);
+                CheckTotal(row.line, receipt, totals, found);
+            }
             for (InputError& error : found)
                 Add(std::move(error));
             const QString number =
@@ -246,8 +305,54 @@ void BatchFile::Add(InputError error)
         ++kept;
         errors_.push_back(std::move(error));
     } else {
-        (error.warning ? moreWarnings_ : moreErrors_) = true;
+        ++(error.warning ? moreWarnings_ : moreErrors_);
     }
+}
+
+void BatchFile::CheckTotal(int line, const Receipt& receipt, Totals& totals, std::vector<InputError>& found) const
+{
+    const QStringList names = ColumnNames();
+    const auto isTotal = [&](int column, const QString& what) {
+        found.push_back({line, names[column],
+                         what + QStringLiteral(": parece a linha de total da planilha, não um "
+                                               "recibo; apague-a")});
+        totals.sinceTotal = 0;
+        totals.rowsSinceTotal = 0;
+    };
+    if (TotalsWord(receipt.ReceivedFrom)) {
+        isTotal(RecebidoDe, QuotedField(receipt.ReceivedFrom.trimmed()));
+        return;
+    }
+    if (TotalsWord(receipt.Number)) {
+        isTotal(Numero, QuotedField(receipt.Number.trimmed()));
+        return;
+    }
+    if (!receipt.ValueCentavos)
+        return;
+    const qint64 value = *receipt.ValueCentavos;
+    const bool bare = receipt.PayerAddress.trimmed().isEmpty() && receipt.Reference.trimmed().isEmpty();
+    // Receipts rarely go without an address and a reference where the others
+    // carry them; a receipt with no payer never does.
+    if (bare && value > 0 && (receipt.ReceivedFrom.trimmed().isEmpty() || totals.described)) {
+        const auto sumOf = [&](qint64 sum, int rows) {
+            return rows >= 2 && value == sum
+                       ? std::optional<QString>(QStringLiteral("R$ ") +
+                                                Conversions::FormatCentavos(value, context_.format) +
+                                                QStringLiteral(" é a soma das ") + QString::number(rows) +
+                                                QStringLiteral(" linhas acima, e a linha não tem endereço nem "
+                                                               "referência"))
+                       : std::nullopt;
+        };
+        if (std::optional<QString> what = sumOf(totals.sinceTotal, totals.rowsSinceTotal))
+            return isTotal(Valor, *what);
+        if (std::optional<QString> what = sumOf(totals.all, totals.rows))
+            return isTotal(Valor, *what);
+    }
+    totals.sinceTotal += value;
+    totals.all += value;
+    ++totals.rowsSinceTotal;
+    ++totals.rows;
+    totals.described = totals.described || !bare;
 }
 
 void BatchFile::CheckNumbers(const std::vector<int>& numbered)
@@ -298,8 +403,11 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                            const std::function<void(InputError)>& report) const
 {
     const QStringList names = ColumnNames();
+    // A text with a control character is told that, and nothing more.
+    std::vector<bool> controlled(std::size_t(record.fields.size()), false);
     const auto fail = [&](int column, const QString& message) {
-        if (report)
+        if (report && !(fieldOf_[column] >= 0 && fieldOf_[column] < record.fields.size() &&
+                        controlled[std::size_t(fieldOf_[column])]))
             report({record.line, names[column], message});
     };
     const auto text = [&](int column) {
@@ -308,11 +416,25 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
 
     if (report) {
         for (int field = 0; field < record.fields.size(); ++field) {
+            if (const std::optional<qsizetype> at = FirstControlCharacter(record.fields[field])) {
+                const int column = std::size_t(field) < columnOf_.size() ? columnOf_[field] : Unnamed;
+                report({record.line,
+                        column >= 0 ? names[column]
+                        : std::size_t(field) < std::size_t(header_.size()) && !header_[field].trimmed().isEmpty()
+                            ? ShownName(header_[field].trimmed())
+                            : QStringLiteral("campo ") + QString::number(field + 1),
+                        QStringLiteral("caractere de controle (") + CharacterCode(record.fields[field][*at]) +
+                            QStringLiteral(") na posição ") + QString::number(*at + 1) +
+                            QStringLiteral(" do texto: apague-o da planilha")});
+                controlled[std::size_t(field)] = true;
+                continue;
+            }
             if (record.fields[field].isEmpty() ||
                 (std::size_t(field) < columnOf_.size() && columnOf_[field] != Unnamed))
                 continue;
-            report({record.line, QStringLiteral("campo ") + QString::number(field + 1),
-                    QStringLiteral("texto fora das colunas do cabeçalho (") + Quoted(record.fields[field]) + u')'});
+            report(
+                {record.line, QStringLiteral("campo ") + QString::number(field + 1),
+                 QStringLiteral("texto fora das colunas do cabeçalho (") + QuotedField(record.fields[field]) + u')'});
         }
     }
 
@@ -337,15 +459,15 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
         if (value.trimmed().isEmpty()) {
             fail(Valor, QStringLiteral("valor vazio"));
         } else if (Negative(value)) {
-            fail(Valor, Quoted(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
-                                                       "sinal"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" é um valor negativo: o recibo leva o valor recebido, sem "
+                                                            "sinal"));
         } else if (!amount) {
-            fail(Valor, Quoted(value) + QStringLiteral(" não é um valor válido: use ") +
+            fail(Valor, QuotedField(value) + QStringLiteral(" não é um valor válido: use ") +
                             Conversions::FormatNumber(1500, context_.format) + QStringLiteral(" ou 1500") +
                             context_.format.decimalSeparator + QStringLiteral("00"));
         } else if (!words) {
-            fail(Valor, Quoted(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
-                                                       "ou igual a zero e menor que 999.999,99"));
+            fail(Valor, QuotedField(value) + QStringLiteral(" está fora do intervalo permitido: o valor deve ser maior "
+                                                            "ou igual a zero e menor que 999.999,99"));
         } else {
             receipt.Value = Conversions::FormatNumber(*amount, context_.format);
             receipt.ValueCentavos = Conversions::ToCentavos(*amount);
@@ -363,7 +485,7 @@ Receipt BatchFile::Convert(const Csv::Record& record, qint64* nextNumber,
                date.form == Conversions::DateRead::Valid) {
         receipt.Date = Conversions::DateInWords(date.date, context_.format.locale);
     } else if (date.form == Conversions::DateRead::Invalid) {
-        fail(Data, Quoted(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
+        fail(Data, QuotedField(receipt.Date) + QStringLiteral(" não é uma data do calendário"));
     }
 
     for (int column = 0; column < ColumnCount; ++column)

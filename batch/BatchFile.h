@@ -77,9 +77,11 @@ public:
     void CheckUnchanged() const;
 
     // At most MaxErrors errors and as many warnings, in file order;
-    // MoreErrors says some were left out.
+    // MoreErrors says some were left out, and how many of each.
     const std::vector<InputError>& Errors() const { return errors_; }
-    bool MoreErrors() const { return moreErrors_ || moreWarnings_; }
+    bool MoreErrors() const { return moreErrors_ > 0 || moreWarnings_ > 0; }
+    qint64 ErrorsLeftOut() const { return moreErrors_; }
+    qint64 WarningsLeftOut() const { return moreWarnings_; }
     // Whether any of them is more than a warning.
     bool Refused() const { return refusals_ > 0; }
 
@@ -119,6 +121,19 @@ private:
     // What the checks before issuing find in the row's receipt, beyond the
     // columns found did not convert.
     void CheckRow(int line, Receipt receipt, std::vector<InputError>& found) const;
+    // The sums of the rows so far, to tell a spreadsheet's total row from a receipt.
+    struct Totals
+    {
+        qint64 all = 0; // of every receipt above
+        int rows = 0;
+        qint64 sinceTotal = 0; // of those since the last total row
+        int rowsSinceTotal = 0;
+        bool described = false; // some receipt above carries an address or a reference
+    };
+    // Whether the row is the spreadsheet's total: a payer "Total" or
+    // "Subtotal", or the sum of the rows above without an address or a
+    // reference of its own.
+    void CheckTotal(int line, const Receipt& receipt, Totals& totals, std::vector<InputError>& found) const;
     // Whether the numbers the batch gives the rows on these lines fit their box.
     void CheckNumbers(const std::vector<int>& numbered);
 
@@ -157,8 +172,8 @@ private:
     std::vector<InputError> errors_;
     int refusals_ = 0;
     int warnings_ = 0;
-    bool moreErrors_ = false;
-    bool moreWarnings_ = false;
+    qint64 moreErrors_ = 0;
+    qint64 moreWarnings_ = 0;
 };
 
 } // namespace Batch

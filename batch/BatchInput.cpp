@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace Batch {
 
 QString InputName(const QString& input)
@@ -17,6 +19,15 @@ QString InputName(const QString& input)
 
 QByteArray ReadInput(const QString& input)
 {
+    // A pipe, named or not, is read as standard input is, to its end; what
+    // never ends or is no stream of bytes is refused before it is opened.
+    if (struct stat status{};
+        input != QStringLiteral("-") && stat(QFile::encodeName(input).constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            throw BatchFailure(ExitInputErrors, input + QStringLiteral(": é uma pasta, não uma planilha"));
+        if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+            throw BatchFailure(ExitInputErrors, input + QStringLiteral(": não é um arquivo comum nem um pipe"));
+    }
     QFile file;
     const bool opened = input == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                      : (file.setFileName(input), file.open(QIODevice::ReadOnly));
@@ -34,6 +45,10 @@ QByteArray ReadInput(const QString& input)
 
 QByteArray DecodeInput(const QByteArray& bytes, const QString& input)
 {
+    // Read byte by byte, its letters would be as many unknown columns.
+    if (const std::optional<QString> wide = Csv::WideEncoding(bytes))
+        throw BatchFailure::Told(ExitInputErrors, InputName(input) + QStringLiteral(":1: a planilha está em ") + *wide +
+                                                      QStringLiteral("; salve-a como CSV UTF-8 e tente de novo"));
     if (const std::optional<Csv::MixedEncoding> mixed = Csv::FindMixedEncoding(bytes))
         throw BatchFailure::Told(
             ExitInputErrors, InputName(input) + u':' + QString::number(mixed->otherLine) +
@@ -53,8 +68,18 @@ void TellInputErrors(const BatchFile& file, const QString& input, bool acceptWar
                  name + u':' + QString::number(error.line) + u':' +
                      Visible((error.column.isEmpty() ? QString() : error.column + u':') +
                              (error.warning ? QStringLiteral(" aviso: ") : QStringLiteral(" ")) + error.message));
-    if (file.MoreErrors())
-        TellLine(stderr, QStringLiteral("…"));
+    if (file.MoreErrors()) {
+        const auto count = [](qint64 count, const char* one, const char* many) {
+            return QString::number(count) + u' ' + QLatin1StringView(count == 1 ? one : many);
+        };
+        QStringList more;
+        if (file.ErrorsLeftOut() > 0)
+            more << count(file.ErrorsLeftOut(), "erro", "erros");
+        if (file.WarningsLeftOut() > 0)
+            more << count(file.WarningsLeftOut(), "aviso", "avisos");
+        TellLine(stderr,
+                 QStringLiteral("… e mais ") + more.join(QStringLiteral(" e ")) + QStringLiteral(" não mostrados"));
+    }
     if (file.Refused())
         throw BatchFailure::Told(ExitInputErrors, QString());
     if (!acceptWarnings)

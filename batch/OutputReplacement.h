@@ -31,7 +31,8 @@ public:
 
     // A failure of the drawing into the partial file, told: Qt does not say
     // why a file stopped growing, and a full disk is the usual reason.
-    [[noreturn]] void DrawingFailed(const QString& why) const;
+    // Full: the drawing found the disk with no room left.
+    [[noreturn]] void DrawingFailed(const QString& why, bool full = false) const;
 
     // After each drawing: the file checked whole, given the permissions of
     // the file it replaces (or those of a new file), on the disk and held

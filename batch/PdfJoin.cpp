@@ -3,8 +3,11 @@
 
 #include "platform/MappedFile.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -115,9 +118,16 @@ struct Reference
     long long object;
 };
 
+// A file's name as a message gives it.
+QString Named(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 [[noreturn]] void Refuse(const std::string& path, const std::string& what)
 {
-    throw EPdfNotJoinable(path + ": not in the form of the PDF files this program writes (" + what + ")");
+    throw EPdfNotJoinable(Named(path) + QStringLiteral(": não está na forma dos PDFs que este programa grava (") +
+                          QString::fromStdString(what) + u')');
 }
 
 // Reads the objects of a PDF file by its grammar, so that a number in a
@@ -330,9 +340,9 @@ public:
         // as the join goes on (Forget), so that a part of thousands of pages
         // is never held whole, neither in the heap nor resident.
         if (mapping_.State() == Platform::MappedFile::Status::Empty)
-            Incomplete("cut short");
+            Incomplete("cortado");
         if (mapping_.State() != Platform::MappedFile::Status::Mapped)
-            Incomplete("cannot be read");
+            Incomplete("não pôde ser lido");
         bytes_ = mapping_.Bytes();
         const std::string_view all = bytes_;
 
@@ -342,10 +352,10 @@ public:
         while (last > 0 && IsWhite(all[last - 1]))
             --last;
         if (last < 5 || all.substr(last - 5, 5) != "%%EOF")
-            Incomplete("cut short");
+            Incomplete("cortado");
         const std::size_t startxref = all.rfind("startxref", last);
         if (startxref == std::string_view::npos)
-            Incomplete("cut short");
+            Incomplete("cortado");
         if (all.substr(0, 5) != "%PDF-")
             Fail("no PDF header");
         Parser tail(path_, all, startxref + 9, last - 5);
@@ -478,7 +488,8 @@ public:
 private:
     [[noreturn]] void Incomplete(const char* what) const
     {
-        throw std::runtime_error(path_ + ": not a complete PDF file (" + std::string(what) + ")");
+        throw EPdfJoinFailed(Named(path_) + QStringLiteral(": não é um PDF completo (") + QString::fromUtf8(what) +
+                             u')');
     }
 
     static bool OnlyKeys(const Value& dictionary, std::initializer_list<std::string_view> allowed)
@@ -631,8 +642,11 @@ public:
     {
         Flush();
         const bool flushed = std::fflush(file_) == 0;
+        const int flushError = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (!flushed)
+            errno = flushError;
         if (!flushed || !closed)
             Fail();
     }
@@ -648,7 +662,13 @@ private:
         buffer_.clear();
     }
 
-    [[noreturn]] void Fail() const { throw std::runtime_error(path_ + ": cannot be written"); }
+    [[noreturn]] void Fail() const
+    {
+        const bool full = errno == ENOSPC || errno == EDQUOT;
+        throw EPdfJoinFailed(Named(path_) + QStringLiteral(": não pôde ser gravado") +
+                                 (full ? QStringLiteral(" (disco cheio)") : QString()),
+                             full);
+    }
 
     std::string path_;
     std::FILE* file_;

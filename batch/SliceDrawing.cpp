@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -157,6 +158,17 @@ bool Start(SliceProcesses& processes, Child& child, int copies, const QString& o
     return true;
 }
 
+// A failure of the drawing into the file, told as the disk's when it has no
+// room left: looked at at once, while the slices still take their room. A
+// process that stops for want of it says only that it could not go on.
+[[noreturn]] void Fail(const QFileInfo& file, const QString& why, bool full = false)
+{
+    const QStorageInfo storage(file.absolutePath());
+    if (full || (storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024))
+        throw EOutputFull(why);
+    throw EPrintError(why);
+}
+
 // The slices drawn side by side, each by a process of this program started
 // afresh (a process forked from this one would inherit its threads, its
 // display connection and its open book), then joined in order. Qt's font
@@ -176,15 +188,15 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
         parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                                          QStringLiteral(".XXXXXX")));
         if (!parts.back()->open())
-            throw EPrintError(info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
+            Fail(info, info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
         SignalCleanup::AddFile(parts.back()->fileName());
         parts.back()->close();
     }
     std::optional<PdfJoin> join;
     try {
         join.emplace(QFile::encodeName(path).toStdString());
-    } catch (const std::exception& error) {
-        throw EPrintError(QString::fromLocal8Bit(error.what()));
+    } catch (const EPdfJoinFailed& error) {
+        Fail(info, error.Message(), error.DiskFull());
     }
 
     // A failure here leaves no process drawing for nothing.
@@ -219,8 +231,8 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
                 join->Add(QFile::encodeName(parts[joined]->fileName()).toStdString());
             } catch (const EPdfNotJoinable&) {
                 return false;
-            } catch (const std::exception& error) {
-                throw EPrintError(QString::fromLocal8Bit(error.what()));
+            } catch (const EPdfJoinFailed& error) {
+                Fail(info, error.Message(), error.DiskFull());
             }
             parts[joined].reset();
             if (joined == 0 && at)
@@ -249,17 +261,16 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
                 continue;
             child.heard = false;
             if (!processes.Succeeded(child.process))
-                throw EPrintError(child.message.isEmpty()
-                                      ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
-                                      : QString::fromUtf8(child.message));
+                Fail(info, child.message.isEmpty() ? TQuickRep::tr("Could not finish printing on \"%1\".").arg(path)
+                                                   : QString::fromUtf8(child.message));
             child.finished = true;
         }
     }
     tell(pages);
     try {
         join->Finish();
-    } catch (const std::exception& error) {
-        throw EPrintError(QString::fromLocal8Bit(error.what()));
+    } catch (const EPdfJoinFailed& error) {
+        Fail(info, error.Message(), error.DiskFull());
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "record/Receipt.h"
+#include "report/QuickRep.h"
 
 #include <QString>
 
@@ -24,12 +25,21 @@ using ReceiptsFrom = std::function<NextReceipt(int first)>;
 void DrawPages(QPrinter& printer, int copies, int count, const NextReceipt& next,
                const std::function<void(const Receipt&)>& drawn);
 
+// The disk the PDF is drawn on has no room left, whichever of the
+// processes drawing it, or the join, found it.
+class EOutputFull : public EPrintError
+{
+public:
+    using EPrintError::EPrintError;
+};
+
 // The PDF of pages receipts into the file at path. With slices > 1 each
 // slice is drawn by a process of its own into a file beside it and the
 // files are joined in order; when the join cannot take a slice the whole is
 // drawn again here. each(receipt) once for every receipt, in order;
 // done(pages) as pages are drawn; at(moment) once the slices' processes
-// are drawing and once the first slice is joined. Throws EPrintError.
+// are drawing and once the first slice is joined. Throws EPrintError
+// (EOutputFull when the disk has no room left).
 enum class DrawMoment { SlicesStarted, FirstSliceJoined };
 void DrawPdf(const QString& path, int pages, int copies, int slices, const ReceiptsFrom& receipts,
              const std::function<void(const Receipt&)>& each, const std::function<void(int pages)>& done,

@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr int BookSize = 100000;
+// Receipts in the book: 100 000 unless told (--size).
+int BookSize = 100000;
 
 double Median(std::vector<double> values)
 {
@@ -46,32 +47,67 @@ double Ms(const QElapsedTimer& clock)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-// A book of a few years of receipts for some hundred payers.
-void MakeBook(const BookAddress& address)
+// A book of a few years of receipts for some hundred payers, made by the
+// store and then filled in one statement of one transaction on the engine
+// itself (the texts folded as the store folds them): a million rows in
+// seconds, through the book's own triggers and indexes.
+void MakeBook(const BookAddress& address, int size)
 {
-    ReceiptStore store(address);
-    std::vector<Receipt> receipts;
-    receipts.reserve(BookSize);
-    const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < BookSize; ++i) {
-        Receipt r;
-        r.Number = QString::number(i + 1);
-        const qint64 centavos = 10000 + (i * 7919) % 500000;
-        r.Value = QString::number(centavos / 100) + QStringLiteral(",00");
-        r.ValueCentavos = centavos;
-        r.ReceivedFrom = QStringLiteral("Pagador %1 da Silva").arg(i % 731);
-        r.PayerAddress = QStringLiteral("Rua %1, %2").arg(i % 731).arg(i % 97);
-        r.AmountInWords = QStringLiteral("Cem Reais.");
-        r.Reference = QStringLiteral("Aluguel do mês %1 do imóvel %2").arg(i % 12 + 1).arg(i % 53);
-        r.City = QStringLiteral("São Paulo");
-        r.Date = QStringLiteral("01 de janeiro de 2026");
-        r.Issuer = QStringLiteral("Imobiliária Exemplo %1").arg(i % 3);
-        r.IssuerId = QStringLiteral("11.222.333/0001-81");
-        r.IssuerAddress = QStringLiteral("Av. Paulista, 1000");
-        r.IssuedAt = start.addSecs(qint64(i) * 1800);
-        receipts.push_back(std::move(r));
+    {
+        ReceiptStore store(address);
     }
-    store.RecordAll(receipts);
+    const QString columns = QStringLiteral(
+        "number, value_text, value_centavos, amount_words, payer, payer_address, reference, city, date_text, issuer, "
+        "issuer_id, issuer_address, issued_at, voided_at, void_reason, number_key, search_text");
+    QString sql;
+    if (address.IsServer()) {
+        sql = QStringLiteral(
+            "INSERT INTO receipts ({columns}) SELECT i + 1, format('%s,%s', c / 100, lpad((c % 100)::text, 2, '0')), "
+            "c, 'Cem Reais.', format('Pagador %s da Silva', i % 731), format('Rua %s, %s', i % 731, i % 97), "
+            "format('Aluguel do mês %s do imóvel %s', i % 12 + 1, i % 53), 'São Paulo', "
+            "'01 de janeiro de 2026', format('Imobiliária Exemplo %s', i % 3), '11.222.333/0001-81', "
+            "'Av. Paulista, 1000', to_char(timestamp '2020-01-01 09:00' + i * interval '120 seconds', "
+            "'YYYY-MM-DD\"T\"HH24:MI:SS.\"000Z\"'), CASE WHEN i % 97 = 0 THEN '2026-01-01T09:00:00.000Z' END, "
+            "CASE WHEN i % 97 = 0 THEN 'errado' END, (i + 1)::text, format('%s' || chr(31) || 'pagador %s da "
+            "silva' || chr(31) || 'aluguel do mes %s do imovel %s', i + 1, i % 731, i % 12 + 1, i % 53) FROM "
+            "(SELECT i, 10000 + (i * 7919) % 500000 AS c FROM generate_series(0::bigint, {last}) AS i) AS n");
+        sql.replace(QStringLiteral("{columns}"), columns).replace(QStringLiteral("{last}"), QString::number(size - 1));
+        ServerLook server(address);
+        // Column tells the server's words when the statement fails.
+        const QVariantList filled =
+            server.Problem().isEmpty() ? server.Column(sql + QStringLiteral(" RETURNING 1")) : QVariantList{};
+        if (!server.Problem().isEmpty() || filled.size() != size || !server.Exec(QStringLiteral("ANALYZE receipts"))) {
+            std::fprintf(stderr, "book_bench: the server's book could not be filled: %s\n",
+                         qPrintable(server.Problem() + filled.value(0).toString()));
+            std::exit(1);
+        }
+        return;
+    }
+    sql = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {last}), v(i, c) AS (SELECT i, "
+        "10000 + (i * 7919) % 500000 FROM n) INSERT INTO receipts ({columns}) SELECT i + 1, printf('%d,%02d', c / 100, "
+        "c % 100), c, 'Cem Reais.', printf('Pagador %d da Silva', i % 731), printf('Rua %d, %d', i % 731, i "
+        "% 97), printf('Aluguel do mês %d do imóvel %d', i % 12 + 1, i % 53), 'São Paulo', '01 de janeiro "
+        "de 2026', printf('Imobiliária Exemplo %d', i % 3), '11.222.333/0001-81', 'Av. Paulista, 1000', "
+        "strftime('%Y-%m-%dT%H:%M:%S.000Z', 1577869200 + i * 120, 'unixepoch'), CASE WHEN i % 97 = 0 THEN "
+        "'2026-01-01T09:00:00.000Z' END, CASE WHEN i % 97 = 0 THEN 'errado' END, CAST(i + 1 AS TEXT), "
+        "printf('%d' || char(31) || 'pagador %d da silva' || char(31) || 'aluguel do mes %d do imovel %d', i + "
+        "1, i % 731, i % 12 + 1, i % 53) FROM v");
+    sql.replace(QStringLiteral("{columns}"), columns).replace(QStringLiteral("{last}"), QString::number(size - 1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        db.setDatabaseName(address.path);
+        QSqlQuery query(db);
+        if (!db.open() || !query.exec(QStringLiteral("BEGIN IMMEDIATE")) || !query.exec(sql) ||
+            !query.exec(QStringLiteral("COMMIT"))) {
+            std::fprintf(stderr, "book_bench: the book could not be filled: %s\n",
+                         qPrintable(query.lastError().text()));
+            std::exit(1);
+        }
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make"));
 }
 
 double RecordOne(ReceiptStore& store, int i)
@@ -208,13 +244,19 @@ double Search(ReceiptModel& model, const QString& text)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--make-book") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make-book") == 0) {
         QCoreApplication application(argc, argv);
-        MakeBook(BookAddress::File(QString::fromLocal8Bit(argv[2])));
+        MakeBook(BookAddress::File(QString::fromLocal8Bit(argv[2])), argc == 4 ? std::atoi(argv[3]) : BookSize);
         return 0;
     }
     TApplication application(argc, argv);
-    const bool server = argc == 2 && std::strcmp(argv[1], "--server") == 0;
+    bool server = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--server") == 0)
+            server = true;
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            BookSize = std::atoi(argv[++i]);
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recibos.sqlite"));
     std::unique_ptr<TestDatabase> database;
@@ -228,12 +270,18 @@ int main(int argc, char** argv)
         address = database->Address();
     }
     const char* const prefix = server ? "server_" : "";
-    MakeBook(address);
+    {
+        QElapsedTimer clock;
+        clock.start();
+        MakeBook(address, BookSize);
+        std::printf("%sbook_make_s %.4f\n", prefix, Ms(clock) / 1000);
+    }
 
-    // Copies of the book as MakeBook left it, before anything else writes to it.
+    // Copies of the book as MakeBook left it, before anything else writes
+    // to it; a big book's copies would time the disk.
     std::vector<double> batchRecorded;
     std::vector<double> batchRatio;
-    for (int round = 0; !server && round < 9; ++round) {
+    for (int round = 0; !server && BookSize <= 100000 && round < 9; ++round) {
         const auto [recorded, floor] = BatchUnderTheLock(path, dir, round);
         batchRecorded.push_back(recorded);
         batchRatio.push_back(recorded / floor);
@@ -249,13 +297,52 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i)
         list.push_back(OpenList(store));
 
+    // Texts found in many receipts, in some, in none, a part of a word,
+    // accents and case aside, values as typed; one or two letters apart.
     std::vector<double> search;
+    std::vector<double> none;
+    std::vector<double> value;
+    std::vector<double> shortText;
+    // The slowest of the searches that have a goal, and its text.
+    double slowest = 0;
+    QString slowestText;
+    const auto timed = [&](ReceiptModel& model, const char* text) {
+        const double ms = Search(model, QString::fromUtf8(text));
+        if (ms > slowest) {
+            slowest = ms;
+            slowestText = QString::fromUtf8(text);
+        }
+        return ms;
+    };
     {
         ReceiptModel model(store);
-        const char* texts[] = {"Pagador 12", "imóvel 5", "imovel 5", "99", "Silva", "nada assim", "Pagador 700 da"};
-        for (int round = 0; round < 4; ++round)
+        const char* texts[] = {"Pagador 12", "imóvel 5", "imovel 5", "SILVA", "Pagador 700 da", "ador 70", "ua 5, 9"};
+        const char* nothing[] = {"nada assim", "Pagador 7000", "zzz"};
+        const char* values[] = {"2.350", "2350", "2.350,00", "R$ 1.234,56"};
+        const char* shortTexts[] = {"99", "a", "zq"};
+        for (int round = 0; round < 3; ++round) {
             for (const char* text : texts)
-                search.push_back(Search(model, QString::fromUtf8(text)));
+                search.push_back(timed(model, text));
+            for (const char* text : nothing)
+                none.push_back(timed(model, text));
+            for (const char* text : values)
+                value.push_back(timed(model, text));
+            for (const char* text : shortTexts)
+                shortText.push_back(Search(model, QString::fromUtf8(text)));
+        }
+        // Each value of the book's is there twice in a million receipts.
+        model.SetFilter({QStringLiteral("2.350"), {}, {}});
+        if (BookSize >= 1000000 && model.rowCount() == 0) {
+            std::fputs("book_bench: a value as typed found nothing\n", stderr);
+            return 1;
+        }
+    }
+    std::vector<double> summary;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        (void)store.Summarize({});
+        summary.push_back(Ms(clock));
     }
 
     // Not a goal: a click on the number's column, either way.
@@ -296,16 +383,24 @@ int main(int argc, char** argv)
         (void)store.KnownTexts(QString::fromLatin1(column));
         std::printf("%sbook_known_%s_ms %.4f\n", prefix, column, Ms(clock));
     }
+    const auto max = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("%sbook_next_number_ms %.4f\n", prefix, Median(next));
     std::printf("%sbook_record_ms %.4f\n", prefix, Median(record));
     std::printf("%sbook_list_ms %.4f\n", prefix, Median(list));
     std::printf("%sbook_search_ms %.4f\n", prefix, Median(search));
     std::printf("%sbook_sort_number_ms %.4f\n", prefix, Median(byNumber));
-    std::printf("%sbook_search_max_ms %.4f\n", prefix, *std::max_element(search.begin(), search.end()));
+    std::printf("%sbook_search_max_ms %.4f\n", prefix, max(search));
+    std::printf("%sbook_search_none_max_ms %.4f\n", prefix, max(none));
+    std::printf("%sbook_search_value_max_ms %.4f\n", prefix, max(value));
+    std::printf("%sbook_search_short_max_ms %.4f\n", prefix, max(shortText));
+    std::printf("%sbook_summary_all_ms %.4f\n", prefix, Median(summary));
+    std::printf("%sbook_search_slowest %s\n", prefix, qPrintable(slowestText.replace(u' ', u'_')));
     if (!server) {
         std::printf("book_window_open_ms %.4f\n", Median(window));
-        std::printf("book_batch_recorded_ms %.4f\n", Median(batchRecorded));
-        std::printf("book_batch_lock_ratio %.4f\n", Median(batchRatio));
+        if (!batchRecorded.empty()) {
+            std::printf("book_batch_recorded_ms %.4f\n", Median(batchRecorded));
+            std::printf("book_batch_lock_ratio %.4f\n", Median(batchRatio));
+        }
     }
     return 0;
 }

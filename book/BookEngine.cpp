@@ -100,6 +100,9 @@ const QStringList CommonIndexes = {QStringLiteral("CREATE INDEX receipts_number 
                                    QStringLiteral("CREATE INDEX receipts_payer ON receipts (payer)"),
                                    QStringLiteral("CREATE INDEX receipts_issued_at ON receipts (issued_at)")};
 
+// A search for a value as typed ("2.350,00") looks up value_centavos.
+const QString ValueIndex = QStringLiteral("CREATE INDEX receipts_value ON receipts (value_centavos)");
+
 BookEngine MakeFile()
 {
     BookEngine e;
@@ -123,6 +126,41 @@ BookEngine MakeFile()
          QStringLiteral("DROP INDEX receipts_number"),
          QStringLiteral("CREATE TABLE pending_outputs (id INTEGER PRIMARY KEY, partial TEXT NOT NULL, target TEXT NOT "
                         "NULL)")},
+        // A search finds a part of a word without reading every row: the
+        // folded texts' trigrams in an index SQLite keeps with the table by
+        // triggers, filled here from the rows already there. The values
+        // looked up as typed, and the record of the last reading through.
+        {QStringLiteral("CREATE VIRTUAL TABLE receipts_search USING fts5(search_text, content='receipts', "
+                        "content_rowid='id', tokenize='trigram')"),
+         QStringLiteral("CREATE TRIGGER receipts_search_added AFTER INSERT ON receipts BEGIN INSERT INTO "
+                        "receipts_search (rowid, search_text) VALUES (new.id, new.search_text); END"),
+         QStringLiteral("CREATE TRIGGER receipts_search_removed AFTER DELETE ON receipts BEGIN INSERT INTO "
+                        "receipts_search (receipts_search, rowid, search_text) VALUES ('delete', old.id, "
+                        "old.search_text); END"),
+         QStringLiteral("CREATE TRIGGER receipts_search_changed AFTER UPDATE OF search_text ON receipts BEGIN INSERT "
+                        "INTO receipts_search (receipts_search, rowid, search_text) VALUES ('delete', old.id, "
+                        "old.search_text); INSERT INTO receipts_search (rowid, search_text) VALUES (new.id, "
+                        "new.search_text); END"),
+         QStringLiteral("INSERT INTO receipts_search (receipts_search) VALUES ('rebuild')"), ValueIndex,
+         QStringLiteral("CREATE TABLE book_checks (id INTEGER PRIMARY KEY CHECK (id = 1), checked_at TEXT NOT NULL, "
+                        "file TEXT NOT NULL)"),
+         // The whole book's count and total, kept as rows come, change and
+         // go: a list of the whole book is counted without reading it.
+         QStringLiteral("CREATE TABLE receipt_totals (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL, "
+                        "voided INTEGER NOT NULL, total INTEGER NOT NULL)"),
+         QStringLiteral("INSERT INTO receipt_totals SELECT 1, COUNT(*), COUNT(voided_at), COALESCE(SUM(CASE WHEN "
+                        "voided_at IS NULL THEN value_centavos END), 0) FROM receipts"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_added AFTER INSERT ON receipts BEGIN UPDATE receipt_totals SET "
+                        "count = count + 1, voided = voided + (new.voided_at IS NOT NULL), total = total + CASE WHEN "
+                        "new.voided_at IS NULL THEN COALESCE(new.value_centavos, 0) ELSE 0 END; END"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_removed AFTER DELETE ON receipts BEGIN UPDATE receipt_totals "
+                        "SET count = count - 1, voided = voided - (old.voided_at IS NOT NULL), total = total - CASE "
+                        "WHEN old.voided_at IS NULL THEN COALESCE(old.value_centavos, 0) ELSE 0 END; END"),
+         QStringLiteral("CREATE TRIGGER receipt_totals_changed AFTER UPDATE OF voided_at, value_centavos ON receipts "
+                        "BEGIN UPDATE receipt_totals SET voided = voided - (old.voided_at IS NOT NULL) + "
+                        "(new.voided_at IS NOT NULL), total = total - CASE WHEN old.voided_at IS NULL THEN "
+                        "COALESCE(old.value_centavos, 0) ELSE 0 END + CASE WHEN new.voided_at IS NULL THEN "
+                        "COALESCE(new.value_centavos, 0) ELSE 0 END; END")},
     };
     e.versionKept = QStringLiteral("SELECT 1");
     e.readVersion = QStringLiteral("PRAGMA user_version");
@@ -137,6 +175,19 @@ BookEngine MakeFile()
     e.countPending = QStringLiteral("SELECT COUNT(*) FROM pending_outputs");
     e.readPending = QStringLiteral("SELECT id, partial, target FROM pending_outputs");
     e.intactCheck = QStringLiteral("PRAGMA quick_check(1)");
+    // The pages where rows are added and the book's small tables; every
+    // other page a write or a number's look-up needs is checked by SQLite
+    // as it reads it.
+    e.boundedCheck = {QStringLiteral("PRAGMA cell_size_check = ON"),
+                      QStringLiteral("SELECT * FROM receipts ORDER BY id DESC LIMIT 2000"),
+                      QStringLiteral("SELECT * FROM pending_outputs"), QStringLiteral("SELECT * FROM book_checks")};
+    e.readLastCheck = QStringLiteral("SELECT checked_at, file FROM book_checks WHERE id = 1");
+    e.writeLastCheck = QStringLiteral("INSERT OR REPLACE INTO book_checks (id, checked_at, file) VALUES (1, ?, ?)");
+    e.searchCandidates = QStringLiteral("SELECT rowid FROM receipts_search WHERE receipts_search MATCH ? LIMIT ?");
+    e.dataVersion = QStringLiteral("PRAGMA data_version");
+    e.searchIndexSince = 4;
+    e.readTotals = QStringLiteral("SELECT count, total, voided FROM receipt_totals WHERE id = 1");
+    e.totalsSince = 4;
     e.reason = SqliteReason;
     e.numberTaken = SqliteNumberTaken;
     return e;
@@ -147,8 +198,31 @@ BookEngine MakeFile()
 const QString ServerText = QStringLiteral("TEXT COLLATE \"C\"");
 
 // The lock two desks starting on a new database take before either looks
-// for the schema: a number of this program's own ("recibo" in ASCII).
+// for the schema: an arbitrary number of this program's own (0x72614720e46f),
+// kept as it is since desks of every version must take the same one.
 const QString SchemaLock = QStringLiteral("SELECT pg_advisory_xact_lock(125762130732143)");
+
+// The function and the trigger that keep receipt_totals as a statement of
+// that kind changes rows: change says how the rows of its transition
+// tables count, %1 standing for what is counted of them.
+QString ServerTotals(const QString& name, const QString& event, const QString& tables, const QString& change)
+{
+    const auto of = [&](const QString& what) {
+        QString sql = change;
+        return sql.replace(QStringLiteral("%1(added)"), QStringLiteral("(SELECT %1 FROM added)").arg(what))
+            .replace(QStringLiteral("%1(removed)"), QStringLiteral("(SELECT %1 FROM removed)").arg(what))
+            .replace(QStringLiteral("%1(before)"), QStringLiteral("(SELECT %1 FROM before)").arg(what))
+            .replace(QStringLiteral("%1(after)"), QStringLiteral("(SELECT %1 FROM after)").arg(what));
+    };
+    return QStringLiteral("CREATE FUNCTION recibo_totals_%1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE "
+                          "receipt_totals SET count = count %2, voided = voided %3, total = total %4; RETURN NULL; "
+                          "END$$; CREATE TRIGGER receipt_totals_%1 AFTER %5 ON receipts REFERENCING %6 FOR EACH "
+                          "STATEMENT EXECUTE FUNCTION recibo_totals_%1()")
+        .arg(name, event == QStringLiteral("UPDATE") ? QStringLiteral("+ 0") : of(QStringLiteral("COUNT(*)")),
+             of(QStringLiteral("COUNT(voided_at)")),
+             of(QStringLiteral("COALESCE(SUM(CASE WHEN voided_at IS NULL THEN value_centavos END), 0)")), event,
+             tables);
+}
 
 BookEngine MakeServer()
 {
@@ -173,6 +247,22 @@ BookEngine MakeServer()
          QStringLiteral("DROP INDEX receipts_number"),
          QStringLiteral("CREATE TABLE pending_outputs (id BIGSERIAL PRIMARY KEY, partial TEXT NOT NULL, target TEXT "
                         "NOT NULL, desk TEXT NOT NULL)")},
+        // The values looked up as typed; the texts' trigram index is a
+        // speedup, since it needs an extension. The whole book's count and
+        // total, kept by the server once for each statement that adds,
+        // changes or removes rows.
+        {ValueIndex,
+         QStringLiteral("CREATE TABLE receipt_totals (id INTEGER PRIMARY KEY CHECK (id = 1), count BIGINT NOT NULL, "
+                        "voided BIGINT NOT NULL, total BIGINT NOT NULL)"),
+         QStringLiteral("INSERT INTO receipt_totals SELECT 1, COUNT(*), COUNT(voided_at), COALESCE(SUM(CASE WHEN "
+                        "voided_at IS NULL THEN value_centavos END), 0) FROM receipts"),
+         ServerTotals(QStringLiteral("added"), QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS added"),
+                      QStringLiteral("+ %1(added)")),
+         ServerTotals(QStringLiteral("removed"), QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS removed"),
+                      QStringLiteral("- %1(removed)")),
+         ServerTotals(QStringLiteral("changed"), QStringLiteral("UPDATE"),
+                      QStringLiteral("OLD TABLE AS before NEW TABLE AS after"),
+                      QStringLiteral("- %1(before) + %1(after)"))},
     };
     e.versionKept = QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
                                    "AND tablename = 'recibo_schema'");
@@ -199,6 +289,8 @@ BookEngine MakeServer()
                                  "gin_trgm_ops)")};
     e.speedupIndex = QStringLiteral("receipts_search");
     e.refreshStatistics = QStringLiteral("ANALYZE receipts");
+    e.readTotals = QStringLiteral("SELECT count, total, voided FROM receipt_totals WHERE id = 1");
+    e.totalsSince = 4;
     e.failureEndsTransaction = true;
     e.server = true;
     e.reason = ServerReason;

@@ -73,8 +73,30 @@ struct BookEngine
     // the quick way; empty where the engine needs no telling.
     QString refreshStatistics;
 
+    // A search's own index, where the engine keeps one beside the table
+    // (a server's trigram index is used by LIKE itself): the rows whose
+    // folded texts hold the bound phrase, at most the bound count of them.
+    // Searches shorter than searchIndexFrom characters are no business of
+    // the index. dataVersion changes when another connection writes.
+    QString searchCandidates;
+    QString dataVersion;
+    int searchIndexFrom = 3;
+    // The schema from which the book has that index.
+    int searchIndexSince = 0;
+    // The whole book's count, total of the values not voided and voided
+    // count, kept by the book itself from the schema totalsSince on.
+    QString readTotals;
+    int totalsSince = 0;
+
     // Reads the whole book for damage; empty where the engine keeps that to itself.
     QString intactCheck;
+    // What is read for damage in every process where the whole book is not
+    // (see ReceiptStore::CheckIntact), each statement read to its end.
+    QStringList boundedCheck;
+    // When and where the whole book was last read through and found whole,
+    // kept in the book itself.
+    QString readLastCheck;
+    QString writeLastCheck;
 
     // A statement that failed leaves the transaction unusable until it is
     // rolled back: nothing more can be asked inside it.

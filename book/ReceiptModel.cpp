@@ -15,7 +15,7 @@ QString Amount(qint64 centavos)
 
 } // namespace
 
-ReceiptModel::ReceiptModel(ReceiptStore& store, QObject* parent) : QAbstractTableModel(parent), store_(store)
+ReceiptModel::ReceiptModel(StoreAccess store, QObject* parent) : QAbstractTableModel(parent), store_(std::move(store))
 {
     Reload();
 }
@@ -29,6 +29,8 @@ void ReceiptModel::SetFilter(const ReceiptFilter& filter)
 QString ReceiptModel::SummaryText() const
 {
     const QLocale locale = QLocale::system();
+    if (counting_)
+        return QStringLiteral("Contando os recibos...");
     QString text = locale.toString(summary_.count) +
                    (summary_.count == 1 ? QStringLiteral(" recibo") : QStringLiteral(" recibos"));
     if (summary_.voided > 0)
@@ -43,21 +45,34 @@ void ReceiptModel::Reload()
     beginResetModel();
     rows_.clear();
     failed_ = false;
+    exhausted_ = false;
+    counting_ = false;
+    const int generation = ++generation_;
     try {
-        rows_ = store_.List(filter_, order_, 0, Batch);
-        // A first batch that is not full is the whole list: counting it
-        // needs no second pass over the book.
-        if (rows_.size() < std::size_t(Batch)) {
-            summary_ = {qint64(rows_.size()), 0, 0};
-            for (const StoredReceipt& row : rows_) {
-                if (row.voidedAt.isValid())
-                    ++summary_.voided;
-                else if (row.receipt.ValueCentavos)
-                    summary_.totalCentavos += *row.receipt.ValueCentavos;
+        store_([&](ReceiptStore& store) {
+            rows_ = store.List(filter_, order_, 0, Batch);
+            // A first batch that is not full is the whole list: counting it
+            // needs no second pass over the book.
+            if (rows_.size() < std::size_t(Batch)) {
+                exhausted_ = true;
+                summary_ = {qint64(rows_.size()), 0, 0};
+                for (const StoredReceipt& row : rows_) {
+                    if (row.voidedAt.isValid())
+                        ++summary_.voided;
+                    else if (row.receipt.ValueCentavos)
+                        summary_.totalCentavos += *row.receipt.ValueCentavos;
+                }
+            } else if (store.SummarizesAtOnce(filter_)) {
+                summary_ = store.Summarize(filter_);
+            } else {
+                // Counting a big book reads all of it: the rows are shown first,
+                // the count and total once known.
+                summary_ = {};
+                counting_ = true;
+                QMetaObject::invokeMethod(
+                    this, [this, generation] { Count(generation); }, Qt::QueuedConnection);
             }
-        } else {
-            summary_ = store_.Summarize(filter_);
-        }
+        });
     } catch (const EBookError& error) {
         summary_ = {};
         failed_ = true;
@@ -67,6 +82,24 @@ void ReceiptModel::Reload()
         return;
     }
     endResetModel();
+    emit SummaryChanged();
+}
+
+void ReceiptModel::Count(int generation)
+{
+    // The list read again meanwhile: its own count is on its way.
+    if (generation != generation_ || !counting_)
+        return;
+    try {
+        store_([&](ReceiptStore& store) { summary_ = store.Summarize(filter_); });
+    } catch (const EBookError& error) {
+        counting_ = false;
+        failed_ = true;
+        emit SummaryChanged();
+        emit Failed(error.Message());
+        return;
+    }
+    counting_ = false;
     emit SummaryChanged();
 }
 
@@ -95,6 +128,7 @@ QVariant ReceiptModel::data(const QModelIndex& index, int role) const
         case PayerColumn: return r.ReceivedFrom;
         case ReferenceColumn: return QString(r.Reference).replace(u'\n', u' ');
         case ValueColumn: return r.ValueCentavos ? Amount(*r.ValueCentavos) : r.Value;
+        case ReprintsColumn: return row.reprints;
         case StatusColumn: return voided ? QStringLiteral("Cancelado") : QStringLiteral("Emitido");
         }
         return {};
@@ -109,7 +143,7 @@ QVariant ReceiptModel::data(const QModelIndex& index, int role) const
                          .toHtmlEscaped());
         return {};
     case Qt::TextAlignmentRole:
-        if (index.column() == ValueColumn)
+        if (index.column() == ValueColumn || index.column() == ReprintsColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case VoidedRole: return voided;
@@ -127,6 +161,7 @@ QVariant ReceiptModel::headerData(int section, Qt::Orientation orientation, int 
     case PayerColumn: return QStringLiteral("Recebido de");
     case ReferenceColumn: return QStringLiteral("Referente");
     case ValueColumn: return QStringLiteral("Valor");
+    case ReprintsColumn: return QStringLiteral("2ª vias");
     case StatusColumn: return QStringLiteral("Situação");
     }
     return {};
@@ -134,9 +169,9 @@ QVariant ReceiptModel::headerData(int section, Qt::Orientation orientation, int 
 
 void ReceiptModel::sort(int column, Qt::SortOrder order)
 {
-    static constexpr ReceiptOrder::Key Keys[ColumnCount] = {ReceiptOrder::Number, ReceiptOrder::IssuedAt,
-                                                            ReceiptOrder::Payer,  ReceiptOrder::Reference,
-                                                            ReceiptOrder::Value,  ReceiptOrder::Status};
+    static constexpr ReceiptOrder::Key Keys[ColumnCount] = {
+        ReceiptOrder::Number, ReceiptOrder::IssuedAt, ReceiptOrder::Payer, ReceiptOrder::Reference,
+        ReceiptOrder::Value,  ReceiptOrder::Reprints, ReceiptOrder::Status};
     if (column < 0 || column >= ColumnCount)
         return;
     const ReceiptOrder asked{Keys[column], order == Qt::DescendingOrder};
@@ -150,7 +185,7 @@ void ReceiptModel::sort(int column, Qt::SortOrder order)
 
 bool ReceiptModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !failed_ && qint64(rows_.size()) < summary_.count;
+    return !parent.isValid() && !failed_ && !exhausted_ && (counting_ || qint64(rows_.size()) < summary_.count);
 }
 
 void ReceiptModel::fetchMore(const QModelIndex& parent)
@@ -159,7 +194,7 @@ void ReceiptModel::fetchMore(const QModelIndex& parent)
         return;
     std::vector<StoredReceipt> more;
     try {
-        more = store_.List(filter_, order_, qint64(rows_.size()), Batch);
+        store_([&](ReceiptStore& store) { more = store.List(filter_, order_, qint64(rows_.size()), Batch); });
     } catch (const EBookError& error) {
         failed_ = true;
         emit Failed(error.Message());
@@ -167,9 +202,10 @@ void ReceiptModel::fetchMore(const QModelIndex& parent)
     }
     if (more.empty()) {
         // The book shrank under us (another program): stop asking.
-        failed_ = true;
+        exhausted_ = true;
         return;
     }
+    exhausted_ = more.size() < std::size_t(Batch);
     const int first = rowCount();
     beginInsertRows({}, first, first + int(more.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));

@@ -5,7 +5,12 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
+
+// How a window reaches the book: job runs with the store on the thread that
+// owns it, and the call returns once it has, throwing what job threw.
+using StoreAccess = std::function<void(const std::function<void(ReceiptStore& store)>& job)>;
 
 // The book's receipts for a list: filtered and sorted by the store, fetched
 // a batch at a time as the view scrolls, with their count and total.
@@ -15,19 +20,29 @@ class ReceiptModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, IssuedColumn, PayerColumn, ReferenceColumn, ValueColumn, StatusColumn, ColumnCount };
+    enum Column {
+        NumberColumn,
+        IssuedColumn,
+        PayerColumn,
+        ReferenceColumn,
+        ValueColumn,
+        ReprintsColumn,
+        StatusColumn,
+        ColumnCount
+    };
     // True for a voided receipt.
     static constexpr int VoidedRole = Qt::UserRole + 1;
     static constexpr int Batch = 256;
 
-    explicit ReceiptModel(ReceiptStore& store, QObject* parent = nullptr);
+    explicit ReceiptModel(StoreAccess store, QObject* parent = nullptr);
 
     ReceiptFilter Filter() const { return filter_; }
     void SetFilter(const ReceiptFilter& filter);
     ReceiptOrder Order() const { return order_; }
     ReceiptSummary Summary() const { return summary_; }
     // "12 recibos (1 cancelado), total R$ 18.000,00", in the regional number
-    // format; the voided ones are named only when there are any.
+    // format; the voided ones are named only when there are any. A big list
+    // is counted after its first rows are shown ("Contando os recibos...").
     QString SummaryText() const;
 
     // Reads the list again from the store.
@@ -48,10 +63,18 @@ signals:
     void SummaryChanged();
 
 private:
-    ReceiptStore& store_;
+    StoreAccess store_;
     ReceiptFilter filter_;
     ReceiptOrder order_;
     ReceiptSummary summary_;
     std::vector<StoredReceipt> rows_;
     bool failed_ = false;
+    // Every row of the list is read.
+    bool exhausted_ = false;
+    // The count and total are read after the first rows; generation_ tells
+    // which reading of the list they are for.
+    bool counting_ = false;
+    int generation_ = 0;
+
+    void Count(int generation);
 };

@@ -43,7 +43,7 @@ struct ReceiptFilter
 // The order of a list: by one column, ascending or descending; ties by id.
 struct ReceiptOrder
 {
-    enum Key { Number, IssuedAt, Payer, Reference, Value, Status };
+    enum Key { Number, IssuedAt, Payer, Reference, Value, Reprints, Status };
     Key key = IssuedAt;
     bool descending = true;
 };
@@ -151,8 +151,9 @@ public:
     // window's first receipt or a batch.
     void CheckIntact();
 
-    // Records one issued receipt (IssuedAt now when unset); returns its id.
-    // Throws when a receipt that is not voided carries its number.
+    // Records one issued receipt as it is given, with its value in centavos
+    // or without (IssuedAt now when unset); returns its id. Throws when a
+    // receipt that is not voided carries its number.
     qint64 Record(const Receipt& receipt);
 
     // Issues one receipt under the write lock, taken at once: when a receipt
@@ -160,7 +161,9 @@ public:
     // result tells which and the next free number; else the receipt is
     // inserted, whileHeld runs (the page printed or written), and the
     // transaction commits. An exception from whileHeld rolls back and is
-    // rethrown; a failed commit throws EBookError.
+    // rethrown; a failed commit throws EBookError, and so does a receipt
+    // without its value in centavos or with a control character in a text,
+    // before anything is written. So does staging one for a batch.
     IssueResult IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld = {});
 
     // Records every receipt in one transaction; beforeCommit runs inside it,
@@ -254,25 +257,33 @@ public:
 
     // Writes the filtered receipts as CSV for a spreadsheet in Brazil (UTF-8
     // with BOM, ';', RFC 4180 quoting): the batch's columns with the texts as
-    // printed, then the book's own (issued and voided in local time with
-    // their offset, the value in centavos), so that the batch reads it back.
-    // The file appears only when complete.
-    void ExportCsv(const QString& path, const ReceiptFilter& filter = {});
-    void ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
+    // printed, then the book's own (issued and voided in local time as a
+    // spreadsheet reads a date and time, "2026-12-31 21:12:08", whether
+    // issued or cancelled, the value in centavos), so that the batch reads
+    // it back. The rows are streamed from one reading of the book; the file
+    // appears only when complete. Returns how many receipts it holds.
+    qint64 ExportCsv(const QString& path, const ReceiptFilter& filter = {});
+    qint64 ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order);
 
     // The filtered receipts in that order, from row offset on, at most limit.
     std::vector<StoredReceipt> List(const ReceiptFilter& filter, const ReceiptOrder& order, qint64 offset, int limit);
     ReceiptSummary Summarize(const ReceiptFilter& filter);
+    // Whether Summarize answers without reading the receipts (the whole
+    // book, where the book keeps its count and total).
+    bool SummarizesAtOnce(const ReceiptFilter& filter) const;
     std::optional<StoredReceipt> Find(qint64 id);
 
     // The newest schema this program knows, kept in PRAGMA user_version in
     // a file and in the table recibo_schema on a server.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
     // The columns of the table, in their order.
     static QStringList ColumnNames();
 
 private:
+    // IssueOne without the check of the value in centavos.
+    IssueResult Issue(const Receipt& receipt, const std::function<void()>& whileHeld);
+
     struct Private;
     Private* d;
 };

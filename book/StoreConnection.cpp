@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,9 +15,15 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStorageInfo>
+#include <QUrl>
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Store;
 
 namespace {
 
@@ -32,15 +39,34 @@ QHash<QString, int> openBooks;
 // read through again while they stay open.
 QSet<QString> intactBooks;
 
+// Up to this size a book is read through for damage in every process: it
+// takes a few tens of milliseconds.
+constexpr qint64 WholeCheckUpTo = qint64(32) * 1024 * 1024;
+constexpr int WholeCheckEveryDays = 7;
+
+// The file as the disk knows it, whatever its name: another after a copy.
+QString FileIdentity(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+// Whether this program, as the user it runs as now, may write there.
+bool MayWrite(const QString& path)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 QString BookKey(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
 }
-
-// Seconds a desk waits for the server before saying it does not answer.
-constexpr int ConnectTimeout = 5;
 
 // The user the server is asked for: the address's, else libpq's own default.
 QString UserOf(const BookAddress& address)
@@ -63,41 +89,46 @@ QString ServerOf(const BookAddress& address)
     return QStringLiteral("%1:%2").arg(host).arg(address.port);
 }
 
-// libpq's and the server's words for a password refused or missing, in
-// English and in Portuguese (the server speaks its own language).
-bool PasswordRefused(const QString& text)
+// The server's book named without parentheses of its own, to sit inside a message's.
+QString PlaceOf(const BookAddress& address)
 {
-    static const QStringList signs = {
-        QStringLiteral("password authentication failed"), QStringLiteral("no password supplied"),
-        QStringLiteral("autenticação do tipo senha falhou"), QStringLiteral("nenhuma senha"), QStringLiteral("28P01")};
-    for (const QString& sign : signs)
-        if (text.contains(sign, Qt::CaseInsensitive))
-            return true;
-    return false;
+    QString place = QStringLiteral("banco %1 ").arg(address.database) +
+                    (address.host.isEmpty() || address.host.startsWith(u'/')
+                         ? QStringLiteral("neste computador") +
+                               (address.port == 5432 ? QString() : QStringLiteral(", porta %1").arg(address.port))
+                         : QStringLiteral("em %1:%2").arg(address.host).arg(address.port));
+    if (!address.user.isEmpty())
+        place += QStringLiteral(", usuário %1").arg(address.user);
+    return place;
 }
 
-// Why the server is out of reach, in the user's words when known.
-QString LostReason(const QSqlError& error)
+EBookError Unreached(const BookAddress& address, const QString& reason, const QString& what = {})
 {
-    const QString text = error.databaseText() + u' ' + error.driverText();
-    const QString state = error.nativeErrorCode();
-    if (state.startsWith(QStringLiteral("57P")) || text.contains(QStringLiteral("terminating connection")))
-        return QStringLiteral("o servidor foi desligado");
-    if (text.contains(QStringLiteral("Connection refused")) || text.contains(QStringLiteral("No such file")))
-        return QStringLiteral("a conexão foi recusada");
-    if (text.contains(QStringLiteral("timeout expired")))
-        return QStringLiteral("não houve resposta em %1 segundos").arg(ConnectTimeout);
-    if (text.contains(QStringLiteral("server closed the connection")) ||
-        text.contains(QStringLiteral("no connection to the server")) || text.contains(QStringLiteral("connection")))
-        return QStringLiteral("a conexão caiu");
-    return text.simplified();
+    QString message =
+        QStringLiteral("O servidor do livro de recibos não responde: %1 (%2)").arg(reason, PlaceOf(address));
+    if (!what.isEmpty())
+        message += QStringLiteral("; ") + what;
+    return EBookError(message, EBookError::Cause::ServerGone);
+}
+
+PGconn* ConnectionOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    // Qt names the type as the compiler spells it: "pg_conn*", or "PGconn*".
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
 }
 
 } // namespace
 
 QString ReceiptStore::Private::Where() const
 {
-    return address.Display();
+    // "Livro de recibos no banco recibos em ...", not "Livro de recibos recibos em ...".
+    return engine->server ? QStringLiteral("no banco ") + address.Display() : address.Display();
 }
 
 QString ReceiptStore::Private::Reason(const QSqlError& error) const
@@ -123,40 +154,88 @@ bool ReceiptStore::Private::Lost(const QSqlError& error) const
         return true;
     if (!db.isOpen())
         return true;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return true;
-    PGconn* const connection = *static_cast<PGconn* const*>(handle.constData());
-    return !connection || PQstatus(connection) != CONNECTION_OK;
+    PGconn* const connection = ConnectionOf(db);
+    return !connection || PQstatus(connection) != CONNECTION_OK || (watchdog && watchdog->Fired());
+}
+
+ReceiptStore::Private::Watched::Watched(const Private& d)
+{
+    if (!d.watchdog)
+        return;
+    if (PGconn* const connection = ConnectionOf(d.db); connection && PQsocket(connection) >= 0) {
+        dog_ = d.watchdog.get();
+        dog_->Arm(PQsocket(connection));
+    }
+}
+
+ReceiptStore::Private::Watched::~Watched()
+{
+    if (dog_)
+        dog_->Disarm();
+}
+
+void ReceiptStore::Private::Abandon() const
+{
+    auto* self = const_cast<Private*>(this);
+    self->lost = true;
+    if (!db.isValid())
+        return;
+    // The driver goes first: a statement still held, here or in a caller,
+    // then finds no driver to free itself with.
+    self->db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
+    self->activeByKey.reset();
+    self->stageInsert.reset();
+    self->stageOpen = false;
 }
 
 EBookError ReceiptStore::Private::Error(const QString& what, const QSqlError& error) const
 {
     if (error.isValid() && Lost(error)) {
-        lost = true;
-        return EBookError(QStringLiteral("O servidor do livro de recibos não responde (%1: %2): %3")
-                              .arg(Where(), LostReason(error), what),
-                          EBookError::Cause::ServerGone);
+        const bool timedOut = watchdog && watchdog->Fired();
+        Abandon();
+        return Unreached(address, ServerReach::LostReason(error.nativeErrorCode(), timedOut), what);
     }
     QString message = QStringLiteral("Livro de recibos %1: %2").arg(Where(), what);
-    const QString reason = Reason(error);
-    const QString detail = !reason.isEmpty()                ? reason
-                           : error.databaseText().isEmpty() ? error.driverText()
-                                                            : error.databaseText();
+    QString detail = Reason(error);
+    // The engine's own words are English, or the server's language: its code instead.
+    if (detail.isEmpty() && !error.nativeErrorCode().isEmpty())
+        detail = engine->server ? QStringLiteral("o servidor respondeu com o código %1").arg(error.nativeErrorCode())
+                                : QStringLiteral("o SQLite respondeu com o código %1").arg(error.nativeErrorCode());
     if (!detail.isEmpty())
-        message += QStringLiteral(" (") + detail.simplified() + u')';
+        message += QStringLiteral(" (") + detail + u')';
     return EBookError(message);
 }
 
-void ReceiptStore::Private::OpenFile(const QString& options)
+void ReceiptStore::Private::OpenFile(const QString& options, const QString& name)
 {
     db = QSqlDatabase::addDatabase(engine->driver, connection);
     if (!db.isValid())
         throw Error(engine->driverHelp);
-    db.setDatabaseName(path);
-    db.setConnectOptions(options);
+    db.setDatabaseName(name.isEmpty() ? path : name);
+    QString all = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ServerReach::WaitSeconds() * 1000);
+    if (!options.isEmpty())
+        all += u';' + options;
+    db.setConnectOptions(all);
     if (!db.open())
         throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+}
+
+void ReceiptStore::Private::OpenFileToRead()
+{
+    const QString file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QString options = QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    OpenFile(options, file + QStringLiteral("?mode=ro"));
+    {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && probe.next())
+            return;
+    }
+    // A book whose shared memory beside it is not there and cannot be made
+    // there (a folder or a disk nobody writes to): no program is writing
+    // it, and it is read as the file is.
+    CloseConnection();
+    OpenFile(options, file + QStringLiteral("?immutable=1"));
 }
 
 void ReceiptStore::Private::OpenServer()
@@ -175,41 +254,65 @@ void ReceiptStore::Private::OpenServer()
         db.setUserName(address.user);
     if (!password.isEmpty())
         db.setPassword(password);
-    QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeout),
-                        QStringLiteral("application_name=recibo"),
-                        // The server's notices ("does not exist, skipping") are no news for the user.
-                        QStringLiteral("options=-cclient_min_messages=warning")};
+    const int wait = ServerReach::WaitSeconds();
+    // A connection once open has no connect timeout: TCP's keepalives and
+    // its timeout for data not acknowledged end a path that went away, the
+    // server's statement timeout a statement that waits too long there, and
+    // the watchdog a path that holds the connection and answers nothing.
+    QStringList options{
+        QStringLiteral("connect_timeout=%1").arg(ServerReach::ConnectSeconds()),
+        QStringLiteral("application_name=recibo"), QStringLiteral("keepalives=1"),
+        QStringLiteral("keepalives_idle=%1").arg(wait), QStringLiteral("keepalives_interval=1"),
+        QStringLiteral("keepalives_count=%1").arg(wait), QStringLiteral("tcp_user_timeout=%1").arg(3 * wait * 1000),
+        // The server's notices ("does not exist, skipping") are no news for the user.
+        QStringLiteral("options='-c client_min_messages=warning -c statement_timeout=%1'").arg(3 * wait * 1000)};
     if (BookAddress::SslModes().contains(address.sslMode))
         options << QStringLiteral("sslmode=") + address.sslMode;
     db.setConnectOptions(options.join(u';'));
+    QElapsedTimer took;
+    took.start();
     if (db.open()) {
         lost = false;
         activeByKey.reset();
+        if (!watchdog)
+            watchdog = std::make_unique<ServerReach::Watchdog>();
         if (readOnly)
             for (const QString& statement : engine->readOnlySession)
                 Exec(statement, QStringLiteral("o livro não pôde ser aberto"));
         return;
     }
-    const QSqlError error = db.lastError();
-    const QString text = error.databaseText() + u' ' + error.driverText();
+    const qint64 elapsed = took.elapsed();
     CloseConnection();
     lost = true;
-    if (PasswordRefused(text))
+    // Qt's driver keeps no more than libpq's words: asked again, step by step, for the codes.
+    const ServerReach::Refusal refusal = ServerReach::Diagnose(address, password, elapsed);
+    using Kind = ServerReach::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::PasswordRefused:
         throw EBookError(QStringLiteral("Livro de recibos %1: o servidor %2 recusou a senha do usuário %3 (ou ela "
                                         "não foi dada)")
                              .arg(Where(), ServerOf(address), UserOf(address)),
                          EBookError::Cause::PasswordRefused);
-    if (text.contains(QStringLiteral("does not exist")) || text.contains(QStringLiteral("não existe")))
-        throw EBookError(QStringLiteral("Livro de recibos %1: o servidor %2 não tem esse banco ou esse usuário (%3)")
-                             .arg(Where(), ServerOf(address), error.databaseText().simplified()));
-    throw EBookError(
-        QStringLiteral("O servidor do livro de recibos não responde (%1: %2)").arg(Where(), LostReason(error)),
-        EBookError::Cause::ServerGone);
+    case Kind::NoDatabase:
+        throw EBookError(QStringLiteral("Livro de recibos %1: o servidor %2 não tem o banco %3")
+                             .arg(Where(), ServerOf(address), address.database));
+    case Kind::UserRefused:
+        throw EBookError(QStringLiteral("Livro de recibos %1: o servidor %2 não deixa o usuário %3 entrar no banco %4 "
+                                        "(o usuário não existe ou as regras do servidor não o permitem)")
+                             .arg(Where(), ServerOf(address), UserOf(address), address.database));
+    case Kind::NoTls:
+    case Kind::Other: throw EBookError(QStringLiteral("Livro de recibos %1: %2").arg(Where(), refusal.reason));
+    case Kind::Busy:
+    case Kind::Unreached: break;
+    }
+    throw Unreached(address, refusal.reason);
 }
 
 void ReceiptStore::Private::CloseConnection()
 {
     stager.reset();
+    if (lost)
+        Abandon();
     activeByKey.reset();
     stageInsert.reset();
     stageOpen = false;
@@ -250,6 +353,7 @@ QSqlQuery ReceiptStore::Private::Prepare(const QString& sql)
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
+        const Watched watch(*this);
         if (query.prepare(sql))
             return query;
         const QSqlError error = query.lastError();
@@ -269,6 +373,7 @@ void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const
 {
     // A query prepared earlier runs on the connection too.
     const_cast<Private*>(this)->Quiet();
+    const Watched watch(*this);
     if (!query.exec())
         throw Error(what, query.lastError());
 }
@@ -277,6 +382,7 @@ void ReceiptStore::Private::Exec(const QString& sql, const QString& what)
 {
     Ready();
     QSqlQuery query(db);
+    const Watched watch(*this);
     if (!query.exec(sql))
         throw Error(what, query.lastError());
 }
@@ -292,6 +398,7 @@ void ReceiptStore::Private::Begin(const QStringList& statements, const QString& 
     Ready();
     for (int attempt = 0;; ++attempt) {
         QSqlQuery begin(db);
+        const Watched watch(*this);
         bool ok = true;
         for (const QString& statement : statements)
             if (!(ok = begin.exec(statement)))
@@ -317,8 +424,10 @@ void ReceiptStore::Private::Begin(const QStringList& statements, const QString& 
 void ReceiptStore::Private::Rollback()
 {
     inTransaction = false;
-    if (db.isOpen())
+    if (db.isOpen()) {
+        const Watched watch(*this);
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 void ReceiptStore::Private::Commit(const QString& what)
@@ -326,8 +435,10 @@ void ReceiptStore::Private::Commit(const QString& what)
     // A query of its own, not db.commit(): its error keeps the engine's code
     // (a full disk shows only here).
     QSqlQuery commit(db);
+    const Watched watch(*this);
     const bool ok = commit.exec(QStringLiteral("COMMIT"));
     inTransaction = false;
+    searchPlan.reset();
     if (!ok) {
         const QSqlError error = commit.lastError();
         commit.finish();
@@ -392,7 +503,12 @@ ReceiptStore::ReceiptStore(const BookAddress& address, const QString& password) 
             intactBooks.insert(d->bookKey);
         lock.unlock();
 
-        d->OpenFile(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        // A book this program may not write is still a book to read.
+        d->cannotWrite = info.exists() && (!MayWrite(d->path) || !MayWrite(info.absolutePath()));
+        if (d->cannotWrite)
+            d->OpenFileToRead();
+        else
+            d->OpenFile({});
         d->OpenBook();
         SettlePending();
     } catch (...) {
@@ -435,6 +551,7 @@ void ReceiptStore::EnsureWritable()
     d->Begin({QStringLiteral("BEGIN")}, what);
     // A write that changes no row still takes the write lock.
     QSqlQuery probe(d->db);
+    const Private::Watched watch(*d);
     const bool ok = probe.exec(QStringLiteral("UPDATE receipts SET reprints = reprints WHERE id < 0"));
     const QSqlError error = probe.lastError();
     probe.finish();
@@ -443,6 +560,17 @@ void ReceiptStore::EnsureWritable()
         throw d->Error(what, error);
 }
 
+// A file is read through for damage where there is reason to doubt it: a
+// book small enough to read at once (every time); one never read through
+// by this program; one read through as another file (copied, restored, moved
+// from another disk: a copy made while it was written may be torn); one
+// last read through more than a week ago. Otherwise the check is bounded:
+// the pages where rows are added and the small tables, with SQLite checking
+// each cell of every page it reads from then on. Every page a write changes,
+// and every page of the number index a number is looked up in, is read by
+// that write before anything changes, and a page found damaged fails it:
+// the transaction rolls back, nothing is written. Damage elsewhere is neither
+// used nor made worse by the write, and is found by the next reading through.
 void ReceiptStore::CheckIntact()
 {
     // Once is enough: what this store writes afterwards the engine keeps whole.
@@ -458,19 +586,74 @@ void ReceiptStore::CheckIntact()
         }
     }
     const QString what = QStringLiteral("o arquivo está danificado; restaure a última cópia de segurança");
-    QSqlQuery check(d->db);
-    check.setForwardOnly(true);
-    if (!check.exec(d->engine->intactCheck) || !check.next())
-        throw d->Error(what);
-    QString found = check.value(0).toString();
-    if (found != QStringLiteral("ok")) {
-        // SQLite's first finding, on the message's one line.
-        found.remove(QStringLiteral("*** in database main ***"));
-        throw d->Error(what + QStringLiteral(" (SQLite: ") + found.simplified() + u')');
+    const QString file = FileIdentity(d->path);
+    bool note = false;
+    if (d->WholeCheckDue(file, note)) {
+        QSqlQuery check(d->db);
+        check.setForwardOnly(true);
+        if (!check.exec(d->engine->intactCheck) || !check.next())
+            throw d->Error(what);
+        // SQLite's findings are its English words: the user is told only that the file is damaged.
+        if (check.value(0).toString() != QStringLiteral("ok"))
+            throw d->Error(what);
+        check.finish();
+        if (note)
+            d->NoteWholeCheck(file);
+    } else {
+        for (const QString& statement : d->engine->boundedCheck) {
+            QSqlQuery check(d->db);
+            check.setForwardOnly(true);
+            bool ok = check.exec(statement);
+            while (ok && check.next()) {
+            }
+            const QSqlError error = check.lastError();
+            if (ok && !error.isValid())
+                continue;
+            const int code = error.nativeErrorCode().toInt() & 0xff;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                throw d->Error(what);
+            throw d->Error(QStringLiteral("o livro não pôde ser lido"), error);
+        }
     }
     d->checked = true;
     if (!d->bookKey.isEmpty()) {
         const QMutexLocker lock(&openBooksMutex);
         intactBooks.insert(d->bookKey);
+    }
+}
+
+bool ReceiptStore::Private::WholeCheckDue(const QString& file, bool& note)
+{
+    // A small book is read through every time, and its reading is not
+    // noted: a process that records nothing changes nothing in it.
+    note = false;
+    QSqlQuery size(db);
+    if (!size.exec(QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size")) ||
+        !size.next() || size.value(0).toLongLong() <= WholeCheckUpTo)
+        return true;
+    size.finish();
+    note = true;
+    QSqlQuery last(db);
+    // A book without the record (older, or newer and read-only) is read through.
+    if (engine->readLastCheck.isEmpty() || !last.exec(engine->readLastCheck) || !last.next())
+        return true;
+    const QDateTime checkedAt = TimeFrom(last.value(0));
+    return last.value(1).toString() != file || !checkedAt.isValid() ||
+           checkedAt.addDays(WholeCheckEveryDays) < QDateTime::currentDateTimeUtc();
+}
+
+void ReceiptStore::Private::NoteWholeCheck(const QString& file)
+{
+    if (readOnly || file.isEmpty() || engine->writeLastCheck.isEmpty())
+        return;
+    try {
+        Write(QStringLiteral("o livro não pôde ser gravado"), [&] {
+            QSqlQuery note = Prepare(engine->writeLastCheck);
+            note.addBindValue(TimeText(QDateTime::currentDateTimeUtc()));
+            note.addBindValue(file);
+            Exec(note, QStringLiteral("o livro não pôde ser gravado"));
+        });
+    } catch (const EBookError&) {
+        // Only the next process's time: it reads the book through again.
     }
 }

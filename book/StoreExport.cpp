@@ -11,21 +11,18 @@
 
 namespace {
 
-// A time as a spreadsheet shows it: local, with its offset from UTC
-// (2026-12-24T23:54:37-03:00).
+// A time as a spreadsheet in Portuguese reads a date and a time: local,
+// to the second (2026-12-24 23:54:37).
 QString LocalTimeText(const QDateTime& time)
 {
-    const QDateTime local = time.toLocalTime();
-    const int offset = local.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString BookField(const StoredReceipt& row, BookColumn column)
 {
     switch (column) {
     case BookColumn::IssuedAt: return LocalTimeText(row.receipt.IssuedAt);
+    case BookColumn::Status: return row.voidedAt.isValid() ? QStringLiteral("cancelado") : QStringLiteral("emitido");
     case BookColumn::Reprints: return QString::number(row.reprints);
     case BookColumn::VoidedAt: return row.voidedAt.isValid() ? LocalTimeText(row.voidedAt) : QString();
     case BookColumn::VoidReason: return ForSpreadsheet(row.voidReason);
@@ -46,12 +43,12 @@ QString CsvField(const QString& text)
 
 } // namespace
 
-void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter)
+qint64 ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter)
 {
-    ExportCsv(path, filter, ReceiptOrder{ReceiptOrder::IssuedAt, false});
+    return ExportCsv(path, filter, ReceiptOrder{ReceiptOrder::IssuedAt, false});
 }
 
-void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order)
+qint64 ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, const ReceiptOrder& order)
 {
     QSaveFile file(path);
     const QString where = QStringLiteral("%1: o arquivo não pôde ser gravado").arg(QDir::toNativeSeparators(path));
@@ -85,26 +82,36 @@ void ReceiptStore::ExportCsv(const QString& path, const ReceiptFilter& filter, c
         header << QString::fromLatin1(name);
     QByteArray out("\xEF\xBB\xBF");
     out += header.join(u';').toUtf8() + "\r\n";
-    constexpr int Batch = 2000;
-    for (qint64 offset = 0;; offset += Batch) {
-        const std::vector<StoredReceipt> rows = List(filter, order, offset, Batch);
-        for (const StoredReceipt& row : rows) {
-            const Receipt& r = row.receipt;
-            QStringList fields;
-            for (const ReceiptField& field : ReceiptFields)
-                fields << ForSpreadsheet(r.*field.member);
-            for (const auto& [column, name] : BookColumns)
-                fields << BookField(row, column);
-            QStringList quoted;
-            for (const QString& field : fields)
-                quoted << CsvField(field);
-            out += quoted.join(u';').toUtf8() + "\r\n";
+    // The rows as they are read, in one reading of the book as of one
+    // moment, written a block at a time: memory does not grow with the book.
+    constexpr qsizetype Block = 1 << 20;
+    QString line;
+    qint64 count = 0;
+    bool first = true;
+    const auto add = [&](const QString& field) {
+        if (!first)
+            line += u';';
+        first = false;
+        line += CsvField(field);
+    };
+    d->Each(filter, order, [&](const StoredReceipt& row) {
+        const Receipt& r = row.receipt;
+        line.clear();
+        first = true;
+        for (const ReceiptField& field : ReceiptFields)
+            add(ForSpreadsheet(r.*field.member));
+        for (const auto& [column, name] : BookColumns)
+            add(BookField(row, column));
+        line += QStringLiteral("\r\n");
+        out += line.toUtf8();
+        ++count;
+        if (out.size() >= Block) {
+            writeAll(out);
+            out.clear();
         }
-        writeAll(out);
-        out.clear();
-        if (rows.size() < std::size_t(Batch))
-            break;
-    }
+    });
+    writeAll(out);
     if (!file.commit())
         throw EBookError(where + QStringLiteral(" (") + file.errorString() + u')');
+    return count;
 }

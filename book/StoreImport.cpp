@@ -33,6 +33,12 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
 {
     const QString where = QStringLiteral("Livro de recibos %1: ").arg(QDir::toNativeSeparators(path));
     const QFileInfo info(path);
+    // A pipe or a device is never opened: it could wait for ever.
+    if (info.exists() && !info.isFile())
+        throw EBookError(
+            where +
+            (info.isDir() ? QStringLiteral("é uma pasta, não um arquivo") : QStringLiteral("não é um arquivo comum")) +
+            QStringLiteral("; nada foi importado"));
     if (!info.isFile())
         throw EBookError(where + QStringLiteral("o arquivo não existe; nada foi importado"));
     {
@@ -48,9 +54,11 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(ServerReach::WaitSeconds() * 1000));
         if (!db.open()) {
-            failure = QStringLiteral("o arquivo não pôde ser aberto (") + db.lastError().text() + u')';
+            failure = QStringLiteral("o arquivo não pôde ser aberto (código %1 do SQLite)")
+                          .arg(db.lastError().nativeErrorCode());
         } else {
             QSqlQuery version(db);
             if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
@@ -66,13 +74,14 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
                 query.setForwardOnly(true);
                 if (!query.exec(QStringLiteral("SELECT ") + Columns.join(QStringLiteral(", ")) +
                                 QStringLiteral(" FROM receipts ORDER BY id"))) {
-                    failure = QStringLiteral("os recibos não puderam ser lidos (") + query.lastError().text() + u')';
+                    failure = QStringLiteral("os recibos não puderam ser lidos (código %1 do SQLite)")
+                                  .arg(query.lastError().nativeErrorCode());
                 } else {
                     while (query.next())
                         rows.push_back(FromRecord(query));
                     if (query.lastError().isValid())
-                        failure =
-                            QStringLiteral("os recibos não puderam ser lidos (") + query.lastError().text() + u')';
+                        failure = QStringLiteral("os recibos não puderam ser lidos (código %1 do SQLite)")
+                                      .arg(query.lastError().nativeErrorCode());
                 }
             }
             db.close();

@@ -3,6 +3,7 @@
 
 #include "book/BookEngine.h"
 #include "book/ReceiptStore.h"
+#include "book/ServerReach.h"
 #include "book/StagingThread.h"
 #include "bookaddress/BookAddress.h"
 #include "record/Fields.h"
@@ -59,8 +60,24 @@ struct ReceiptStore::Private
     QString bookKey;
     QSqlDatabase db;
     bool readOnly = false;
+    // The file or its folder does not let this program write: read only.
+    bool cannotWrite = false;
     QString readOnlyReason;
     bool checked = false;
+    // Whether the book has the engine's search index (a book too old for
+    // it and not brought up to date, read-only, has not).
+    bool searchIndexed = false;
+    // Whether the book keeps its own count and total.
+    bool totalsKept = false;
+    // The last search text, the book's data version then, and the
+    // receipts the index found for it (none when found in many).
+    struct SearchPlan
+    {
+        QString text;
+        qint64 version = 0;
+        std::optional<QString> rows;
+    };
+    std::optional<SearchPlan> searchPlan;
     // A server's connection found lost: made again before the next statement
     // outside a transaction.
     mutable bool lost = false;
@@ -74,6 +91,21 @@ struct ReceiptStore::Private
     std::unique_ptr<StagingThread> stager; // a file's
     bool stageOpen = false;
     QDateTime stagedAt;
+    // A server's connection given up on when a statement waits too long.
+    std::unique_ptr<ServerReach::Watchdog> watchdog;
+
+    // A server's statement watched while it runs; nothing for a file.
+    class Watched
+    {
+    public:
+        explicit Watched(const Private& d);
+        ~Watched();
+        Watched(const Watched&) = delete;
+        Watched& operator=(const Watched&) = delete;
+
+    private:
+        ServerReach::Watchdog* dog_ = nullptr;
+    };
 
     // --- the connection (StoreConnection.cpp)
 
@@ -87,9 +119,19 @@ struct ReceiptStore::Private
     // server out of reach is told as such.
     EBookError Error(const QString& what, const QSqlError& error = {}) const;
 
-    void OpenFile(const QString& options);
+    void OpenFile(const QString& options, const QString& name = {});
+    // A file this program may not write (a read-only folder, file or
+    // disk), opened to be read as it is.
+    void OpenFileToRead();
     void OpenServer();
+    // Whether the file (its identity on the disk given) is read through
+    // for damage now, and the note that it was.
+    bool WholeCheckDue(const QString& file, bool& note);
+    void NoteWholeCheck(const QString& file);
     void CloseConnection();
+    // A connection found lost let go at once, its driver first, so that the
+    // statements still held do not try to free themselves on the server.
+    void Abandon() const;
     void Close();
     // A lost server connection made again, outside a transaction; throws
     // while the server is still away.
@@ -137,9 +179,19 @@ struct ReceiptStore::Private
 
     // --- reading (StoreReading.cpp)
 
-    QString Filter(const ReceiptFilter& filter, QVariantList& values) const;
+    QString Filter(const ReceiptFilter& filter, QVariantList& values);
+    // The condition that takes the receipts a search for the folded text
+    // finds through the engine's search index; none where it goes along
+    // the list's order instead.
+    std::optional<QString> SearchByIndex(const QString& folded);
     static StoredReceipt FromRecord(const QSqlQuery& query);
     std::vector<StoredReceipt> Select(const QString& tail, const QVariantList& values);
+    // " ORDER BY ..." for a list in that order.
+    QString OrderBy(const ReceiptOrder& order) const;
+    // Every filtered receipt in that order, one at a time as read, in one
+    // read transaction.
+    void Each(const ReceiptFilter& filter, const ReceiptOrder& order,
+              const std::function<void(const StoredReceipt&)>& row);
     std::optional<StoredReceipt> ActiveWithKey(const QString& key);
 
     // --- writing (StoreWriting.cpp)

@@ -4,6 +4,7 @@
 #include "folding/Folding.h"
 #include "numbering/Numbering.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 using namespace Store;
@@ -105,6 +106,7 @@ QString OrderColumn(ReceiptOrder::Key key)
     case ReceiptOrder::Payer: return ColumnOf(&Receipt::ReceivedFrom);
     case ReceiptOrder::Reference: return ColumnOf(&Receipt::Reference);
     case ReceiptOrder::Value: return QStringLiteral("value_centavos");
+    case ReceiptOrder::Reprints: return QStringLiteral("reprints");
     case ReceiptOrder::Status: return QStringLiteral("CASE WHEN voided_at IS NULL THEN 0 ELSE 1 END");
     case ReceiptOrder::IssuedAt: break;
     }
@@ -132,14 +134,57 @@ QString LikePattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
+// The condition no receipt meets.
+const QString NoneFound = QStringLiteral("0 = 1");
+
+// How many receipts a search finds before it is taken as one found in many.
+constexpr int ManyFound = 5000;
+
+// The folded text as one phrase of the search index, found as a part of a
+// word: its own quotes doubled, nothing in it read as an operator.
+QString SearchPhrase(const QString& folded)
+{
+    return u'"' + QString(folded).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// A search text that reads as an amount written as the value field takes it
+// ("2350", "2.350", "2.350,00", "R$ 2.350,5"): its centavos.
+std::optional<qint64> TypedValue(const QString& text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*(?:R\\$\\s*)?(\\d{1,3}(?:\\.\\d{3})+|\\d{1,15})(?:,(\\d{1,2}))?\\s*$"));
+    const QRegularExpressionMatch match = amount.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 units = match.captured(1).remove(u'.').toLongLong();
+    const QString cents = match.captured(2);
+    return units * 100 + (cents.isEmpty() ? 0 : cents.size() == 1 ? cents.toInt() * 10 : cents.toInt());
+}
+
 } // namespace
 
-QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList& values) const
+QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList& values)
 {
     QStringList conditions;
     if (!filter.text.isEmpty()) {
-        conditions << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
-        values << LikePattern(Folding::Fold(filter.text));
+        const QString folded = Folding::Fold(filter.text);
+        // Any of: the texts that hold it, the receipts of its value.
+        QStringList either;
+        if (const std::optional<QString> found = SearchByIndex(folded)) {
+            if (*found != NoneFound)
+                either << *found;
+        } else {
+            either << QStringLiteral("search_text LIKE ? ESCAPE '\\'");
+            values << LikePattern(folded);
+        }
+        // A value as typed ("2.350", "2350", "2.350,00") finds the receipts of that value too.
+        if (const std::optional<qint64> centavos = TypedValue(filter.text)) {
+            either << QStringLiteral("value_centavos = ?");
+            values << *centavos;
+        }
+        conditions << (either.isEmpty()     ? NoneFound
+                       : either.size() == 1 ? either.front()
+                                            : u'(' + either.join(QStringLiteral(" OR ")) + u')');
     }
     if (filter.from) {
         conditions << QStringLiteral("issued_at >= ?");
@@ -150,6 +195,40 @@ QString ReceiptStore::Private::Filter(const ReceiptFilter& filter, QVariantList&
         values << TimeText(filter.to->addDays(1).startOfDay());
     }
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+std::optional<QString> ReceiptStore::Private::SearchByIndex(const QString& folded)
+{
+    if (!searchIndexed || engine->searchCandidates.isEmpty() || folded.size() < engine->searchIndexFrom)
+        return std::nullopt;
+    // What another program wrote since: the book's version of its data.
+    qint64 version = 0;
+    if (!engine->dataVersion.isEmpty()) {
+        QSqlQuery query(db);
+        if (query.exec(engine->dataVersion) && query.next())
+            version = query.value(0).toLongLong();
+    }
+    // A text found in many receipts is found soonest by reading them in the
+    // list's order until a page is full; one found in few, through the
+    // index, whose answer is kept for the pages and the count that follow
+    // until the book changes.
+    if (searchPlan && searchPlan->text == folded && searchPlan->version == version)
+        return searchPlan->rows;
+    QSqlQuery query = Prepare(engine->searchCandidates);
+    query.addBindValue(SearchPhrase(folded));
+    query.addBindValue(ManyFound);
+    Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
+    QStringList ids;
+    while (query.next())
+        ids << QString::number(query.value(0).toLongLong());
+    if (query.lastError().isValid())
+        throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
+    std::optional<QString> rows;
+    // Numbers the book itself gave: nothing from outside reaches the SQL text.
+    if (ids.size() < ManyFound)
+        rows = ids.isEmpty() ? NoneFound : QStringLiteral("id IN (") + ids.join(u',') + u')';
+    searchPlan = SearchPlan{folded, version, rows};
+    return rows;
 }
 
 StoredReceipt ReceiptStore::Private::FromRecord(const QSqlQuery& query)
@@ -321,22 +400,62 @@ std::vector<StoredReceipt> ReceiptStore::List(const ReceiptFilter& filter, const
                                               int limit)
 {
     QVariantList values;
-    QString tail = d->Filter(filter, values);
-    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    tail += QStringLiteral(" ORDER BY ");
-    // Only the value may be empty: the other terms keep to their indexes.
-    const QString empty = order.key != ReceiptOrder::Value ? QString()
-                          : order.descending               ? d->engine->emptyLast
-                                                           : d->engine->emptyFirst;
-    for (const QString& term : OrderTerms(*d->engine, order.key))
-        tail += term + direction + empty + QStringLiteral(", ");
-    tail += QStringLiteral("id") + direction + QStringLiteral(" LIMIT ? OFFSET ?");
+    QString tail = d->Filter(filter, values) + d->OrderBy(order) + QStringLiteral(" LIMIT ? OFFSET ?");
     values << limit << offset;
     return d->Select(tail, values);
 }
 
+QString ReceiptStore::Private::OrderBy(const ReceiptOrder& order) const
+{
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QString tail = QStringLiteral(" ORDER BY ");
+    // Only the value may be empty: the other terms keep to their indexes.
+    const QString empty = order.key != ReceiptOrder::Value ? QString()
+                          : order.descending               ? engine->emptyLast
+                                                           : engine->emptyFirst;
+    for (const QString& term : OrderTerms(*engine, order.key))
+        tail += term + direction + empty + QStringLiteral(", ");
+    return tail + QStringLiteral("id") + direction;
+}
+
+void ReceiptStore::Private::Each(const ReceiptFilter& filter, const ReceiptOrder& order,
+                                 const std::function<void(const StoredReceipt&)>& row)
+{
+    const QString what = QStringLiteral("os recibos não puderam ser lidos");
+    const bool outer = !inTransaction;
+    if (outer)
+        Begin({engine->beginRead}, what);
+    try {
+        QVariantList values;
+        const QString tail = Filter(filter, values) + OrderBy(order);
+        // Forward only: a file's rows come as SQLite steps through them, a
+        // server's one at a time as they arrive.
+        QSqlQuery query =
+            Prepare(QStringLiteral("SELECT ") + SelectedColumns() + QStringLiteral(" FROM receipts") + tail);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        Exec(query, what);
+        while (query.next())
+            row(FromRecord(query));
+        if (query.lastError().isValid())
+            throw Error(what, query.lastError());
+    } catch (...) {
+        if (outer)
+            Rollback();
+        throw;
+    }
+    if (outer)
+        Commit(what);
+}
+
 ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
 {
+    if (SummarizesAtOnce(filter)) {
+        QSqlQuery kept = d->Prepare(d->engine->readTotals);
+        d->Exec(kept, QStringLiteral("os recibos não puderam ser contados"));
+        if (kept.next())
+            return {kept.value(0).toLongLong(), kept.value(1).toLongLong(), kept.value(2).toLongLong()};
+    }
     QVariantList values;
     const QString where = d->Filter(filter, values);
     QSqlQuery query = d->Prepare(
@@ -354,4 +473,9 @@ ReceiptSummary ReceiptStore::Summarize(const ReceiptFilter& filter)
         summary.voided = query.value(2).toLongLong();
     }
     return summary;
+}
+
+bool ReceiptStore::SummarizesAtOnce(const ReceiptFilter& filter) const
+{
+    return d->totalsKept && filter.text.isEmpty() && !filter.from && !filter.to;
 }

@@ -20,6 +20,7 @@ int ReceiptStore::Private::Version()
                          error);
         return Error(QStringLiteral("não é um livro de recibos legível"), error);
     };
+    const Watched watch(*this);
     QSqlQuery kept(db);
     if (!kept.exec(engine->versionKept) || !kept.next())
         throw unreadable(kept.lastError());
@@ -163,6 +164,20 @@ void ReceiptStore::Private::OpenBook()
         throw;
     }
     Commit(QStringLiteral("não é um livro de recibos legível"));
+    searchIndexed = engine->searchIndexSince > 0 && version >= engine->searchIndexSince;
+    totalsKept = engine->totalsSince > 0 && version >= engine->totalsSince;
+    if (foreign)
+        throw Error(Foreign());
+    if (cannotWrite) {
+        // Read as it is, neither brought up to date nor settled: listed,
+        // searched (along the rows where the book is too old for the
+        // index), exported; issuing refused with the reason.
+        readOnly = true;
+        readOnlyReason = QStringLiteral("Livro de recibos %1: o livro não pode ser gravado agora (o arquivo ou a sua "
+                                        "pasta não permite gravação). Ele está aberto só para leitura.")
+                             .arg(Where());
+        return;
+    }
     if (version > SchemaVersion) {
         // A newer program's book: read what this one knows, change nothing.
         readOnly = true;
@@ -171,7 +186,7 @@ void ReceiptStore::Private::OpenBook()
                 Exec(statement, QStringLiteral("o livro não pôde ser aberto"));
         } else {
             CloseConnection();
-            OpenFile(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+            OpenFile(QStringLiteral("QSQLITE_OPEN_READONLY"));
         }
         readOnlyReason =
             QStringLiteral("O livro de recibos %1 foi gravado por uma versão mais nova do programa (esquema %2; "
@@ -181,8 +196,6 @@ void ReceiptStore::Private::OpenBook()
                 .arg(SchemaVersion);
         return;
     }
-    if (foreign)
-        throw Error(Foreign());
 
     if (!engine->server) {
         // Several copies of the program may share the book; a row survives
@@ -191,7 +204,7 @@ void ReceiptStore::Private::OpenBook()
         // for that: while another program opens the same new book at this
         // moment, the switch is tried again until the busy timeout.
         QSqlQuery journal(db);
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(ServerReach::WaitSeconds() * 1000);
         while (!journal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !journal.next()) {
             if (deadline.hasExpired())
                 throw Error(QStringLiteral("o livro não pôde ser aberto para gravação"), journal.lastError());
@@ -203,6 +216,8 @@ void ReceiptStore::Private::OpenBook()
         Exec(QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("o livro não pôde ser aberto"));
     }
     Migrate();
+    searchIndexed = engine->searchIndexSince > 0;
+    totalsKept = engine->totalsSince > 0;
     if (!HasActiveNumberIndex())
         Write(QStringLiteral("o livro não pôde ser preparado"), [&] { AddActiveNumberIndexIfFree(); });
     AddSpeedups();

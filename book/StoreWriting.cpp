@@ -2,6 +2,7 @@
 #include "book/StorePrivate.h"
 
 #include "numbering/Numbering.h"
+#include "record/ControlCharacters.h"
 
 #include <QSqlError>
 
@@ -59,6 +60,7 @@ void ReceiptStore::Private::Insert(QSqlQuery& insert, const Receipt& r, const QD
     const std::vector<QVariant> values = InsertValues(r, TimeText(now));
     for (std::size_t i = 0; i < values.size(); ++i)
         insert.bindValue(int(i), values[i]);
+    const Watched watch(*this);
     if (insert.exec())
         return;
     const QSqlError error = insert.lastError();
@@ -87,6 +89,7 @@ void ReceiptStore::Private::AfterManyRows(std::size_t rows)
     if (rows < Many || engine->refreshStatistics.isEmpty())
         return;
     // Nothing is lost without it: a failure here only leaves searches slower for a while.
+    const Watched watch(*this);
     QSqlQuery(db).exec(engine->refreshStatistics);
 }
 
@@ -111,8 +114,10 @@ void ReceiptStore::Private::Unstage()
     stageOpen = false;
     stageInsert.reset();
     staged.reset();
-    if (db.isOpen() && !lost)
+    if (db.isOpen() && !lost) {
+        const Watched watch(*this);
         QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + engine->staging);
+    }
 }
 
 void ReceiptStore::Private::BeginStaging()
@@ -145,8 +150,30 @@ void ReceiptStore::Private::BeginStaging()
         throw Error(what, refused);
 }
 
+namespace {
+
+// The book totals and searches receipts by their value in centavos: a
+// receipt issued without one (a value that is no amount) would be a row
+// no total counts. A control character would be kept as no page prints
+// it, and a NUL is refused by a server in words that say nothing of it.
+void RequireIssuable(const Receipt& receipt)
+{
+    for (const ReceiptField& field : ReceiptFields)
+        if (const std::optional<qsizetype> at = FirstControlCharacter(receipt.*field.member))
+            throw EBookError(QStringLiteral("o recibo não pôde ser gravado: o texto de \"%1\" tem um caractere de "
+                                            "controle (%2)")
+                                 .arg(QString::fromUtf8(field.labelName), CharacterCode((receipt.*field.member)[*at])));
+    if (!receipt.ValueCentavos)
+        throw EBookError(QStringLiteral("o recibo não pôde ser gravado: o valor \"%1\" não é uma quantia em reais e "
+                                        "centavos")
+                             .arg(receipt.Value.left(40)));
+}
+
+} // namespace
+
 void ReceiptStore::Private::StageRow(const Receipt& receipt)
 {
+    RequireIssuable(receipt);
     if (stager) {
         if (!stager->Add(receipt))
             Quiet(); // throws what failed
@@ -176,13 +203,19 @@ void ReceiptStore::Private::EndStagingTransaction()
 
 qint64 ReceiptStore::Record(const Receipt& receipt)
 {
-    const IssueResult result = IssueOne(receipt);
+    const IssueResult result = Issue(receipt, {});
     if (result.takenBy)
         throw d->NumberTaken(receipt.Number, *result.takenBy);
     return result.id;
 }
 
 IssueResult ReceiptStore::IssueOne(const Receipt& receipt, const std::function<void()>& whileHeld)
+{
+    RequireIssuable(receipt);
+    return Issue(receipt, whileHeld);
+}
+
+IssueResult ReceiptStore::Issue(const Receipt& receipt, const std::function<void()>& whileHeld)
 {
     IssueResult result;
     const QString what = QStringLiteral("o recibo não pôde ser gravado");

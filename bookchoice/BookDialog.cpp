@@ -4,6 +4,7 @@
 #include "bookchoice/BookChoice.h"
 #include "dialogs/Dialogs.h"
 #include "keyring/Keyring.h"
+#include "keyring/PgPass.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,12 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +68,8 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     PasswordEdit->setEchoMode(QLineEdit::Password);
     PasswordEdit->setPlaceholderText(QStringLiteral("a guardada, ou a de ~/.pgpass"));
     SecureCheck = Named(new QCheckBox(QStringLiteral("Conexão segura (&TLS)"), this), "SecureCheck");
+    RememberCheck = Named(new QCheckBox(QStringLiteral("&Lembrar a senha"), this), "RememberCheck");
+    RememberCheck->setChecked(true);
 
     StatusLabel = Named(new QLabel(QStringLiteral("Abrindo o livro de recibos no servidor..."), this), "StatusLabel");
     StatusLabel->hide();
@@ -98,6 +98,7 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     row(QStringLiteral("&Banco de dados:"), DatabaseEdit);
     row(QStringLiteral("&Usuário:"), UserEdit);
     row(QStringLiteral("Sen&ha:"), PasswordEdit);
+    server->addRow(QString(), RememberCheck);
     server->addRow(QString(), SecureCheck);
     server->setContentsMargins(24, 0, 0, 0);
     fileRow->setContentsMargins(24, 0, 0, 0);
@@ -123,7 +124,8 @@ BookDialog::BookDialog(const BookAddress& current, QWidget* parent) : QDialog(pa
     QWidget::setTabOrder(PortEdit, DatabaseEdit);
     QWidget::setTabOrder(DatabaseEdit, UserEdit);
     QWidget::setTabOrder(UserEdit, PasswordEdit);
-    QWidget::setTabOrder(PasswordEdit, SecureCheck);
+    QWidget::setTabOrder(PasswordEdit, RememberCheck);
+    QWidget::setTabOrder(RememberCheck, SecureCheck);
     QWidget::setTabOrder(SecureCheck, Buttons);
 
     connect(FileChoice, &QRadioButton::toggled, this, &BookDialog::UpdateEnabled);
@@ -158,8 +160,8 @@ void BookDialog::UpdateEnabled()
     const bool file = FileChoice->isChecked();
     FileEdit->setEnabled(file);
     BrowseButton->setEnabled(file);
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{HostEdit, PortEdit, DatabaseEdit, UserEdit, PasswordEdit, SecureCheck})
+    for (QWidget* field : std::initializer_list<QWidget*>{HostEdit, PortEdit, DatabaseEdit, UserEdit, PasswordEdit,
+                                                          RememberCheck, SecureCheck})
         field->setEnabled(!file);
 }
 
@@ -221,36 +223,27 @@ void BookDialog::accept()
     const bool typed = !password.isEmpty();
     if (address->IsServer() && !typed)
         password = Keyring::PasswordFor(*address);
-    if (!address->IsServer()) {
-        Open(*address, password, typed);
-        return;
-    }
-
-    // A server may take its connect timeout to say nothing: it is tried on
-    // a thread of its own, and the dialog stays there to be cancelled.
+    // Tried by a service of its own, which the window then takes: a server
+    // may take its connect timeout to say nothing, and the dialog stays
+    // meanwhile, to be cancelled.
     SetTrying(true);
-    const QPointer<BookDialog> self(this);
-    QThreadPool::globalInstance()->start([self, address = *address, password, typed] {
-        QString failure;
-        try {
-            OpenStore(address, password);
-        } catch (const EBookError& error) {
-            failure = error.Message();
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, address, password, typed, failure] {
-                // Cancelled meanwhile: nothing to tell, nothing to keep.
-                if (!self || !self->isVisible())
-                    return;
-                self->SetTrying(false);
-                if (!failure.isEmpty())
-                    self->Refused(failure);
-                else
-                    self->Open(address, password, typed);
-            },
-            Qt::QueuedConnection);
-    });
+    service_ = std::make_shared<BookService>(*address, password);
+    service_->Then([](ReceiptStore& book) { return std::make_pair(book.ReadOnly(), book.ReadOnlyReason()); }, this,
+                   [this, address = *address, password, typed,
+                    service = service_.get()](Outcome<std::pair<bool, QString>>& opened) {
+                       // Cancelled meanwhile, or tried again: nothing to tell, nothing to keep.
+                       if (service != service_.get() || !isVisible())
+                           return;
+                       SetTrying(false);
+                       try {
+                           std::tie(readOnly_, readOnlyReason_) = opened.Get();
+                       } catch (const EBookError& error) {
+                           service_.reset();
+                           Refused(error.Message());
+                           return;
+                       }
+                       Keep(address, password, typed);
+                   });
 }
 
 void BookDialog::SetTrying(bool trying)
@@ -270,31 +263,33 @@ void BookDialog::Refused(const QString& message)
     (ServerChoice->isChecked() ? static_cast<QWidget*>(DatabaseEdit) : FileEdit)->setFocus(Qt::OtherFocusReason);
 }
 
-void BookDialog::Open(const BookAddress& address, const QString& password, bool typed)
+void BookDialog::Keep(const BookAddress& address, const QString& password, bool typed)
 {
-    std::unique_ptr<ReceiptStore> store;
-    try {
-        store = OpenStore(address, password);
-    } catch (const EBookError& error) {
-        Refused(error.Message());
-        return;
-    }
     RememberBook(address);
-    if (typed) {
-        const KeyringAnswer kept = Keyring::StorePassword(address, password);
-        if (!kept.Ok())
-            Dialogs::ShowMessage(
-                QStringLiteral("O livro de recibos foi aberto, mas a senha não foi guardada: %1. Para a próxima "
-                               "vez, guarde-a em ~/.pgpass (veja \"man pgpass\").")
-                    .arg(kept.problem));
-    }
+    if (typed && RememberCheck->isChecked())
+        RememberPassword(address, password);
     chosen_ = address;
     password_ = password;
-    store_ = std::move(store);
     QDialog::accept();
 }
 
-std::unique_ptr<ReceiptStore> BookDialog::TakeStore()
+std::shared_ptr<BookService> BookDialog::TakeService()
 {
-    return std::move(store_);
+    return std::move(service_);
+}
+
+void BookDialog::RememberPassword(const BookAddress& address, const QString& password)
+{
+    const KeyringAnswer kept = Keyring::StorePassword(address, password);
+    if (kept.Ok())
+        return;
+    // Without a keyring, libpq's own file keeps it, as the user would by
+    // hand: asked first, since it is a file on the disk.
+    const QString file = PgPass::ShownPath();
+    if (!Dialogs::Ask(QStringLiteral("O livro de recibos foi aberto, mas a senha não foi guardada no chaveiro: %1.\n\n"
+                                     "Guardar a senha em %2, que só você pode ler, para a próxima vez?")
+                          .arg(kept.problem, file)))
+        return;
+    if (const QString problem = PgPass::Keep(address, password); !problem.isEmpty())
+        Dialogs::ShowError(QStringLiteral("A senha não foi guardada: %1.").arg(problem));
 }

@@ -3,6 +3,7 @@
 
 #include "book/ReceiptStore.h"
 #include "bookaddress/BookAddress.h"
+#include "bookservice/BookService.h"
 
 #include <QDialog>
 
@@ -19,10 +20,10 @@ class QSpinBox;
 
 // Shows the book in use and takes another: a file (existing, or new once
 // asked) or a database on a PostgreSQL server. OK tries it first: a store
-// is opened on it (a server's first on a thread of its own, so that one
-// that does not answer keeps no one waiting), and only once that works is
-// the choice remembered, the password put in the keyring, and the dialog
-// accepted with the store for the window. A failure is told and the dialog
+// is opened on it by a book service of its own (on the service's thread, so
+// that a server that does not answer keeps no one waiting), and only once
+// that works is the choice remembered, the password put in the keyring, and
+// the dialog accepted with the service for the window. A failure is told and the dialog
 // stays, nothing kept.
 class BookDialog : public QDialog
 {
@@ -43,6 +44,9 @@ public:
     QLineEdit* UserEdit = nullptr;
     QLineEdit* PasswordEdit = nullptr;
     QCheckBox* SecureCheck = nullptr;
+    // A password typed is kept for the next time: in the keyring, else,
+    // once asked, in libpq's own ~/.pgpass.
+    QCheckBox* RememberCheck = nullptr;
     // Shown while a server is tried.
     QLabel* StatusLabel = nullptr;
     QDialogButtonBox* Buttons = nullptr;
@@ -51,11 +55,13 @@ public:
     bool Trying() const { return trying_; }
 
     // After OK: the book chosen, the password it opened with (empty for a
-    // file, or when libpq found it itself) and its store, which the caller
-    // takes.
+    // file, or when libpq found it itself), whether it opened read-only and
+    // why, and its service, which the caller takes.
     BookAddress Chosen() const { return chosen_; }
     QString Password() const { return password_; }
-    std::unique_ptr<ReceiptStore> TakeStore();
+    bool ReadOnly() const { return readOnly_; }
+    QString ReadOnlyReason() const { return readOnlyReason_; }
+    std::shared_ptr<BookService> TakeService();
 
     void accept() override;
 
@@ -68,12 +74,15 @@ private:
     void SetTrying(bool trying);
     // Tells why the choice did not open; the dialog stays.
     void Refused(const QString& message);
-    // Opens the store on the choice and, once it works, keeps it.
-    void Open(const BookAddress& address, const QString& password, bool typed);
+    // The choice opened: remembered, its password kept, the dialog accepted.
+    void Keep(const BookAddress& address, const QString& password, bool typed);
+    void RememberPassword(const BookAddress& address, const QString& password);
 
     BookAddress current_;
     BookAddress chosen_;
     QString password_;
-    std::unique_ptr<ReceiptStore> store_;
+    std::shared_ptr<BookService> service_;
+    bool readOnly_ = false;
+    QString readOnlyReason_;
     bool trying_ = false;
 };

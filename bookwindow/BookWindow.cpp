@@ -2,12 +2,15 @@
 #include "bookwindow/BookWindow.h"
 
 #include "book/ReceiptModel.h"
+#include "conversions/Conversions.h"
 #include "dialogs/Dialogs.h"
 #include "numbering/Numbering.h"
 #include "preview/QRPreview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -16,12 +19,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+QIcon VoidedIcon()
+{
+    static const QIcon icon = QIcon::fromTheme(QStringLiteral("dialog-cancel"),
+                                               QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton));
+    return icon;
+}
 
 // Voided receipts stay listed, greyed; receipts that share their number
 // with another that is not voided are marked, for the user to void one.
@@ -39,16 +51,61 @@ protected:
             option->palette.setColor(QPalette::Text, Qt::black);
             option->font.setBold(true);
         }
+        // Struck out and marked, not only greyed: grey alone is easily
+        // missed, and is no mark at all for some eyes.
         if (index.data(ReceiptModel::VoidedRole).toBool()) {
             const QColor grey = option->palette.color(QPalette::Disabled, QPalette::Text);
             option->palette.setColor(QPalette::Text, grey);
             option->palette.setColor(QPalette::HighlightedText,
                                      option->palette.color(QPalette::Disabled, QPalette::HighlightedText));
+            option->font.setStrikeOut(true);
+            if (index.column() == ReceiptModel::StatusColumn) {
+                option->icon = VoidedIcon();
+                option->features |= QStyleOptionViewItem::HasDecoration;
+            }
         }
     }
 
 private:
     const BookWindow* window_;
+};
+
+// Asks why a receipt is voided, naming the receipt as the list shows it. A
+// reason is required: without one the dialog stays, with what was typed.
+class VoidReasonDialog : public QInputDialog
+{
+public:
+    VoidReasonDialog(const StoredReceipt& stored, QWidget* parent) : QInputDialog(parent)
+    {
+        setObjectName(QStringLiteral("VoidReasonDialog"));
+        setWindowTitle(Dialogs::Title());
+        const Receipt& r = stored.receipt;
+        QString what = QStringLiteral("Recibo Nº %1").arg(r.Number);
+        if (!r.ReceivedFrom.trimmed().isEmpty())
+            what += QStringLiteral(", recebido de %1").arg(r.ReceivedFrom);
+        const QString value = r.ValueCentavos ? Conversions::FormatCentavos(*r.ValueCentavos) : r.Value.trimmed();
+        if (!value.isEmpty())
+            what += QStringLiteral(", no valor de R$ %1").arg(value);
+        setLabelText(what + QStringLiteral(".\n\nMotivo do cancelamento:"));
+        // The receipt's texts are the user's, never markup.
+        for (QLabel* label : findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        setOkButtonText(QStringLiteral("Cancelar recibo"));
+        setCancelButtonText(QStringLiteral("Voltar"));
+        if (auto* buttons = findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+                ok->setEnabled(false);
+                connect(this, &QInputDialog::textValueChanged, ok,
+                        [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+            }
+    }
+
+    void accept() override
+    {
+        if (textValue().trimmed().isEmpty())
+            return;
+        QInputDialog::accept();
+    }
 };
 
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
@@ -61,7 +118,8 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
 
 } // namespace
 
-BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt::Window), store_(store)
+BookWindow::BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner)
+    : QWidget(owner, Qt::Window), use_(std::move(use)), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("BookWindow"));
     setWindowTitle(QStringLiteral("Recibos emitidos"));
@@ -84,7 +142,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     }
     auto* until = new QLabel(QStringLiteral("até"), this);
 
-    model_ = new ReceiptModel(store_, this);
+    model_ = new ReceiptModel(std::move(read), this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("ReceiptTable"));
     table_->setModel(model_);
@@ -104,6 +162,7 @@ BookWindow::BookWindow(ReceiptStore& store, QWidget* owner) : QWidget(owner, Qt:
     table_->setColumnWidth(ReceiptModel::PayerColumn, 200);
     table_->setColumnWidth(ReceiptModel::ReferenceColumn, 220);
     table_->setColumnWidth(ReceiptModel::ValueColumn, 100);
+    table_->setColumnWidth(ReceiptModel::ReprintsColumn, 90);
     table_->installEventFilter(this);
     search_->installEventFilter(this);
 
@@ -186,8 +245,8 @@ void BookWindow::ReadDuplicates()
 {
     std::vector<DuplicateNumber> duplicates;
     try {
-        duplicates = store_.Duplicates();
-    } catch (const EBookError&) {
+        use_([&](ReceiptStore& store) { duplicates = store.Duplicates(); });
+    } catch (const Exception&) {
         // The list itself says what is wrong with the book.
     }
     repeatedKeys_.clear();
@@ -223,7 +282,7 @@ void BookWindow::UpdateButtons()
 {
     const StoredReceipt* selected = Selected();
     open_->setEnabled(selected);
-    void_->setEnabled(selected && !selected->voidedAt.isValid() && !store_.ReadOnly());
+    void_->setEnabled(selected && !selected->voidedAt.isValid() && !readOnly_);
 }
 
 void BookWindow::OpenSelected()
@@ -238,27 +297,17 @@ void BookWindow::VoidSelected()
     if (!selected || selected->voidedAt.isValid())
         return;
     const qint64 id = selected->id;
-    QInputDialog ask(this);
-    ask.setObjectName(QStringLiteral("VoidReasonDialog"));
-    ask.setWindowTitle(Dialogs::Title());
-    ask.setLabelText(QStringLiteral("Motivo do cancelamento do recibo Nº %1:").arg(selected->receipt.Number));
-    // The number is the user's text, never markup.
-    for (QLabel* label : ask.findChildren<QLabel*>())
-        label->setTextFormat(Qt::PlainText);
-    ask.setOkButtonText(QStringLiteral("Cancelar recibo"));
-    ask.setCancelButtonText(QStringLiteral("Voltar"));
+    VoidReasonDialog ask(*selected, this);
     if (ask.exec() != QDialog::Accepted)
         return;
     const QString reason = ask.textValue().trimmed();
-    if (reason.isEmpty()) {
-        Dialogs::ShowMessage(QStringLiteral("O recibo não foi cancelado: informe o motivo do cancelamento."));
-        return;
-    }
     try {
-        // Nothing is written into a damaged book (read through once per book).
-        store_.CheckIntact();
-        store_.Void(id, reason);
-    } catch (const EBookError& error) {
+        use_([&](ReceiptStore& store) {
+            // Nothing is written into a damaged book (read through once per book).
+            store.CheckIntact();
+            store.Void(id, reason);
+        });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
@@ -269,7 +318,7 @@ void BookWindow::VoidSelected()
 
 void BookWindow::ExportListed()
 {
-    ExportReceipts(this, store_, model_->Filter(), model_->Order());
+    ExportReceipts(this, use_, model_->Filter(), model_->Order());
 }
 
 bool BookWindow::eventFilter(QObject* watched, QEvent* event)
@@ -322,7 +371,7 @@ QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates)
              numbers.join(QStringLiteral(", ")));
 }
 
-void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order)
 {
     QFileDialog dialog(parent, QStringLiteral("Exportar recibos"));
     dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
@@ -335,11 +384,17 @@ void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& f
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
+    qint64 count = 0;
     try {
-        store.ExportCsv(path, filter, order);
-    } catch (const EBookError& error) {
+        store([&](ReceiptStore& book) { count = book.ExportCsv(path, filter, order); });
+    } catch (const Exception& error) {
         Dialogs::ShowError(error.Message());
         return;
     }
     TQRPreview::RememberFolder(path);
+    Dialogs::ShowMessage(
+        QStringLiteral("%1 %2 em %3.")
+            .arg(QLocale::system().toString(count),
+                 count == 1 ? QStringLiteral("recibo exportado") : QStringLiteral("recibos exportados"),
+                 QDir::toNativeSeparators(path)));
 }

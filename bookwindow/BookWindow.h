@@ -1,6 +1,7 @@
 // The "Recibos emitidos" window: the book listed, searched, opened, voided and exported.
 #pragma once
 
+#include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 
 #include <QSet>
@@ -21,7 +22,11 @@ class BookWindow : public QWidget
     Q_OBJECT
 
 public:
-    BookWindow(ReceiptStore& store, QWidget* owner);
+    // read reaches the book for the list's rows, which the view asks for
+    // as it paints: a call that returns at once. use reaches it for what the
+    // user asks (void, export, the repeated numbers), and may let the
+    // window's events go on while it waits. A read-only book voids nothing.
+    BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner);
     ~BookWindow() override;
 
     ReceiptModel* Model() const { return model_; }
@@ -56,7 +61,8 @@ private:
     void UpdateButtons();
     void ReadDuplicates();
 
-    ReceiptStore& store_;
+    StoreAccess use_;
+    bool readOnly_ = false;
     ReceiptModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
     QCheckBox* period_ = nullptr;
@@ -76,4 +82,4 @@ QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates);
 
 // Asks for a CSV file and exports the filtered receipts there; failures are
 // shown in the error box.
-void ExportReceipts(QWidget* parent, ReceiptStore& store, const ReceiptFilter& filter, const ReceiptOrder& order);
+void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order);

@@ -9,15 +9,16 @@
 #include <vector>
 
 // What would be wrong with a receipt if it were issued as it stands: a
-// value that does not convert or whose words are not those in the amount
-// box, an empty number, value, payer or date, texts the page would cut,
-// wrong CPF/CNPJ check digits, and when asked a date that is no date.
-// Changes nothing.
+// control character in a text, a value that does not convert, is zero or
+// whose words in the amount box say another amount (or none), an empty
+// number, value, payer or date, texts the page would cut, wrong CPF/CNPJ
+// check digits, and when asked a date that is no date. Changes nothing.
 namespace IssueChecks {
 
 // Wrong: the page would be a wrong receipt (no number, no value or no
-// payer, the words of another value). Doubtful: the receipt holds, but
-// something on it is likely not meant so.
+// payer, the words of another value): it is not issued. Doubtful: the
+// receipt holds, but something on it is likely not meant so: it is issued
+// once the user says so.
 enum class Gravity { Wrong, Doubtful };
 
 struct Finding
@@ -45,6 +46,9 @@ std::vector<Finding> Check(const Receipt& receipt, const std::vector<NamedField>
 // cutFields: the fields whose text does not fit its box on the page.
 QStringList Findings(const Receipt& receipt, const QStringList& cutFields,
                      const Conversions::FormatSettings& settings = Conversions::FormatSettings::System());
+
+// Why a receipt with findings that are Wrong is not issued: every one of them.
+QString Refusal(const QStringList& findings);
 
 // The question asked before issuing: every finding, then "Emitir assim mesmo?".
 QString Question(const QStringList& findings);

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Csv {
@@ -135,6 +136,33 @@ std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)
     return std::nullopt;
 }
 
+std::optional<QString> WideEncoding(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    // Without a mark: the zero bytes at each place of four in the file's
+    // start. A run of NULs in a field has them at every place alike.
+    const qsizetype size = std::min<qsizetype>(bytes.size(), 4096) / 4 * 4;
+    if (size == 0)
+        return std::nullopt;
+    qsizetype zeros[4] = {};
+    for (qsizetype at = 0; at < size; ++at)
+        zeros[at % 4] += bytes[at] == '\0';
+    const qsizetype each = size / 4;
+    const auto most = [&](qsizetype count) { return count * 10 >= each * 9; };
+    const auto few = [&](qsizetype count) { return count * 10 <= each; };
+    if ((most(zeros[1]) && most(zeros[2]) && most(zeros[3]) && few(zeros[0])) ||
+        (most(zeros[0]) && most(zeros[1]) && most(zeros[2]) && few(zeros[3])))
+        return QStringLiteral("UTF-32");
+    const auto half = [&](qsizetype count) { return count * 10 >= each * 2 * 6; };
+    if ((half(zeros[1] + zeros[3]) && few(zeros[0] + zeros[2])) ||
+        (half(zeros[0] + zeros[2]) && few(zeros[1] + zeros[3])))
+        return QStringLiteral("UTF-16");
+    return std::nullopt;
+}
+
 QByteArray ToUtf8(const QByteArray& bytes)
 {
     for (qsizetype at = 0; at < bytes.size();) {
@@ -143,12 +171,17 @@ QByteArray ToUtf8(const QByteArray& bytes)
             return FromWindows1252(bytes).toUtf8();
         at += length;
     }
-    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    // A mark saved twice over, as a program that adds one to a file that
+    // has one does, is no more text than one.
+    qsizetype marks = 0;
+    while (QByteArrayView(bytes).sliced(marks).startsWith("\xEF\xBB\xBF"))
+        marks += 3;
+    return marks > 0 ? bytes.sliced(marks) : bytes;
 }
 
 QString Decode(const QByteArray& bytes)
 {
-    // The text that ToUtf8 gives, a byte order mark after the first kept.
+    // The text that ToUtf8 gives.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return utf8.decode(ToUtf8(bytes));
 }

@@ -45,7 +45,12 @@ struct MixedEncoding
 };
 std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes);
 
-// The same text as UTF-8: the bytes themselves (a byte order mark dropped)
+// A file in UTF-16 or UTF-32, as spreadsheets save "Unicode text": its
+// encoding's name, told by its byte order mark or, without one, by the
+// zero bytes that every other (or every fourth) byte of Latin text is.
+std::optional<QString> WideEncoding(QByteArrayView bytes);
+
+// The same text as UTF-8: the bytes themselves (byte order marks dropped)
 // when they are valid UTF-8, else Windows-1252 converted. A big file is held
 // so in half the room its text takes.
 QByteArray ToUtf8(const QByteArray& bytes);

@@ -89,3 +89,20 @@ bool Ask(const QString& text)
 }
 
 } // namespace Dialogs
+
+namespace Dialogs {
+
+bool AskRetry(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, Title(), Readable(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("RetryBox"));
+    QPushButton* retry = box.addButton(QStringLiteral("Tentar de novo"), QMessageBox::AcceptRole);
+    QPushButton* back = box.addButton(QStringLiteral("Voltar"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(back);
+    Exec(box);
+    return box.clickedButton() == retry;
+}
+
+} // namespace Dialogs

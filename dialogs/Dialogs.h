@@ -23,4 +23,8 @@ void ShowError(const QString& text);
 // title and centred on the screen; true for Sim.
 bool Ask(const QString& text);
 
+// An error that may pass: stop icon, "Tentar de novo" (the default) and
+// "Voltar" (also Esc and closing the box); true for Tentar de novo.
+bool AskRetry(const QString& text);
+
 } // namespace Dialogs

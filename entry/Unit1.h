@@ -3,6 +3,7 @@
 
 #include "book/ReceiptStore.h"
 #include "bookaddress/BookAddress.h"
+#include "bookservice/BookService.h"
 #include "bookwindow/BookWindow.h"
 #include "issuing/Issuing.h"
 #include "record/Receipt.h"
@@ -102,9 +103,19 @@ public:
     // tried before it is kept; the window, its list and its completions
     // then follow the new book.
     void ChooseBook();
-    // The book, opened on first use (after the window's first paint at the
-    // latest). Throws EBookError when it cannot be opened.
-    ReceiptStore& Book();
+    // The book's service: the one connection to the book, on a thread of
+    // its own, made on first use (after the window's first paint at the
+    // latest) for the book in use.
+    BookService& Service();
+    // Runs job(store) on the book's service while the window goes on; what
+    // it waits for is shown when it takes long, with a way to give up
+    // (EGaveUp). Throws what job threw, EBookError when the book cannot be
+    // opened.
+    template <class Job> auto OnBook(Job job, const QString& what) { return Service().Wait(std::move(job), what); }
+    // Why the book could not be reached the last time it was tried, as the
+    // number field's grey proposal says it ("sem livro: servidor fora do
+    // ar"); empty while it answers.
+    QString BookTrouble() const { return bookTrouble_; }
     // The number "Novo recibo" proposes: one more than the book's largest
     // numeric number, 1 for an empty book; empty when the book is unusable.
     QString NextNumber();
@@ -140,9 +151,15 @@ private:
     void CreateCompleters();
     void WatchTaxId();
     void OpenBookAfterFirstPaint();
-    // A server's book is tried on a thread of its own first: a server that
-    // does not answer keeps the window waiting for nothing.
-    void OpenServerBookInBackground();
+    // Opens the book on its service, off the window's thread: told at once
+    // when it cannot be opened, is damaged or opens read-only.
+    void OpenBook();
+    // The book answered, or did not: the number field's proposal says so.
+    void Reached();
+    void Unreached(const EBookError& error);
+    // The two ways of reaching the book that the list window is handed.
+    StoreAccess QuickAccess();
+    StoreAccess WaitingAccess(const QString& what);
     // The book's dialog; with the focus in the password field when a server
     // refused the one the window had.
     void RunBookDialog(bool askPassword);
@@ -162,6 +179,8 @@ private:
     bool AsOpened(const TLabeledEdit* edit, QString Receipt::*field) const;
     // Fills the report with a receipt, a 2ª via named as such.
     void FillReport(const Receipt& receipt);
+    // The receipt the page shows, and the report's labels with it.
+    void SetPage(const Receipt& receipt);
     // Gives the receipt in the report another number, in the field and on
     // the page shown.
     void ShowNumber(const QString& number);
@@ -169,6 +188,9 @@ private:
     // issue returns (the checks, a cancelled receipt issued again, a number
     // already issued).
     bool AllowIssue();
+    // The one box of a receipt the book could not record: why, and that
+    // nothing was printed.
+    QString NotIssuedText(const EBookError& error) const;
     // Tells or asks them in order; true when every answer was Sim. A Sim
     // that comes with a number gives the page that number.
     bool Answered(const std::vector<Issuing::Question>& questions);
@@ -186,7 +208,11 @@ private:
     // In memory only, for the connections of this window's own.
     QString bookPassword_;
     bool passwordKnown_ = false;
-    std::unique_ptr<ReceiptStore> book_;
+    std::shared_ptr<BookService> service_;
+    // As the book said when it was opened.
+    bool readOnly_ = false;
+    QString readOnlyReason_;
+    QString bookTrouble_;
     bool bookScheduled_ = false;
     // The receipt last opened from or recorded in the book: printing it
     // again unchanged is a reprint.
@@ -202,9 +228,6 @@ private:
     std::vector<std::pair<TLabeledEdit*, FoldingCompleter*>> completers_;
     QPalette taxIdPalette_;
     int refreshes_ = 0;
-    // Why the book could not be opened for the receipt being issued: told
-    // when it is printed, without trying again meanwhile.
-    std::optional<EBookError> unopened_;
     // The book's repeated numbers were told.
     bool duplicatesTold_ = false;
 };

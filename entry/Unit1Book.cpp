@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -25,7 +26,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QThreadPool>
+#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
@@ -59,6 +60,53 @@ std::vector<CompletedField> CompletedFields(const TForm1& form)
                                      QString::fromLatin1(field.control), Qt::FindDirectChildrenOnly),
                                  QString::fromLatin1(field.bookColumn)});
     return completed;
+}
+
+// What the book said on opening.
+struct OpenedBook
+{
+    bool readOnly = false;
+    QString readOnlyReason;
+};
+
+// A slow wait on the book, shown where the user looks: a box above the
+// windows, saying what it waits for, with Desistir.
+BookService::Waiting WaitBox(const QString& what)
+{
+    auto box = std::make_shared<QPointer<QProgressDialog>>();
+    return {what,
+            [box, what](const std::function<void()>& giveUp) {
+                auto* dialog =
+                    new QProgressDialog(what, QStringLiteral("Desistir"), 0, 0, QApplication::activeWindow());
+                dialog->setObjectName(QStringLiteral("BookWaitDialog"));
+                dialog->setWindowTitle(Dialogs::Title());
+                dialog->setWindowModality(Qt::ApplicationModal);
+                dialog->setMinimumDuration(0);
+                dialog->setAutoClose(false);
+                dialog->setAutoReset(false);
+                QObject::connect(dialog, &QProgressDialog::canceled, dialog, giveUp);
+                dialog->show();
+                *box = dialog;
+            },
+            [box] {
+                if (QProgressDialog* dialog = *box) {
+                    QObject::disconnect(dialog, &QProgressDialog::canceled, nullptr, nullptr);
+                    dialog->hide();
+                    dialog->deleteLater();
+                }
+            }};
+}
+
+// The book's trouble in a few words, for the number field's proposal.
+QString Shortly(const EBookError& error)
+{
+    switch (error.Why()) {
+    case EBookError::Cause::ServerGone: return QStringLiteral("servidor fora do ar");
+    case EBookError::Cause::PasswordRefused: return QStringLiteral("senha recusada");
+    case EBookError::Cause::NumberTaken:
+    case EBookError::Cause::Other: break;
+    }
+    return QStringLiteral("livro indisponível");
 }
 
 } // namespace
@@ -133,13 +181,14 @@ void TForm1::CreateCompleters()
     // latest receipt into an empty address field.
     connect(CompleterOf(LabeledEdit3), qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& payer) {
-                if (!LabeledEdit4->Text().isEmpty() || !book_)
+                if (!LabeledEdit4->Text().isEmpty() || !service_)
                     return;
-                try {
-                    LabeledEdit4->SetText(book_->LastAddressOf(payer));
-                } catch (const EBookError&) {
-                    // Completion is a help; a book that cannot be read just offers none.
-                }
+                service_->Then([payer](ReceiptStore& book) { return book.LastAddressOf(payer); }, this,
+                               [this](Outcome<QString>& address) {
+                                   // Completion is a help; a book that cannot be read just offers none.
+                                   if (address.Ok() && LabeledEdit4->Text().isEmpty())
+                                       LabeledEdit4->SetText(address.Get());
+                               });
             });
 }
 
@@ -173,76 +222,82 @@ void TForm1::OpenBookAfterFirstPaint()
 {
     bookScheduled_ = true;
     // Two turns of the event loop: the first paint is on the screen before
-    // the completers are made and the book is read.
+    // the completers are made and the book is asked for.
     QTimer::singleShot(0, this, [this] {
         QTimer::singleShot(0, this, [this] {
             CreateCompleters();
-            if (book_)
-                return;
-            if (CurrentBook().IsServer()) {
-                OpenServerBookInBackground();
-                return;
-            }
-            try {
-                Book();
-            } catch (const EBookError&) {
-                // Said when a receipt is recorded or the list is asked for.
-                return;
-            }
-            TellReadOnly();
+            if (!service_)
+                OpenBook();
         });
     });
 }
 
-void TForm1::OpenServerBookInBackground()
+void TForm1::OpenBook()
 {
-    const BookAddress address = CurrentBook();
-    // The keyring answers on this thread (or says at once that there is none).
-    const QString password = BookPassword();
-    const QPointer<TForm1> self(this);
-    QThreadPool::globalInstance()->start([self, address, password] {
-        std::optional<EBookError> failure;
-        try {
-            OpenStore(address, password);
-        } catch (const EBookError& error) {
-            failure = error;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, address, failure] {
-                // Another book chosen meanwhile, or one opened already.
-                if (!self || self->book_ || self->CurrentBook() != address)
-                    return;
-                // The window prints without its book; the next receipt tries again.
-                if (failure) {
-                    Dialogs::ShowError(failure->Message());
-                    // A password changed on the server is asked for where it is typed.
-                    if (failure->Why() == EBookError::Cause::PasswordRefused)
-                        self->RunBookDialog(true);
-                    return;
-                }
-                try {
-                    self->Book();
-                } catch (const EBookError& error) {
-                    Dialogs::ShowError(error.Message());
-                    return;
-                }
-                self->TellReadOnly();
-            },
-            Qt::QueuedConnection);
-    });
+    Service().Then(
+        [](ReceiptStore& book) {
+            // A damaged book is told now, not at the first receipt.
+            if (!book.ReadOnly())
+                book.CheckIntact();
+            return OpenedBook{book.ReadOnly(), book.ReadOnlyReason()};
+        },
+        this,
+        [this, service = service_.get()](Outcome<OpenedBook>& opened) {
+            // Another book chosen meanwhile.
+            if (service != service_.get())
+                return;
+            try {
+                const OpenedBook& book = opened.Get();
+                readOnly_ = book.readOnly;
+                readOnlyReason_ = book.readOnlyReason;
+            } catch (const EBookError& error) {
+                Unreached(error);
+                Dialogs::ShowError(error.Message());
+                // A password changed on the server is asked for where it is typed.
+                if (error.Why() == EBookError::Cause::PasswordRefused && service == service_.get())
+                    RunBookDialog(true);
+                return;
+            }
+            Reached();
+            RefreshFromBook();
+            TellReadOnly();
+        });
+}
+
+void TForm1::Reached()
+{
+    bookTrouble_.clear();
+}
+
+void TForm1::Unreached(const EBookError& error)
+{
+    bookTrouble_ = QStringLiteral("sem livro: %1").arg(Shortly(error));
+    LabeledEdit1->setPlaceholderText(bookTrouble_);
+}
+
+StoreAccess TForm1::QuickAccess()
+{
+    return [service = service_](const std::function<void(ReceiptStore&)>& job) { service->Call(job); };
+}
+
+StoreAccess TForm1::WaitingAccess(const QString& what)
+{
+    return [service = service_, what](const std::function<void(ReceiptStore&)>& job) { service->Wait(job, what); };
 }
 
 void TForm1::TellReadOnly()
 {
-    if (book_ && book_->ReadOnly())
-        Dialogs::ShowMessage(book_->ReadOnlyReason());
+    if (service_ && readOnly_)
+        Dialogs::ShowMessage(readOnlyReason_);
 }
 
 void TForm1::LeaveBook()
 {
     delete bookWindow_;
-    book_.reset();
+    service_.reset();
+    readOnly_ = false;
+    readOnlyReason_.clear();
+    bookTrouble_.clear();
     fromBook_.reset();
     openedVoided_.reset();
     opened_.reset();
@@ -292,32 +347,20 @@ QString TForm1::BookPassword()
     return bookPassword_;
 }
 
-ReceiptStore& TForm1::Book()
+BookService& TForm1::Service()
 {
-    if (!book_) {
+    if (!service_) {
         // Kept from now on, so that the book the window uses stays the one
         // it opened whatever another window chooses meanwhile.
         bookAddress_ = CurrentBook();
-        // A server may take its connect timeout to answer: the window says
-        // it is busy meanwhile.
-        struct BusyCursor
-        {
-            explicit BusyCursor(bool shown) : shown(shown)
-            {
-                if (shown)
-                    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            }
-            ~BusyCursor()
-            {
-                if (shown)
-                    QGuiApplication::restoreOverrideCursor();
-            }
-            bool shown;
-        } busy(bookAddress_->IsServer());
-        book_ = OpenStore(*bookAddress_, BookPassword());
-        RefreshFromBook();
+        static const bool presenterSet = [] {
+            BookService::SetWaitPresenter(&WaitBox);
+            return true;
+        }();
+        Q_UNUSED(presenterSet);
+        service_ = std::make_shared<BookService>(*bookAddress_, BookPassword());
     }
-    return *book_;
+    return *service_;
 }
 
 void TForm1::ChooseBook()
@@ -335,7 +378,10 @@ void TForm1::RunBookDialog(bool askPassword)
     const bool listShown = bookWindow_ != nullptr;
     SetBook(dialog.Chosen(), dialog.Password());
     passwordKnown_ = true;
-    book_ = dialog.TakeStore();
+    service_ = dialog.TakeService();
+    readOnly_ = dialog.ReadOnly();
+    readOnlyReason_ = dialog.ReadOnlyReason();
+    Reached();
     RefreshFromBook();
     TellReadOnly();
     // The list shows the book now in use.
@@ -346,15 +392,20 @@ void TForm1::RunBookDialog(bool askPassword)
 QString TForm1::NextNumber()
 {
     try {
-        return Book().ProposeNextNumber();
-    } catch (const EBookError&) {
-        return {};
+        QString next = OnBook([](ReceiptStore& book) { return book.ProposeNextNumber(); },
+                              QStringLiteral("Lendo o próximo número no livro de recibos..."));
+        Reached();
+        return next;
+    } catch (const EBookError& error) {
+        Unreached(error);
+    } catch (const EGaveUp&) {
     }
+    return {};
 }
 
 void TForm1::RefreshFromBook()
 {
-    if (!book_)
+    if (!service_)
         return;
     struct Digest
     {
@@ -363,45 +414,45 @@ void TForm1::RefreshFromBook()
         std::vector<DuplicateNumber> duplicates;
     };
     const int refresh = ++refreshes_;
-    const QPointer<TForm1> self(this);
     QStringList columns;
     for (const CompletedField& field : CompletedFields(*this))
         columns << field.column;
     // A book an older version wrote may hold a number twice: looked for
     // (a pass over the whole book) until the user has been told.
     const bool lookForDuplicates = !duplicatesTold_;
-    QThreadPool::globalInstance()->start(
-        [self, refresh, lookForDuplicates, address = CurrentBook(), password = bookPassword_, columns] {
+    service_->Then(
+        [lookForDuplicates, columns](ReceiptStore& book) {
             Digest digest;
+            for (const QString& column : columns)
+                digest.texts.push_back(book.KnownTexts(column));
+            digest.next = book.ProposeNextNumber();
+            if (lookForDuplicates)
+                digest.duplicates = book.Duplicates();
+            return digest;
+        },
+        this,
+        [this, refresh](Outcome<Digest>& outcome) {
+            // Only the latest reading counts.
+            if (refreshes_ != refresh)
+                return;
             try {
-                // A connection of this thread's own.
-                const std::unique_ptr<ReceiptStore> reader = OpenStore(address, password);
-                for (const QString& column : columns)
-                    digest.texts.push_back(reader->KnownTexts(column));
-                digest.next = reader->ProposeNextNumber();
-                if (lookForDuplicates)
-                    digest.duplicates = reader->Duplicates();
-            } catch (const EBookError&) {
+                outcome.Get();
+            } catch (const EBookError& error) {
                 // No completion from a book that cannot be read.
+                Unreached(error);
                 return;
             }
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, refresh, digest] {
-                    // Only the latest reading counts, and only while the window lives.
-                    if (!self || self->refreshes_ != refresh)
-                        return;
-                    const std::vector<CompletedField> fields = CompletedFields(*self);
-                    for (std::size_t i = 0; i < fields.size(); ++i)
-                        self->CompleterOf(fields[i].edit)->SetTexts(digest.texts[i]);
-                    self->LabeledEdit1->setPlaceholderText(digest.next);
-                    // Told once; the list marks them until they are resolved.
-                    if (!digest.duplicates.empty() && !self->duplicatesTold_) {
-                        self->duplicatesTold_ = true;
-                        Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
-                    }
-                },
-                Qt::QueuedConnection);
+            const Digest& digest = outcome.Get();
+            Reached();
+            const std::vector<CompletedField> fields = CompletedFields(*this);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                CompleterOf(fields[i].edit)->SetTexts(digest.texts[i]);
+            LabeledEdit1->setPlaceholderText(digest.next);
+            // Told once; the list marks them until they are resolved.
+            if (!digest.duplicates.empty() && !duplicatesTold_) {
+                duplicatesTold_ = true;
+                Dialogs::ShowMessage(DuplicatesText(digest.duplicates));
+            }
         });
 }
 
@@ -437,7 +488,7 @@ void TForm1::NewReceipt()
     openedVoided_.reset();
     const QString next = NextNumber();
     LabeledEdit1->SetText(next);
-    LabeledEdit1->setPlaceholderText(next);
+    LabeledEdit1->setPlaceholderText(next.isEmpty() ? bookTrouble_ : next);
 }
 
 void TForm1::LabeledEdit8Exit()
@@ -462,8 +513,11 @@ void TForm1::ShowIssuedReceipts()
         bookWindow_->activateWindow();
         return;
     }
-    ReceiptStore& book = Book();
-    bookWindow_ = new BookWindow(book, this);
+    // The book answers before the list is made, the window going on meanwhile.
+    const bool readOnly =
+        OnBook([](ReceiptStore& book) { return book.ReadOnly(); }, QStringLiteral("Abrindo o livro de recibos..."));
+    bookWindow_ = new BookWindow(QuickAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")),
+                                 readOnly, this);
     connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
     bookWindow_->show();
     bookWindow_->activateWindow();
@@ -543,7 +597,9 @@ void TForm1::SaveReceiptFile()
 
 void TForm1::ExportAllReceipts()
 {
-    ExportReceipts(this, Book(), {}, {ReceiptOrder::IssuedAt, false});
+    Service();
+    ExportReceipts(this, WaitingAccess(QStringLiteral("Exportando os recibos do livro...")), {},
+                   {ReceiptOrder::IssuedAt, false});
 }
 
 void TForm1::ShowAbout()

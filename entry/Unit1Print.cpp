@@ -1,6 +1,6 @@
 // The window issuing its receipt: the questions before the print dialog or
-// the file name, then the print or the PDF recorded in the book under the
-// book's lock, so that what is recorded is what was issued.
+// the file name, then the number taken by the book, and only then the print
+// or the PDF, so that nothing is issued that the book has not recorded.
 #include "entry/Unit1.h"
 
 #include "bookwindow/BookWindow.h"
@@ -35,7 +35,7 @@ void TForm1::CreateReport()
             if (!read.Prepared)
                 throw Exception(PreparedReceiptMessage(read.Error, path));
             // Named as the file's receipt, as a new one.
-            page_ = read.Prepared->Fields;
+            SetPage(read.Prepared->Fields);
             QuickRep1->SetReportTitle(ReceiptTitle(page_));
             SetCopiesPerSheet(*QuickRep1, read.Prepared->CopiesPerSheet);
         }));
@@ -64,14 +64,20 @@ void TForm1::SpeedButton1Click()
     QuickRep1->Preview();
 }
 
-void TForm1::FillReport(const Receipt& receipt)
+void TForm1::SetPage(const Receipt& receipt)
 {
     page_ = receipt;
+    CaptionReceipt(*QuickRep1, page_);
+}
+
+void TForm1::FillReport(const Receipt& receipt)
+{
+    SetPage(receipt);
     QuickRep1->SetReportTitle(ReceiptTitle(receipt));
     bool copy = false;
     try {
         copy = IsReprint(receipt);
-    } catch (const EBookError&) {
+    } catch (const Exception&) {
         // Named as an original; the book's fault is told when it is issued.
     }
     if (copy)
@@ -91,21 +97,38 @@ void TForm1::ShowNumber(const QString& number)
 
 bool TForm1::AllowIssue()
 {
-    ReceiptStore* book = nullptr;
-    unopened_.reset();
-    try {
-        book = &Book();
-    } catch (const EBookError& error) {
-        // A book that cannot be opened does not stop the print; issuing it
-        // says what is wrong, without waiting for the server a second time.
-        unopened_ = error;
+    // Measured here, on the window's thread, where the page is laid out.
+    const QStringList cut = CutFields(page_);
+    Issuing::Before before;
+    for (;;) {
+        try {
+            before = OnBook(
+                [page = page_, origin = Origin(), cut](ReceiptStore& book) {
+                    return Issuing::Prepare(page, &book, origin, [cut](const Receipt&) { return cut; });
+                },
+                QStringLiteral("Consultando o livro de recibos..."));
+            Reached();
+            break;
+        } catch (const EGaveUp&) {
+            return false;
+        } catch (const EBookError& error) {
+            // Nothing is issued that the book cannot record.
+            Unreached(error);
+            if (!Dialogs::AskRetry(NotIssuedText(error)))
+                return false;
+        }
     }
-    const Issuing::Before before =
-        Issuing::Prepare(page_, book, Origin(), [](const Receipt& receipt) { return CutFields(receipt); });
     // A prepared receipt opened in the preview may come without a number.
     if (!before.number.isEmpty())
         ShowNumber(before.number);
     return Answered(before.questions);
+}
+
+QString TForm1::NotIssuedText(const EBookError& error) const
+{
+    return QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, e nada foi impresso "
+                          "nem gravado.\n\n%1.\n\nTente de novo, ou volte ao recibo como está.")
+        .arg(error.Message());
 }
 
 bool TForm1::Answered(const std::vector<Issuing::Question>& questions)
@@ -132,55 +155,95 @@ Issuing::Origin TForm1::Origin() const
 
 bool TForm1::IsReprint(const Receipt& receipt)
 {
-    // Only a receipt from the book can be one: the book is not opened (nor a
-    // server waited for) to learn that a receipt typed in is not.
-    if (!fromBook_)
+    // Only a receipt from the book, with its texts unchanged, can be one: the
+    // book is not asked (nor a server waited for) to learn that one typed in
+    // or changed is not.
+    if (!fromBook_ || !fromBook_->receipt.SameTexts(receipt))
         return false;
-    return Issuing::IsReprint(Book(), Origin(), receipt);
+    return OnBook(
+        [origin = Origin(), receipt](ReceiptStore& book) { return Issuing::IsReprint(book, origin, receipt); },
+        QStringLiteral("Consultando o livro de recibos..."));
 }
 
 bool TForm1::IssueReceipt(const std::function<void()>& print)
 {
-    const auto unrecorded = [](const EBookError& error) {
-        Dialogs::ShowError(QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\n%1")
-                               .arg(error.Message()));
+    struct Taken
+    {
+        Issuing::Recorded recorded;
+        std::optional<StoredReceipt> stored;
     };
-    ReceiptStore* book = nullptr;
-    try {
-        if (unopened_)
-            throw *std::exchange(unopened_, std::nullopt);
-        book = &Book();
-    } catch (const EBookError& error) {
-        print();
-        unrecorded(error);
-        return true;
+    Taken taken;
+    // The number the book took, for what follows a wait given up: known on
+    // the service's thread, which takes the jobs in order.
+    const auto reserved = std::make_shared<qint64>(0);
+    for (;;) {
+        try {
+            taken = OnBook(
+                [page = page_, origin = Origin(), reserved](ReceiptStore& book) {
+                    Taken result;
+                    result.recorded = Issuing::Reserve(book, page, origin);
+                    *reserved = result.recorded.id;
+                    if (result.recorded.id > 0)
+                        result.stored = book.Find(result.recorded.id);
+                    return result;
+                },
+                QStringLiteral("Registrando o recibo Nº %1 no livro de recibos...").arg(page_.Number));
+        } catch (const EGaveUp&) {
+            // Taken after all, once the book answers: nothing was printed.
+            Service().Then(
+                [reserved](ReceiptStore& book) {
+                    if (*reserved > 0)
+                        book.Void(*reserved, Issuing::NotIssuedReason(
+                                                 QStringLiteral("a espera pelo livro de recibos foi interrompida")));
+                },
+                this, [](Outcome<void>&) {});
+            return false;
+        } catch (const EBookError& error) {
+            Unreached(error);
+            if (!Dialogs::AskRetry(NotIssuedText(error)))
+                return false;
+            continue;
+        }
+        Reached();
+        if (!taken.recorded.taken)
+            break;
+        // Taken since the questions, by another program or another window:
+        // nothing was issued yet.
+        if (!Answered({*taken.recorded.taken}))
+            return false;
     }
 
-    bool printed = false;
-    const auto printing = [&] {
-        print();
-        printed = true;
-    };
+    // The book holds the number: now the page is printed or written.
     try {
-        for (;;) {
-            const Issuing::Recorded recorded = Issuing::Record(*book, page_, Origin(), printing);
-            if (!recorded.taken) {
-                if (!recorded.reprint) {
-                    fromBook_ = book->Find(recorded.id);
-                    openedVoided_.reset();
-                }
-                break;
-            }
-            // Taken since the questions, by another program or another
-            // window: nothing was issued yet.
-            if (!Answered({*recorded.taken}))
-                return false;
+        print();
+    } catch (const Exception& failure) {
+        if (taken.recorded.id <= 0)
+            throw;
+        QString fate;
+        try {
+            OnBook([id = taken.recorded.id, reason = Issuing::NotIssuedReason(failure.Message())](
+                       ReceiptStore& book) { book.Void(id, reason); },
+                   QStringLiteral("Cancelando o recibo Nº %1 no livro de recibos...").arg(page_.Number));
+            fate = QStringLiteral("O recibo Nº %1 não foi emitido e foi cancelado no livro de recibos.");
+        } catch (const Exception&) {
+            fate = QStringLiteral("O recibo Nº %1 não foi emitido, mas continua no livro de recibos: cancele-o em "
+                                  "\"Recibos emitidos\".");
         }
-    } catch (const EBookError& error) {
-        if (!printed)
-            print();
-        unrecorded(error);
-        return true;
+        RefreshFromBook();
+        if (bookWindow_)
+            bookWindow_->Reload();
+        throw Exception(failure.Message() + QStringLiteral("\n\n") + fate.arg(page_.Number));
+    }
+    if (taken.recorded.reprint) {
+        // A 2ª via counted once it is out; a count lost on the way harms no number.
+        try {
+            OnBook([id = fromBook_->id](ReceiptStore& book) { book.CountReprint(id); },
+                   QStringLiteral("Contando a 2ª via no livro de recibos..."));
+        } catch (const Exception&) {
+        }
+    } else {
+        fromBook_ = taken.stored;
+        openedVoided_.reset();
     }
     RefreshFromBook();
     if (bookWindow_)

@@ -82,7 +82,14 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     // Numbers read from a damaged book cannot be trusted, and what is added
     // to it may be lost with it: checked before the first write (the book
     // reads itself through once).
-    if (book && !book->ReadOnly()) {
+    // A book that cannot be written takes no receipt: none is issued that
+    // it does not hold.
+    if (book && book->ReadOnly()) {
+        before.questions.push_back(
+            {Question::Kind::Error, book->ReadOnlyReason() + QStringLiteral("\n\nO recibo não foi emitido."), {}});
+        return before;
+    }
+    if (book) {
         try {
             book->CheckIntact();
         } catch (const EBookError& error) {
@@ -97,9 +104,22 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     if (book && receipt.Number.trimmed().isEmpty())
         if (const QString next = NextNumber(*book); !next.isEmpty())
             receipt.Number = before.number = next;
-    const QStringList findings = IssueChecks::Findings(receipt, cutFields ? cutFields(receipt) : QStringList());
-    if (!findings.isEmpty())
-        before.questions.push_back({Question::Kind::Ask, IssueChecks::Question(findings), {}});
+    std::vector<NamedField> cut;
+    if (cutFields)
+        for (const QString& name : cutFields(receipt))
+            cut.push_back({name});
+    QStringList wrong;
+    QStringList doubtful;
+    for (const IssueChecks::Finding& finding : IssueChecks::Check(receipt, cut))
+        (finding.gravity == IssueChecks::Gravity::Wrong ? wrong : doubtful) << finding.sentence;
+    // What the batch refuses is refused here too: only what it warns of may
+    // be issued anyway.
+    if (!wrong.isEmpty()) {
+        before.questions.push_back({Question::Kind::Error, IssueChecks::Refusal(wrong), {}});
+        return before;
+    }
+    if (!doubtful.isEmpty())
+        before.questions.push_back({Question::Kind::Ask, IssueChecks::Question(doubtful), {}});
 
     if (!book || receipt.Number.trimmed().isEmpty())
         return before;
@@ -122,20 +142,40 @@ Before Prepare(const Receipt& original, ReceiptStore* book, const Origin& origin
     return before;
 }
 
-Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin, const std::function<void()>& print)
+Recorded Reserve(ReceiptStore& book, const Receipt& receipt, const Origin& origin)
 {
     Recorded recorded;
     if (IsReprint(book, origin, receipt)) {
-        print();
-        book.CountReprint(origin.fromBook->id);
         recorded.reprint = true;
         return recorded;
     }
-    const IssueResult issued = book.IssueOne(receipt, print);
+    const IssueResult issued = book.IssueOne(receipt);
     if (issued.takenBy)
         recorded.taken = Taken(*issued.takenBy, issued.nextFree);
     else
         recorded.id = issued.id;
+    return recorded;
+}
+
+QString NotIssuedReason(const QString& failure)
+{
+    return QStringLiteral("não emitido: %1").arg(failure);
+}
+
+Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin, const std::function<void()>& print)
+{
+    const Recorded recorded = Reserve(book, receipt, origin);
+    if (recorded.taken)
+        return recorded;
+    try {
+        print();
+    } catch (const Exception& failure) {
+        if (recorded.id > 0)
+            book.Void(recorded.id, NotIssuedReason(failure.Message()));
+        throw;
+    }
+    if (recorded.reprint)
+        book.CountReprint(origin.fromBook->id);
     return recorded;
 }
 

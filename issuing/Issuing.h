@@ -75,8 +75,20 @@ struct Recorded
     std::optional<Question> taken;
 };
 
-// Prints through `print` while the receipt is recorded in the book under its
-// lock, or counted as a reprint. Throws EBookError, with `print` run or not.
+// The book takes the receipt's number before anything is printed: recorded
+// in one transaction, its number checked under the lock; or found to be a
+// reprint of origin.fromBook (counted once it is printed: CountReprint), or
+// its number taken since the questions. Throws EBookError, with nothing
+// recorded.
+Recorded Reserve(ReceiptStore& book, const Receipt& receipt, const Origin& origin);
+
+// What a receipt recorded by Reserve whose print then failed is voided with.
+QString NotIssuedReason(const QString& failure);
+
+// Reserve, then `print`: a receipt whose print throws is voided with the
+// reason and the print's exception rethrown; a reprint is counted once it
+// is printed. Throws EBookError with nothing printed when the book cannot
+// take the number.
 Recorded Record(ReceiptStore& book, const Receipt& receipt, const Origin& origin, const std::function<void()>& print);
 
 // "O recibo Nº 2 foi cancelado em 21/12/2026 (motivo)."

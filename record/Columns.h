@@ -10,10 +10,11 @@
 // What the book keeps of a receipt besides its texts: the export writes
 // these columns after the receipt's, and the batch reads past them, so that
 // an export can be printed again.
-enum class BookColumn { IssuedAt, Reprints, VoidedAt, VoidReason, ValueCentavos };
+enum class BookColumn { IssuedAt, Status, Reprints, VoidedAt, VoidReason, ValueCentavos };
 
-inline constexpr std::array<std::pair<BookColumn, const char*>, 5> BookColumns{{
+inline constexpr std::array<std::pair<BookColumn, const char*>, 6> BookColumns{{
     {BookColumn::IssuedAt, "emitido_em"},
+    {BookColumn::Status, "situacao"},
     {BookColumn::Reprints, "reimpressoes"},
     {BookColumn::VoidedAt, "cancelado_em"},
     {BookColumn::VoidReason, "motivo_cancelamento"},

@@ -1,6 +1,8 @@
 // Reading and writing a prepared receipt's JSON file.
 #include "report/PreparedReceipt.h"
 
+#include "record/ControlCharacters.h"
+
 #include "conversions/Conversions.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,11 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +33,26 @@ PreparedReceiptRead Failed(PreparedReceiptError::Kind what, const QString& detai
 PreparedReceiptRead ReadPreparedReceipt(const QString& path)
 {
     using Kind = PreparedReceiptError::Kind;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, and taken only if it is a plain file: a named
+    // pipe would wait for a writer for ever, and a device never ends.
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        QFile named(path);
+        named.open(QIODevice::ReadOnly);
+        return Failed(Kind::CannotRead, named.errorString());
+    }
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return Failed(Kind::CannotRead, QCoreApplication::translate("PreparedReceipt", "it is not a regular file"));
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
         return Failed(Kind::CannotRead, file.errorString());
+    }
     // Read one byte more than allowed, so a larger file is told from one of
     // the largest size without trusting what the system says of its size.
     const QByteArray bytes = file.read(PreparedReceiptMaxBytes + 1);
@@ -72,6 +96,14 @@ PreparedReceiptRead ReadPreparedReceipt(const QString& path)
         if (!text.isString())
             return Failed(Kind::NotText, QLatin1String(name));
         prepared.Fields.*field.member = text.toString();
+        // What the window cannot type is no receipt's text: it prints as
+        // nothing or as boxes.
+        if (const std::optional<qsizetype> at = FirstControlCharacter(prepared.Fields.*field.member)) {
+            PreparedReceiptRead read = Failed(Kind::Control, QLatin1String(name));
+            read.Error.Position = *at + 1;
+            read.Error.Character = CharacterCode((prepared.Fields.*field.member)[*at]);
+            return read;
+        }
     }
     // The file keeps the texts; the amount they print is read from them, as
     // the window reads its value field, so the book can total it.
@@ -149,6 +181,12 @@ QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString&
     case Kind::NotText:
         return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: \"%2\" is not a text.")
             .arg(file, error.Detail);
+    case Kind::Control:
+        return QCoreApplication::translate("PreparedReceipt",
+                                           "\"%1\" is damaged: the text \"%2\" holds a control character (%3) at "
+                                           "position %4.")
+            .arg(file, error.Detail, error.Character)
+            .arg(error.Position);
     case Kind::BadCopies:
         return QCoreApplication::translate("PreparedReceipt", "\"%1\" is damaged: copies per sheet must be 1 or 2.")
             .arg(file);

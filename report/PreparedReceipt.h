@@ -35,9 +35,12 @@ struct PreparedReceiptError
         MissingText,  // Detail: the member's name
         NotText,      // Detail: the member's name
         BadCopies,    // copies per sheet other than 1 or 2
+        Control,      // Detail: the member's name; a control character in it, at Position
     };
     Kind What;
     QString Detail;
+    qsizetype Position = 0; // from 1
+    QString Character = {}; // "U+0000"
 };
 
 struct PreparedReceiptRead

@@ -19,6 +19,9 @@
 
 namespace {
 
+// A text of a few lines is drawn whole, as it is seen whole.
+constexpr qsizetype DrawnWhole = 2048;
+
 // A device of 96 dots per inch, where report pixels are device pixels.
 const QPaintDevice& ReferenceDevice()
 {
@@ -59,6 +62,7 @@ void TQRLabel::SetFont(const QFont& font)
     deviceFontDpi_ = 0;
     advances_.clear();
     visibleKnown_ = false;
+    sizedKnown_ = false;
     FitToText();
 }
 
@@ -66,13 +70,56 @@ void TQRLabel::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
     visibleKnown_ = false;
+    sizedKnown_ = false;
     FitToText();
+}
+
+void TQRLabel::SetSmallestPointSize(qreal points)
+{
+    smallest_ = points;
+    sizedKnown_ = false;
+}
+
+bool TQRLabel::MayShrink(const QString& text) const
+{
+    // A text of more than a few lines fits at no size that is still read.
+    return smallest_ > 0 && smallest_ < font_.pointSizeF() && !autoSize_ && text.size() <= DrawnWhole;
+}
+
+const TQRLabel::Sized& TQRLabel::SizeFor(const QString& text) const
+{
+    const QRect box = Bounds();
+    if (sizedKnown_ && sizedBox_ == box && sizedText_ == text)
+        return sized_;
+    const qreal regular = font_.pointSizeF();
+    sized_ = {regular, FitsAtFontSize(text)};
+    if (!sized_.fits) {
+        // A pixel of the page at a time: fonts are drawn at whole pixel
+        // sizes, so a finer step draws the same.
+        constexpr qreal Step = 72.0 / 96.0;
+        QFont font = font_;
+        sized_ = {smallest_, false};
+        for (qreal points = regular - Step; points > smallest_ - Step / 2; points -= Step) {
+            font.setPointSizeF(std::max(points, smallest_));
+            if (FitsInFont(font, text)) {
+                sized_ = {font.pointSizeF(), true};
+                break;
+            }
+        }
+    }
+    sizedKnown_ = true;
+    sizedBox_ = box;
+    sizedText_ = text;
+    return sized_;
+}
+
+qreal TQRLabel::PointSizeFor(const QString& text) const
+{
+    return MayShrink(text) ? SizeFor(text).points : font_.pointSizeF();
 }
 
 const QString& TQRLabel::VisibleText(const QString& text) const
 {
-    // A text of a few lines is drawn whole, as it is seen whole.
-    constexpr qsizetype DrawnWhole = 2048;
     constexpr qsizetype LongestLaidOut = LongestShown;
     if (text.size() <= DrawnWhole)
         return text;
@@ -171,11 +218,18 @@ void TQRLabel::PaintText(QPainter& painter, const QString& text) const
         deviceFont_.setPointSizeF(font_.pointSizeF() * 96.0 / dpi);
         deviceFontDpi_ = dpi;
     }
+    const QFont* font = &deviceFont_;
+    QFont smaller;
+    if (const qreal points = PointSizeFor(text); points != font_.pointSizeF()) {
+        smaller = font_;
+        smaller.setPointSizeF(points * 96.0 / dpi);
+        font = &smaller;
+    }
     // The band saves the painter once for all its items, so labels of one
     // font in a row share the painter's font and the font engine it found:
     // finding it again takes a lock that every thread drawing text shares.
-    if (painter.font() != deviceFont_)
-        painter.setFont(deviceFont_);
+    if (painter.font() != *font)
+        painter.setFont(*font);
     painter.setPen(colour_);
     // Qt clips text that does not fit to the rectangle it is given.
     painter.drawText(QRectF(Bounds()), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
@@ -618,15 +672,25 @@ bool TQRLabel::Fits(const QString& text) const
 {
     if (autoSize_)
         return true;
+    return MayShrink(text) ? SizeFor(text).fits : FitsAtFontSize(text);
+}
+
+bool TQRLabel::FitsAtFontSize(const QString& text) const
+{
     // Most texts are one short line: their letters' advances summed tell it
     // without laying the text out (which a batch would do for every row).
     if (FitsAtAGlance(text))
         return true;
+    return FitsInFont(font_, text);
+}
+
+bool TQRLabel::FitsInFont(const QFont& font, const QString& text) const
+{
     // Measured as painted: at 96 dots per inch, wrapped at the box's width.
     const QRectF box(Bounds());
     const int alignment = alignment_ == TQRAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
     const QRectF needed =
-        QFontMetricsF(font_, &ReferenceDevice())
+        QFontMetricsF(font, &ReferenceDevice())
             .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
     constexpr double Slack = 0.01;
     return needed.width() <= box.width() + Slack && needed.height() <= box.height() + Slack;

@@ -90,6 +90,15 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
+    // A text that does not fit at the font's size is drawn at the largest
+    // smaller size, a pixel (0.75 point) at a time down to this one, at
+    // which it fits, or at this one, cut; the box stays as it is. 0: always
+    // at the font's size.
+    qreal SmallestPointSize() const { return smallest_; }
+    void SetSmallestPointSize(qreal points);
+    // The point size a text is drawn at: the font's, or a smaller one.
+    qreal PointSizeFor(const QString& text) const;
+
     // On a sheet of several copies, copy i shows captions[i] instead of
     // the caption (a mark telling the copies apart).
     QStringList CopyCaptions() const { return copyCaptions_; }
@@ -115,6 +124,10 @@ private:
     // The text is one line of letters whose advances are known, well
     // within the box: it fits without being laid out.
     bool FitsAtAGlance(const QString& text) const;
+    // The same as Fits, at the font's own size.
+    bool FitsAtFontSize(const QString& text) const;
+    // The whole text, wrapped, lies within the box in that font.
+    bool FitsInFont(const QFont& font, const QString& text) const;
     void PaintText(QPainter& painter, const QString& text) const;
     // The start of a text that covers the box and a little beyond: a text
     // of any length is laid out only as far as it can be seen. The last
@@ -140,6 +153,21 @@ private:
     bool autoSize_ = false;
     mutable bool fitted_ = false;
     mutable QSize fittedSize_;
+    qreal smallest_ = 0;
+    // The size the last text asked about is drawn at: a page asks of the
+    // same text whether it fits and then draws it, and draws it again.
+    struct Sized
+    {
+        qreal points = 0;
+        bool fits = false;
+    };
+    // Only for a label that may shrink the text.
+    bool MayShrink(const QString& text) const;
+    const Sized& SizeFor(const QString& text) const;
+    mutable bool sizedKnown_ = false;
+    mutable QString sizedText_;
+    mutable QRect sizedBox_;
+    mutable Sized sized_;
     // The font's line height and the advances of the first letters, once measured.
     mutable qreal lineHeight_ = 0;
     mutable std::vector<qreal> advances_;

@@ -31,6 +31,9 @@ struct Item
     bool autoSize = false;
     const char* caption = nullptr;
     bool bold = true;
+    // A text too long for the box at `points` is drawn smaller, down to
+    // this size, rather than cut; 0: never smaller.
+    double smallest = 0;
 };
 
 constexpr Item Rect(const char* name, int left, int top, int width, int height, Pen pen = Pen::Solid)
@@ -53,6 +56,13 @@ constexpr Item Text(const char* name, int left, int top, int width, int height, 
                     Colour colour = Colour::Black, TQRAlignment alignment = TQRAlignment::Left)
 {
     return {Kind::Label, name, left, top, width, height, Pen::Solid, Brush::White, points, colour, alignment};
+}
+
+// A label whose text is drawn smaller where it would be cut at its size.
+constexpr Item Shrinking(Item item, double smallest)
+{
+    item.smallest = smallest;
+    return item;
 }
 
 // Small plain text outside the receipt: the marks telling two copies on a
@@ -82,7 +92,10 @@ constexpr std::array<Item, 25> Layout{{
     Text("lnrecibo", 9, 10, 180, 23, 14, Colour::Blue, TQRAlignment::Centre),
     Text("lvalor", 350, 10, 213, 23, 14, Colour::Blue, TQRAlignment::Centre),
     Text("lrecebi", 16, 72, 545, 20, 12),
-    Text("Limportancia", 16, 129, 545, 39, 12),
+    // The amount in words is what the receipt is worth: the longest amounts
+    // (444.457,54 and 573 more) take 11.25 points rather than be cut; a
+    // text typed in may go down to 10.5.
+    Shrinking(Text("Limportancia", 16, 129, 545, 39, 12), 10.5),
     Text("lreferente", 16, 175, 545, 44, 12),
     Text("lcidade", 16, 254, 545, 20, 12),
     Text("lemitente", 16, 318, 545, 20, 12),
@@ -135,6 +148,7 @@ void AddItem(TQRBand& band, const TQuickRep& report, const Item& item)
     if (item.caption)
         label->SetCaption(QString::fromUtf8(item.caption));
     label->SetAutoSize(item.autoSize);
+    label->SetSmallestPointSize(item.smallest);
 }
 
 // A field as far as a label can show it: a text of any length costs no more
@@ -176,15 +190,17 @@ constexpr std::array<Filled, CountFilled()> FilledLabels = [] {
 
 // What the filled labels print, in FilledLabels' order: each field after
 // its words, the fields a label shares one after the other, as the table
-// keeps them in the order they print.
-std::array<QString, FilledLabels.size()> Captions(const Receipt& fields)
+// keeps them in the order they print. Each field as far as a box shows it,
+// or `whole`.
+std::array<QString, FilledLabels.size()> Captions(const Receipt& fields, bool whole = false)
 {
     std::array<QString, FilledLabels.size()> captions;
     std::size_t at = 0;
     for (std::size_t field = 0; field < ReceiptFields.size(); ++field) {
         if (field > 0 && std::string_view(ReceiptFields[field - 1].label) != ReceiptFields[field].label)
             ++at;
-        captions[at] += QString::fromUtf8(ReceiptFields[field].lead) + Shown(fields.*ReceiptFields[field].member);
+        const QString& text = fields.*ReceiptFields[field].member;
+        captions[at] += QString::fromUtf8(ReceiptFields[field].lead) + (whole ? text : Shown(text));
     }
     captions.back() = QStringLiteral("Assinatura ");
     return captions;
@@ -251,6 +267,15 @@ void PaintReceipt(const Receipt& fields, int copies, QPainter& painter, const QP
     layout.report->RenderBands(painter, copies, page, texts);
 }
 
+void CaptionReceipt(TQuickRep& report, const Receipt& fields)
+{
+    const auto captions = Captions(fields, true);
+    auto* band = report.findChild<TQRBand*>(QStringLiteral("QRBand1"));
+    for (std::size_t filled = 0; filled < FilledLabels.size(); ++filled)
+        if (auto* label = band->findChild<TQRLabel*>(QLatin1StringView(FilledLabels[filled].label)))
+            label->SetCaption(captions[filled]);
+}
+
 QString ReceiptTitle(const Receipt& fields)
 {
     constexpr qsizetype LongestPart = 60;
@@ -291,6 +316,7 @@ TQuickRep::TPageSource ReceiptPages(TQuickRep& report, std::function<Receipt()> 
 
 void FillReceipt(TQuickRep& report, const Receipt& fields)
 {
+    CaptionReceipt(report, fields);
     report.SetPageSource(ReceiptPages(report, [fields] { return fields; }, {}));
     report.SetReportTitle(ReceiptTitle(fields));
 }

@@ -24,6 +24,13 @@ TQuickRep* CreateReceiptReport(QObject* owner);
 // printer, PDF files and the batch all draw through here.
 void PaintReceipt(const Receipt& fields, int copies, QPainter& painter, const QPageLayout& page);
 
+// Writes what the page prints into the report's labels, as their captions
+// ("Nº 42" in "lnrecibo"), where they stay until the next receipt: whoever
+// reads the report's labels reads the receipt its page shows. The page
+// itself is painted from the receipt's values (ReceiptPages), from the
+// same texts.
+void CaptionReceipt(TQuickRep& report, const Receipt& fields);
+
 // "Recibo 42 - Fulano de Tal": the print job's name and the name a saved
 // file is offered under; a part left empty is left out.
 QString ReceiptTitle(const Receipt& fields);

@@ -16,6 +16,10 @@
         <translation>Não foi possível ler &quot;%1&quot;: %2.</translation>
     </message>
     <message>
+        <source>it is not a regular file</source>
+        <translation>não é um arquivo comum</translation>
+    </message>
+    <message>
         <source>Could not write &quot;%1&quot;: %2.</source>
         <translation>Não foi possível gravar &quot;%1&quot;: %2.</translation>
     </message>
@@ -38,6 +42,10 @@
     <message>
         <source>&quot;%1&quot; is damaged: the text &quot;%2&quot; is missing.</source>
         <translation>&quot;%1&quot; está danificado: falta o texto &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is damaged: the text &quot;%2&quot; holds a control character (%3) at position %4.</source>
+        <translation>&quot;%1&quot; está danificado: o texto &quot;%2&quot; tem um caractere de controle (%3) na posição %4.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is damaged: &quot;%2&quot; is not a text.</source>

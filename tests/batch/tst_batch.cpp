@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -292,6 +293,11 @@ private slots:
                                   {QStringLiteral("Nº 2 RECIBO VALOR R$ 20,00"), QStringLiteral("Referente Luz"),
                                    QStringLiteral("A importância de: Vinte Reais.")}}
             << QString();
+        QTest::newRow("a byte order mark saved twice over")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFvalor;numero;recebido_de\n10;1;Ana\n")
+            << QList<QStringList>{{QStringLiteral("Nº 1 RECIBO VALOR R$ 10,00"),
+                                   QStringLiteral("Recebi (emos) de: Ana")}}
+            << QString();
         QTest::newRow("Windows-1252")
             << QByteArray("numero;valor;recebido_de;cidade\n3;1;Jo\xE3o Concei\xE7\xE3o;S\xE3o Paulo\n")
             << QList<QStringList>{{QStringLiteral("Recebi (emos) de: João Conceição"),
@@ -370,8 +376,10 @@ private slots:
             << QByteArray("recebido_de;numero;valor\nAna;1;\"10\nxx\"\nAna;2;\x1b[31m5\nAna;3;1\x00\x32\n", 62)
             << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:2:valor: \"10\u240Axx\" não é um valor válido: use 1.500,00 ou 1500,00\n"
-                              "aluguel.csv:4:valor: \"\u241B[31m5\" não é um valor válido: use 1.500,00 ou 1500,00\n"
-                              "aluguel.csv:5:valor: \"1\u24002\" não é um valor válido: use 1.500,00 ou 1500,00\n");
+                              "aluguel.csv:4:valor: caractere de controle (U+001B) na posição 1 do texto: apague-o da "
+                              "planilha\n"
+                              "aluguel.csv:5:valor: caractere de controle (U+0000) na posição 2 do texto: apague-o da "
+                              "planilha\n");
         QTest::newRow("UTF-8 and Windows-1252 in one file")
             << QByteArray("numero;valor;recebido_de\n1;10;Jo\xC3\xA3o\n2;10;Concei\xE7\xE3o\n") << QList<QStringList>{}
             << QStringLiteral("aluguel.csv:3: o arquivo mistura duas codificações: UTF-8 (como na linha 2) e outra "
@@ -415,6 +423,77 @@ private slots:
                                                                   .arg(page + 1)
                                                                   .arg(expected, lines.join(u'\n'))));
         }
+    }
+
+    // Inputs nobody means to give: each is told on one short line that says
+    // where, the batch exits with the input's status, and neither the book
+    // nor the folder changes.
+    void oddInputsAreToldWhereTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("kind");  // how lote.csv is made: file, folder, device or wide
+        QTest::addColumn<QString>("error"); // a pattern for the whole of standard error
+
+        const QString cut = QStringLiteral("\\(cortado; o campo tem %1 caracteres\\)");
+        const QString invalid = QStringLiteral(" não é um valor válido: use 1\\.500,00 ou 1500,00\n$");
+        QTest::newRow("a value of 20 MB")
+            << "numero;valor;recebido_de\n2;" + QByteArray(20000000, '7') + "x;Ana\n"
+            << "file" << QStringLiteral("^lote\\.csv:2:valor: \"7{60}…\" ") + cut.arg(20000001) + invalid;
+        QTest::newRow("a hundred thousand NULs") << "numero;valor;recebido_de\n2;" + QByteArray(100000, '\0') + ";Ana\n"
+                                                 << "file" << QStringLiteral("^lote\\.csv:2:valor: [^\n]{1,200}\n$");
+        QTest::newRow("a header name of 1 MB")
+            << "numero;valor;" + QByteArray(1000000, 'z') + "\n2;10;Ana\n"
+            << "file"
+            << QStringLiteral("^lote\\.csv:1:z{60}… ") + cut.arg(1000000) +
+                   QStringLiteral(": coluna desconhecida; as colunas são: [a-z_, ]+\n$");
+        const QString wide = QStringLiteral("^lote\\.csv:1: a planilha está em %1; salve-a como CSV UTF-8 e tente de "
+                                            "novo\n$");
+        const QString text = QStringLiteral("valor;numero;recebido_de\r\n10;2;João\r\n");
+        const auto encoded = [&](const char* encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16, little end first, with its mark")
+            << encoded("UTF-16LE", true) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, big end first, without a mark")
+            << encoded("UTF-16BE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-16, little end first, without a mark")
+            << encoded("UTF-16LE", false) << "file" << wide.arg(QStringLiteral("UTF-16"));
+        QTest::newRow("UTF-32, little end first, without a mark")
+            << encoded("UTF-32LE", false) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, big end first, with its mark")
+            << encoded("UTF-32BE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("UTF-32, little end first, with its mark")
+            << encoded("UTF-32LE", true) << "file" << wide.arg(QStringLiteral("UTF-32"));
+        QTest::newRow("a folder named as the spreadsheet")
+            << QByteArray() << "folder" << QStringLiteral("^recibo: lote\\.csv: é uma pasta, não uma planilha\n$");
+        QTest::newRow("a device named as the spreadsheet")
+            << QByteArray() << "device" << QStringLiteral("^recibo: lote\\.csv: não é um arquivo comum nem um pipe\n$");
+    }
+
+    void oddInputsAreToldWhereTheyAre()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Write(QStringLiteral("antes.csv"), "numero;valor;recebido_de\n1;10;Ana\n");
+        QCOMPARE(Batch(QStringLiteral("antes.csv"), QStringLiteral("antes.pdf")).exitCode, 0);
+        const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
+        if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("lote.csv")));
+        else if (kind == QStringLiteral("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path(QStringLiteral("lote.csv"))));
+        else
+            Write(QStringLiteral("lote.csv"), csv);
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const Outcome outcome = Batch(QStringLiteral("lote.csv"), QStringLiteral("lote.pdf"));
+        QVERIFY2(QRegularExpression(error).match(outcome.err).hasMatch(), qPrintable(outcome.err.left(2000)));
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out, QString());
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), book);
+        QCOMPARE(NumbersInBook(), QStringList{"1"});
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
     void readsStandardInputAndSaysWhatItPrinted()
@@ -563,7 +642,26 @@ private slots:
                  QStringLiteral("muitos.csv:2:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
         QCOMPARE(lines[49],
                  QStringLiteral("muitos.csv:51:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
-        QCOMPARE(lines.last(), QStringLiteral("…"));
+        QCOMPARE(lines.last(), QStringLiteral("… e mais 10 erros não mostrados"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // Warnings past fifty are counted apart from the errors.
+    void fiftyWarningsAtMostAndTheRestCounted()
+    {
+        QByteArray csv = "numero;valor;recebido_de;cpf_rg\n";
+        for (int row = 1; row <= 53; ++row)
+            csv += QByteArray::number(row) + ";10;Ana;111.111.111-11\n";
+        csv += "54;x;Ana;\n";
+        Write(QStringLiteral("avisos.csv"), csv);
+        const Outcome outcome =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("avisos.csv"), QStringLiteral("--output"),
+                    QStringLiteral("avisos.pdf"), QStringLiteral("--no-register")});
+        const QStringList lines = outcome.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 52);
+        QCOMPARE(lines[50],
+                 QStringLiteral("avisos.csv:55:valor: \"x\" não é um valor válido: use 1.500,00 ou 1500,00"));
+        QCOMPARE(lines.last(), QStringLiteral("… e mais 3 avisos não mostrados"));
         QCOMPARE(outcome.exitCode, 1);
     }
 
@@ -925,6 +1023,8 @@ private slots:
         QFETCH(QStringList, numbers);
         Write(QStringLiteral("a.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        // A book that is there: one the batch begins is nobody else's until it prints.
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("drawn"),
                     QStringLiteral("1"));
@@ -1055,21 +1155,29 @@ private slots:
     {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("newBook");
         QTest::addColumn<bool>("recorded");
         // Killed once the whole PDF is drawn, the size of the batch changes
         // nothing but the time the test takes (a minute under the sanitizers
         // for 20 000 rows): a smaller one there.
-        QTest::newRow("while drawing") << "drawing" << 20000 << false;
-        QTest::newRow("while joining") << "joining" << 20000 << false;
-        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false;
-        QTest::newRow("between commit and rename") << "committed" << 2000 << true;
-        QTest::newRow("right after the rename") << "renamed" << 2000 << true;
+        QTest::newRow("while drawing") << "drawing" << 20000 << false << false;
+        QTest::newRow("while joining") << "joining" << 20000 << false << false;
+        QTest::newRow("drawn, before the book") << "drawn" << 2000 << false << false;
+        QTest::newRow("between commit and rename") << "committed" << 2000 << false << true;
+        QTest::newRow("right after the rename") << "renamed" << 2000 << false << true;
+        // A book the batch begins is there only once it has printed: the
+        // same command then begins it again.
+        QTest::newRow("a new book, while drawing") << "drawing" << 2000 << true << false;
+        QTest::newRow("a new book, drawn") << "drawn" << 2000 << true << false;
+        QTest::newRow("a new book, recorded, not yet in place") << "committed" << 2000 << true << false;
+        QTest::newRow("a new book, right after the rename") << "renamed" << 2000 << true << true;
     }
 
     void aBatchKilledAtAnyMomentIsWholeOrAbsent()
     {
         QFETCH(QString, moment);
         QFETCH(int, rows);
+        QFETCH(bool, newBook);
         QFETCH(bool, recorded);
         const int Rows = rows;
         QByteArray csv = "numero;valor;recebido_de\n";
@@ -1077,6 +1185,8 @@ private slots:
             csv += ";10;A\n";
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("a.pdf"), "%PDF-1.4 an earlier month\n");
+        if (!newBook)
+            ReceiptStore(Path(QStringLiteral("livro.sqlite")));
         QProcess batch;
         StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QString());
         QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
@@ -1085,6 +1195,20 @@ private slots:
         QCOMPARE(batch.state(), QProcess::Running);
         QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
         QVERIFY(batch.waitForFinished(30000));
+
+        if (newBook && !recorded) {
+            QVERIFY(!QFileInfo::exists(Path(QStringLiteral("livro.sqlite"))));
+            QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
+            // The same command again begins the book, and what the killed
+            // batch left beside the book and the output goes.
+            const Outcome again = Batch(QStringLiteral("lote.csv"), QStringLiteral("a.pdf"));
+            QCOMPARE(again.err, QString());
+            QCOMPARE(again.exitCode, 0);
+            QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, Rows);
+            QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{"a.pdf", "livro.sqlite", "lote.csv"}));
+            return;
+        }
 
         // The next program to open the book settles what was left.
         QCOMPARE(ReceiptStore(Path(QStringLiteral("livro.sqlite"))).Summarize({}).count, recorded ? Rows : 0);
@@ -1104,6 +1228,69 @@ private slots:
         QCOMPARE(pending.Count(), 0);
         for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
             QVERIFY2(!name.startsWith(QStringLiteral(".a.pdf")), qPrintable(name));
+    }
+
+    // What batches killed outright left beside the target (their partial
+    // files and slices) goes with the next batch to it; what a batch still
+    // running holds stays, and that batch ends well.
+    void leftoversOfKilledBatchesGoWithTheNext()
+    {
+        QByteArray csv = "numero;valor;recebido_de\n";
+        for (int row = 0; row < 2000; ++row)
+            csv += ";10;A\n";
+        Write(QStringLiteral("lote.csv"), csv);
+        Write(QStringLiteral("um.csv"), "numero;valor;recebido_de\n;10;B\n");
+        ReceiptStore(Path(QStringLiteral("livro.sqlite")));
+        const auto hidden = [&] {
+            QStringList names;
+            for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+                if (name.startsWith(u'.'))
+                    names << name;
+            return names;
+        };
+        const auto startPaused = [&](QProcess& batch, const QString& moment) {
+            QFile::remove(Path(QStringLiteral("pausa-a.pdf/") + moment));
+            StartPaused(batch, QStringLiteral("lote.csv"), QStringLiteral("a.pdf"), moment, QStringLiteral("4"));
+            QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), moment) || batch.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(batch.state(), QProcess::Running);
+        };
+        const auto killedAt = [&](const QString& moment) {
+            QProcess batch;
+            startPaused(batch, moment);
+            QCOMPARE(kill(pid_t(batch.processId()), SIGKILL), 0);
+            QVERIFY(batch.waitForFinished(30000));
+        };
+        // Killed while drawing: its partial file and its slices are left.
+        killedAt(QStringLiteral("drawing"));
+        const QStringList drawing = hidden();
+        QVERIFY2(drawing.size() == 5, qPrintable(drawing.join(u' ')));
+        // The next batch there removes them as it starts; killed once its
+        // PDF is complete, it leaves that, which a book may yet put in place.
+        killedAt(QStringLiteral("drawn"));
+        const QStringList drawn = hidden();
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY(!drawing.contains(drawn.front()));
+
+        QProcess running;
+        startPaused(running, QStringLiteral("drawing"));
+        const QStringList held = hidden();
+        const Outcome next = Batch(QStringLiteral("um.csv"), QStringLiteral("a.pdf"));
+        QCOMPARE(next.err, QString());
+        QCOMPARE(next.exitCode, 0);
+        // Only the running batch's files are left: its partial file and its slices.
+        const QStringList left = hidden();
+        QVERIFY2(left.size() < held.size(), qPrintable(left.join(u' ')));
+        QVERIFY(!left.isEmpty());
+        for (const QString& name : left)
+            QVERIFY2(held.contains(name), qPrintable(name));
+        Go(QStringLiteral("a.pdf"), QStringLiteral("drawing"));
+        QVERIFY2(running.waitForFinished(120000), qPrintable(running.errorString()));
+        QCOMPARE(QString::fromUtf8(running.readAllStandardError()), QString());
+        QCOMPARE(running.exitCode(), 0);
+        QCOMPARE(ReadPdf(Path(QStringLiteral("a.pdf"))).pages, 2000);
+        QCOMPARE(hidden(), QStringList());
     }
 
     // The processes drawing the slices are the program started afresh: they
@@ -1171,19 +1358,33 @@ private slots:
     void aFullDiskLeavesNothingBehind_data()
     {
         QTest::addColumn<QString>("threads");
-        QTest::newRow("one after the other") << QStringLiteral("1");
-        QTest::newRow("in slices") << QStringLiteral("4");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one after the other") << QStringLiteral("1") << QStringLiteral("64k") << 100;
+        QTest::newRow("in slices") << QStringLiteral("4") << QStringLiteral("64k") << 100;
+        // Full in three processes, more or less early: a process that stops
+        // for want of room says only that it could not go on, a slice can be
+        // cut short, or the join finds the disk full, as the processes' pace
+        // falls; each is told as the disk's.
+        QTest::newRow("in three slices, a small disk") << QStringLiteral("3") << QStringLiteral("1200k") << 3000;
+        QTest::newRow("in three slices, a disk for half") << QStringLiteral("3") << QStringLiteral("2200k") << 3000;
+        QTest::newRow("in three slices, a disk for most") << QStringLiteral("3") << QStringLiteral("2200k") << 1500;
     }
 
     void aFullDiskLeavesNothingBehind()
     {
         QFETCH(QString, threads);
+        QFETCH(QString, size);
+        QFETCH(int, rows);
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
-        RECIBO_SMALL_DISK(disk, full, "64k");
+        SmallDisk disk(full, size);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own (mounting a tmpfs needs root): ") +
+                             disk.Why()));
         Write(QStringLiteral("cheio/a.pdf"), "%PDF-1.4 an earlier month\n");
         QByteArray csv = "numero;valor;referente;recebido_de\n";
-        for (int row = 1; row <= 100; ++row)
+        for (int row = 1; row <= rows; ++row)
             csv += QByteArray::number(row) + ";10;Aluguel de dezembro;Ana\n";
         Write(QStringLiteral("a.csv"), csv);
 
@@ -1279,10 +1480,12 @@ private slots:
                                        "2;300,00;;;;\n"
                                        "Total;500,00;;;;\n";
         const QString wrong =
-            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" não é o do valor 200,00.\n"
+            QStringLiteral("a.csv:2:importancia: O valor por extenso em \"A importância de\" diz R$ 100,00; o valor é "
+                           "R$ 200,00.\n"
                            "a.csv:2:cpf_rg: aviso: CPF/RG \"123.456.789-00\": CPF inválido.\n"
                            "a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
-                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+                           "a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n"
+                           "a.csv:4:numero: \"Total\": parece a linha de total da planilha, não um recibo; apague-a\n");
         QTest::newRow("words of another value, no payer, a total row")
             << spreadsheet << false << wrong << 1 << QStringList();
         QTest::newRow("errors are not accepted") << spreadsheet << true << wrong << 1 << QStringList();
@@ -1308,6 +1511,10 @@ private slots:
         QTest::newRow("a sound row") << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
                                                    "1;200,00;Fulano de Tal;Duzentos Reais.;123.456.789-09\n")
                                      << false << QString() << 0 << QStringList{"A importância de: Duzentos Reais."};
+        QTest::newRow("a person's words that agree, printed as given")
+            << QByteArray("numero;valor;recebido_de;importancia;cpf_rg\n"
+                          "1;1.000,50;Fulano de Tal;mil reais e cinquenta centavos;123.456.789-09\n")
+            << false << QString() << 0 << QStringList{"A importância de: mil reais e cinquenta centavos"};
     }
 
     void rowsGoThroughTheWindowsChecks()
@@ -1334,6 +1541,131 @@ private slots:
         for (const QString& line : printed)
             QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
         QCOMPARE(NumbersInBook().size(), ReadPdf(Path(QStringLiteral("a.pdf"))).pages);
+    }
+
+    // A spreadsheet's own total row is no receipt: by its payer's word, or
+    // as the sum of the rows above with no address or reference of its own.
+    void aTotalRowIsNoReceipt_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("said");
+
+        const QByteArray header = "numero;valor;recebido_de;endereco;referente\n"
+                                  "1;R$ 1.000,00;Ana;Rua A, 1;Aluguel\n"
+                                  "2;R$ 3.650,00;Bia;Rua B, 2;Aluguel\n";
+        const auto rows = [&](const char* more) { return QByteArray(header + more); };
+        const auto total = [](const char* where, const QString& what) {
+            return QStringLiteral("a.csv:") + QLatin1StringView(where) + what +
+                   QStringLiteral(": parece a linha de total da planilha, não um recibo; apague-a\n");
+        };
+        const auto sum = [](const QString& amount) {
+            return amount + QStringLiteral(" é a soma das 2 linhas acima, e a linha não tem endereço nem referência");
+        };
+        QTest::newRow("Total in the payer column")
+            << rows("3;R$ 4.650,00;Total;;\n") << total("4:recebido_de: ", QStringLiteral("\"Total\""));
+        QTest::newRow("Total geral, in capitals")
+            << rows("3;9,99;TOTAL GERAL:;;\n") << total("4:recebido_de: ", QStringLiteral("\"TOTAL GERAL:\""));
+        QTest::newRow("Subtotal between the rows")
+            << QByteArray("numero;valor;recebido_de\n1;10;Ana\n2;20;Subtotal\n3;30;Bia\n")
+            << total("3:recebido_de: ", QStringLiteral("\"Subtotal\""));
+        QTest::newRow("Soma, accented") << rows("3;1;Sôma;;\n") << total("4:recebido_de: ", QStringLiteral("\"Sôma\""));
+        QTest::newRow("the sum, with an empty payer")
+            << rows("3;4.650,00;;;\n")
+            << QStringLiteral("a.csv:4:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n") +
+                   total("4:valor: ", sum(QStringLiteral("R$ 4.650,00")));
+        QTest::newRow("the sum, with a payer and nothing else")
+            << rows("3;4650;Geral;;\n") << total("4:valor: ", sum(QStringLiteral("R$ 4.650,00")));
+        QTest::newRow("the sum of the rows since the last subtotal")
+            << rows("3;4650;Subtotal;;\n4;R$ 10,00;Caio;Rua C;Aluguel\n5;R$ 20,00;Dora;Rua D;Aluguel\n6;30;Geral;;\n")
+            << total("4:recebido_de: ", QStringLiteral("\"Subtotal\"")) +
+                   total("7:valor: ", sum(QStringLiteral("R$ 30,00")));
+        QTest::newRow("the sum, with its own address, is a receipt") << rows("3;4650;Caio;Rua C;\n") << QString();
+        QTest::newRow("the sum, where no row has an address, is a receipt")
+            << QByteArray("numero;valor;recebido_de\n1;10;Ana\n2;20;Bia\n3;30;Caio\n") << QString();
+        QTest::newRow("the value of the one row above is a receipt")
+            << QByteArray("numero;valor;recebido_de;endereco\n1;10;Ana;Rua A\n2;10;;\n")
+            << QStringLiteral("a.csv:3:recebido_de: O campo \"Recebi (emos) de\" está vazio.\n");
+        QTest::newRow("Total within a payer's name") << rows("3;5;Total Peças Ltda;;\n") << QString();
+    }
+
+    void aTotalRowIsNoReceipt()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, said);
+        Write(QStringLiteral("a.csv"), csv);
+        const Outcome outcome = Recibo(
+            {"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book", "--accept-warnings"});
+        QCOMPARE(outcome.err, said);
+        QCOMPARE(outcome.exitCode, said.isEmpty() ? 0 : 1);
+        QCOMPARE(QFile::exists(Path(QStringLiteral("livro.sqlite"))), said.isEmpty());
+    }
+
+    // A value of zero prints an empty "A importância de": a warning.
+    void aValueOfZeroIsAWarning()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;0,00;Ana\n2;R$ 1,00;Bia\n");
+        const QString warning =
+            QStringLiteral("a.csv:2:valor: aviso: O valor é R$ 0,00: o recibo não diria importância "
+                           "alguma.\n");
+        const QStringList arguments{"--batch",    "a.csv",        "--output",  "a.pdf",
+                                    "--register", "livro.sqlite", "--new-book"};
+        Outcome outcome = Recibo(arguments);
+        QVERIFY2(outcome.err.startsWith(warning) && outcome.err.contains(QStringLiteral("--accept-warnings")),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
+        outcome = Recibo(arguments + QStringList{"--accept-warnings"});
+        QCOMPARE(outcome.err, warning);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(NumbersInBook(), (QStringList{"1", "2"}));
+    }
+
+    // The window's own captions name the columns, where they name one.
+    void theWindowsCaptionsNameColumns()
+    {
+        Write(QStringLiteral("a.csv"), "RECIBO Nº;Valor R$;Recebi (emos) de:;A importância de:;Dia/Mês/Ano (por "
+                                       "extenso);Emitente;CPF/RG;Endereço do emitente\n"
+                                       "7;10;Ana;Dez Reais.;05/12/2026;Maria;529.982.247-25;Av. B, 2\n");
+        Outcome outcome = Recibo({"--batch", "a.csv", "--output", "a.pdf", "--no-register"});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitCode, 0);
+        const QStringList lines = PageLines(Path(QStringLiteral("a.pdf")), 1);
+        for (const QString& line :
+             {QStringLiteral("Nº 7 RECIBO VALOR R$ 10,00"), QStringLiteral("Recebi (emos) de: Ana"),
+              QStringLiteral("A importância de: Dez Reais."), QStringLiteral("Emitente: Maria CPF/RG: 529.982.247-25"),
+              QStringLiteral("Endereço: Av. B, 2")})
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
+        QVERIFY2(
+            std::any_of(lines.begin(), lines.end(),
+                        [](const QString& line) { return line.endsWith(QStringLiteral("05 de dezembro de 2026")); }),
+            qPrintable(lines.join(u'\n')));
+
+        // "Cidade e data" is the caption of two.
+        Write(QStringLiteral("b.csv"), "numero;valor;Cidade e data\n1;10;Recife\n");
+        outcome = Recibo({"--batch", "b.csv", "--output", "b.pdf", "--no-register"});
+        QCOMPARE(outcome.err, QStringLiteral("b.csv:1:Cidade e data: coluna ambígua: pode ser cidade ou data; dê-lhe o "
+                                             "nome de uma delas\n"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // A control character in a field is an error at its line and column,
+    // with nothing recorded: not a NUL stored in the book.
+    void aControlCharacterIsAnError()
+    {
+        Write(QStringLiteral("a.csv"), QByteArray("numero;valor;recebido_de;referente\n1;10;Ana;Aluguel\n"
+                                                  "2;10;Jo\x00\xC3\xA3o;\"linha 1\r\nlinha\t2\"\n3;10;Bia;\x07\n",
+                                                  94));
+        const Outcome outcome = Recibo(
+            {"--batch", "a.csv", "--output", "a.pdf", "--register", "livro.sqlite", "--new-book", "--accept-warnings"});
+        QCOMPARE(
+            outcome.err,
+            QStringLiteral("a.csv:3:recebido_de: caractere de controle (U+0000) na posição 3 do texto: apague-o da "
+                           "planilha\n"
+                           "a.csv:5:referente: caractere de controle (U+0007) na posição 1 do texto: apague-o da "
+                           "planilha\n"));
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("livro.sqlite"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("a.pdf"))));
     }
 
     // A book named that is not there is most often a name mistyped: it is
@@ -1383,6 +1715,29 @@ private slots:
         QCOMPARE(first.exitCode, 0);
         QCOMPARE(first.out, QStringLiteral("2 recibos em a.pdf (Nº 1 a 2), total R$ 30,00\n"));
         QVERIFY(QFileInfo(Path(QStringLiteral("dados/recibo/recibos.sqlite"))).isFile());
+    }
+
+    // An empty file named as the book is no book: the batch does not write
+    // it without --new-book, and with it begins the book there.
+    void anEmptyFileIsNoBook()
+    {
+        Write(QStringLiteral("bom.csv"), "numero;valor;recebido_de\n;10;Ana\n");
+        Write(QStringLiteral("vazio.sqlite"), QByteArray());
+        const QStringList batch{"--batch", "bom.csv", "--output", "a.pdf", "--register", "vazio.sqlite"};
+        const Outcome refused = Recibo(batch);
+        QCOMPARE(refused.err, QStringLiteral("recibo: O livro ") + Path(QStringLiteral("vazio.sqlite")) +
+                                  QStringLiteral(" é um arquivo vazio, não um livro de recibos; para começar um livro "
+                                                 "novo nesse arquivo use --new-book\n"));
+        QCOMPARE(refused.exitCode, 3);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"bom.csv", "vazio.sqlite"}));
+        QCOMPARE(QFileInfo(Path(QStringLiteral("vazio.sqlite"))).size(), 0);
+
+        const Outcome begun = Recibo(batch + QStringList{"--new-book"});
+        QCOMPARE(begun.err, QString());
+        QCOMPARE(begun.out, QStringLiteral("1 recibo em a.pdf (Nº 1), total R$ 10,00\n"));
+        QCOMPARE(ReceiptStore(Path(QStringLiteral("vazio.sqlite"))).Summarize({}).count, 1);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.pdf", "bom.csv", "vazio.sqlite"}));
     }
 
     // An export is a batch's input: its own columns are read past, and it
@@ -1451,16 +1806,19 @@ private slots:
         QVERIFY(Contents(QStringLiteral("recibos.csv")).startsWith("\xEF\xBB\xBF"));
         QCOMPARE(lines.value(0),
                  QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;emitente;"
-                                "cpf_rg;endereco_emitente;emitido_em;reimpressoes;cancelado_em;motivo_cancelamento;"
-                                "valor_centavos"));
-        // Issued in local time with its offset, the value in centavos.
+                                "cpf_rg;endereco_emitente;emitido_em;situacao;reimpressoes;cancelado_em;"
+                                "motivo_cancelamento;valor_centavos"));
+        // Issued in local time as a spreadsheet reads a date and a time, the value in centavos.
         const QRegularExpression first(
             QStringLiteral("^1;1\\.500,00;Ana;;Um Mil, e Quinhentos Reais\\.;;;") + Today() +
-            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d;0;;;150000$"));
+            QStringLiteral(";;;;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;emitido;0;;;150000$"));
         QVERIFY2(first.match(lines.value(1)).hasMatch(), qPrintable(lines.value(1)));
         QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;10,00;\"Silva; José\";")), qPrintable(lines.value(2)));
-        const QDateTime issued = QDateTime::fromString(lines.value(1).section(u';', 11, 11), Qt::ISODate);
+        const QDateTime issued =
+            QDateTime::fromString(lines.value(1).section(u';', 11, 11), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(std::abs(issued.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(outcome.out, QStringLiteral("2 recibos do livro de recibos ") + Path(QStringLiteral("livro.sqlite")) +
+                                  QStringLiteral(" exportados em recibos.csv\n"));
 
         // The system's words in the message are Portuguese too.
         const Outcome nowhere = Recibo({QStringLiteral("--export"), QStringLiteral("nao-existe/recibos.csv"),

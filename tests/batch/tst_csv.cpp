@@ -4,6 +4,7 @@
 #include "csv/Csv.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtTest>
 
 class CsvTest : public QObject
@@ -162,6 +163,42 @@ private slots:
         QCOMPARE(QString(Csv::DetectSeparator(text)), separator);
     }
 
+    // UTF-16 and UTF-32 are told by their mark or, without one, by the
+    // zero bytes of Latin text; NULs in a field are no such thing.
+    void wideEncodingsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        const QString text = QStringLiteral("valor;recebido_de\n10;João\n");
+        const auto encoded = [&](const char* encoding, bool mark) {
+            QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder.encode(text));
+        };
+        QTest::newRow("UTF-16LE, marked") << encoded("UTF-16LE", true) << "UTF-16";
+        QTest::newRow("UTF-16BE, marked") << encoded("UTF-16BE", true) << "UTF-16";
+        QTest::newRow("UTF-16LE") << encoded("UTF-16LE", false) << "UTF-16";
+        QTest::newRow("UTF-16BE") << encoded("UTF-16BE", false) << "UTF-16";
+        QTest::newRow("UTF-32LE, marked") << encoded("UTF-32LE", true) << "UTF-32";
+        QTest::newRow("UTF-32BE, marked") << encoded("UTF-32BE", true) << "UTF-32";
+        QTest::newRow("UTF-32LE") << encoded("UTF-32LE", false) << "UTF-32";
+        QTest::newRow("UTF-32BE") << encoded("UTF-32BE", false) << "UTF-32";
+        QTest::newRow("UTF-8") << text.toUtf8() << QString();
+        QTest::newRow("UTF-8, marked") << "\xEF\xBB\xBF" + text.toUtf8() << QString();
+        QTest::newRow("NULs in a field") << "valor;x\n10;" + QByteArray(5000, '\0') + "\n" << QString();
+        QTest::newRow("a NUL here and there") << QByteArray("valor;x\n1\x00"
+                                                            "0;a\x00\n",
+                                                            15)
+                                              << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
+    void wideEncodingsAreTold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QCOMPARE(Csv::WideEncoding(bytes).value_or(QString()), encoding);
+    }
+
     void decodesUtf8ElseWindows1252_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -171,9 +208,12 @@ private slots:
             << QByteArray("\xEF\xBB\xBFS\xC3\xA3o") << QStringLiteral("São");
         QTest::newRow("Windows-1252 ending in a letter that begins UTF-8 letters")
             << QByteArray("Jo\xE3") << QStringLiteral("Joã");
-        QTest::newRow("two byte order marks: the second is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                                                                                "a")
-                                                                  << QStringLiteral("\uFEFFa");
+        QTest::newRow("a byte order mark saved twice over") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                          "a")
+                                                            << QStringLiteral("a");
+        QTest::newRow("a mark after the text's start is text") << QByteArray("\xEF\xBB\xBF"
+                                                                             "a\xEF\xBB\xBF")
+                                                               << QStringLiteral("a\uFEFF");
         QTest::newRow("Windows-1252, with the code page's own signs")
             << QByteArray("S\xE3o \x80 \x93x\x94 \x96") << QStringLiteral("São € “x” –");
     }

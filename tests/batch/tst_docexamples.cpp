@@ -115,29 +115,35 @@ class DocExamplesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void everyExampleRunsAsWritten_data()
+    // The README's examples, then the manual page's, in one folder and on
+    // one book, as a new user who tries both runs them: neither takes a
+    // number the other gave.
+    void everyExampleRunsAsWrittenIntoOneBook()
     {
-        QTest::addColumn<QString>("document");
-        QTest::newRow("README") << QStringLiteral(RECIBO_SOURCE_DIR "/README.md");
-        QTest::newRow("manual page") << QStringLiteral(RECIBO_SOURCE_DIR "/doc/recibo.1.scd");
-    }
-
-    void everyExampleRunsAsWritten()
-    {
-        QFETCH(QString, document);
-        const Examples examples =
-            document.endsWith(QStringLiteral(".md")) ? FromReadme(document) : FromManualPage(document);
+        const QStringList documents{QStringLiteral(RECIBO_SOURCE_DIR "/README.md"),
+                                    QStringLiteral(RECIBO_SOURCE_DIR "/doc/recibo.1.scd")};
         QList<Example> commands;
-        for (const Example& example : examples.commands)
-            if (example.command.startsWith(QStringLiteral("recibo ")))
-                commands << example;
-        QVERIFY2(!commands.isEmpty(), qPrintable(document));
-        QVERIFY(!examples.files.isEmpty());
+        QMap<QString, QString> files;
+        for (const QString& document : documents) {
+            const Examples examples =
+                document.endsWith(QStringLiteral(".md")) ? FromReadme(document) : FromManualPage(document);
+            qsizetype before = commands.size();
+            for (const Example& example : examples.commands)
+                if (example.command.startsWith(QStringLiteral("recibo ")))
+                    commands << example;
+            QVERIFY2(commands.size() > before, qPrintable(document));
+            QVERIFY(!examples.files.isEmpty());
+            for (auto file = examples.files.cbegin(); file != examples.files.cend(); ++file) {
+                QVERIFY2(!files.contains(file.key()) || files.value(file.key()) == file.value(),
+                         qPrintable(file.key() + QStringLiteral(": two documents show two files of this name")));
+                files.insert(file.key(), file.value());
+            }
+        }
 
-        // A folder, a book and a default printer of the example's own.
+        // A folder, a book and a default printer of the examples' own.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (auto file = examples.files.cbegin(); file != examples.files.cend(); ++file) {
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
             QFile written(dir.filePath(file.key()));
             QVERIFY(written.open(QIODevice::WriteOnly));
             written.write(file.value().toUtf8());

@@ -204,9 +204,10 @@ private slots:
             QFAIL("joined a part cut short");
         } catch (const Batch::EPdfNotJoinable& error) {
             QFAIL(error.what());
-        } catch (const std::runtime_error& error) {
-            QCOMPARE(QString::fromStdString(error.what()),
-                     QString::fromStdString(cut) + QStringLiteral(": not a complete PDF file (cut short)"));
+        } catch (const Batch::EPdfJoinFailed& error) {
+            QVERIFY(!error.DiskFull());
+            QCOMPARE(error.Message(),
+                     QString::fromStdString(cut) + QStringLiteral(": não é um PDF completo (cortado)"));
         }
     }
 };

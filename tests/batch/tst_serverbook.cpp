@@ -5,6 +5,7 @@
 #include "tests/support/Finished.h"
 #include "tests/support/HeadlessEnvironment.h"
 #include "tests/support/PdfNumbers.h"
+#include "tests/support/SilentProxy.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,9 @@ private slots:
     // opened again, and nothing recorded before is lost.
     void theServerGoingAwayLosesNothing()
     {
+        // The statements held when the connection went do not try to free
+        // themselves on it (Qt says so on standard error when they do).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         PrivateServer server;
         if (!server.Problem().isEmpty())
             QSKIP(qPrintable(server.Problem()));
@@ -205,7 +209,7 @@ private slots:
         QVERIFY(Finished(batch, 60000));
         const QString said = QString::fromUtf8(batch.readAllStandardError());
         QCOMPARE(batch.exitCode(), 3);
-        QVERIFY2(said.contains(QStringLiteral("O servidor do livro de recibos não responde (")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("O servidor do livro de recibos não responde: ")), qPrintable(said));
         QCOMPARE(Bytes(Path(QStringLiteral("lote.pdf"))), QByteArray("%PDF earlier"));
 
         // The open store, meanwhile: told in the same words, then back.
@@ -214,7 +218,7 @@ private slots:
             QFAIL("recorded with the server stopped");
         } catch (const EBookError& error) {
             QCOMPARE(error.Why(), EBookError::Cause::ServerGone);
-            QVERIFY2(error.Message().startsWith(QStringLiteral("O servidor do livro de recibos não responde (")),
+            QVERIFY2(error.Message().startsWith(QStringLiteral("O servidor do livro de recibos não responde: ")),
                      qPrintable(error.Message()));
         }
         QVERIFY2(server.Start(), qPrintable(server.Problem()));
@@ -237,25 +241,30 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("foreignTable");
-        QTest::addColumn<bool>("noServer");
+        QTest::addColumn<QString>("server"); // the real one; "none" at that port; "plain", without TLS
         QTest::addColumn<QString>("said");
         QTest::newRow("wrong password")
-            << QStringLiteral("not-the-password") << QString() << false
+            << QStringLiteral("not-the-password") << QString() << QString()
             << QStringLiteral("recusou a senha do usuário %1").arg(qEnvironmentVariable("PGUSER"));
         QTest::newRow("another program's database")
-            << QString() << QStringLiteral("clientes") << false
+            << QString() << QStringLiteral("clientes") << QString()
             << QStringLiteral("o banco tem tabelas de outro programa e nenhum livro de recibos; nada foi criado nem "
                               "alterado nele");
         QTest::newRow("no server at that port")
-            << QString() << QString() << true
-            << QStringLiteral("O servidor do livro de recibos não responde (%1: a conexão foi recusada)");
+            << QString() << QString() << QStringLiteral("none")
+            << QStringLiteral("O servidor do livro de recibos não responde: a conexão foi recusada (banco %1 em "
+                              "127.0.0.1:9");
+        QTest::newRow("a server without TLS where the address demands it")
+            << QString() << QString() << QStringLiteral("plain")
+            << QStringLiteral("Livro de recibos no banco %1 em 127.0.0.1:%2 (usuário %3): o servidor não aceita "
+                              "conexões cifradas (TLS), e o endereço do livro as exige (sslmode=require)");
     }
 
     void whatCannotBeABookIsToldAndLeftAlone()
     {
         QFETCH(QString, password);
         QFETCH(QString, foreignTable);
-        QFETCH(bool, noServer);
+        QFETCH(QString, server);
         QFETCH(QString, said);
         BookAddress address = database_->Address();
         ServerLook look(address);
@@ -265,11 +274,18 @@ private slots:
         const QVariantList tablesBefore =
             look.Column(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"));
         Write(QStringLiteral("lote.csv"), ::Rows(QStringLiteral("Lote"), 2));
-        if (noServer) {
+        const SilentProxy plain(0);
+        if (server == QStringLiteral("none")) {
             // A port of this machine where no server listens.
             address.host = QStringLiteral("127.0.0.1");
             address.port = 9;
-            said = said.arg(address.Display());
+            said = said.arg(address.database);
+        } else if (server == QStringLiteral("plain")) {
+            QVERIFY(plain.Port());
+            address.host = QStringLiteral("127.0.0.1");
+            address.port = plain.Port();
+            address.sslMode = QStringLiteral("require");
+            said = said.arg(address.database).arg(address.port).arg(address.user);
         }
         QProcessEnvironment environment;
         if (!password.isEmpty())
@@ -280,12 +296,48 @@ private slots:
                    environment);
         QCOMPARE(outcome.exitCode, 3);
         QVERIFY2(outcome.err.contains(said), qPrintable(outcome.err));
-        QVERIFY2(outcome.err.contains(address.Display()), qPrintable(outcome.err));
+        if (server != QStringLiteral("none"))
+            QVERIFY2(outcome.err.contains(address.Display()), qPrintable(outcome.err));
         if (!password.isEmpty())
             QVERIFY(!outcome.err.contains(password));
         QVERIFY(!QFileInfo::exists(Path(QStringLiteral("lote.pdf"))));
         QCOMPARE(look.Column(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1")),
                  tablesBefore);
+    }
+
+    // A path to the server that holds the open connection and answers
+    // nothing, as a dropped Wi-Fi or VPN does, and takes new connections
+    // without answering them: the open store gives up within seconds, says
+    // so, and nothing of the receipt is in the book.
+    void aSilentPathIsGivenUpWithinSeconds()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
+        qputenv("RECIBO_WAIT_SECONDS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("RECIBO_WAIT_SECONDS"); });
+        BookAddress address = database_->Address();
+        SilentProxy proxy(quint16(address.port));
+        QVERIFY(proxy.Port());
+        address.host = QStringLiteral("127.0.0.1");
+        address.port = proxy.Port();
+        ReceiptStore desk(address);
+        desk.Record(Sample(QStringLiteral("1")));
+
+        proxy.GoSilent();
+        QElapsedTimer took;
+        took.start();
+        try {
+            desk.Record(Sample(QStringLiteral("2")));
+            QFAIL("recorded through a silent path");
+        } catch (const EBookError& error) {
+            QCOMPARE(error.Why(), EBookError::Cause::ServerGone);
+            QVERIFY2(error.Message().startsWith(
+                         QStringLiteral("O servidor do livro de recibos não responde: não houve resposta em ")),
+                     qPrintable(error.Message()));
+        }
+        // The statement's three seconds, then a new connection's two.
+        QVERIFY2(took.elapsed() < 15000, qPrintable(QString::number(took.elapsed())));
+        ServerLook look(database_->Address());
+        QCOMPARE(look.Column(QStringLiteral("SELECT number FROM receipts ORDER BY id")), QVariantList{"1"});
     }
 
     // A desk's file moved onto the server: every receipt with all it holds
@@ -387,7 +439,7 @@ private slots:
         QCOMPARE(store.ReadOnlyReason(),
                  QStringLiteral("O livro de recibos %1 foi gravado por uma versão mais nova do programa (esquema 99; "
                                 "este programa conhece até o %2). Ele está aberto só para leitura.")
-                     .arg(database_->Address().Display())
+                     .arg(QStringLiteral("no banco ") + database_->Address().Display())
                      .arg(ReceiptStore::SchemaVersion));
         QCOMPARE(store.Summarize({}).count, 1);
         QVERIFY_THROWS_EXCEPTION(EBookError, store.Record(Sample(QStringLiteral("2"))));

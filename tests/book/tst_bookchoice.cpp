@@ -164,9 +164,11 @@ private slots:
         // Only the chosen kind's fields take input.
         QCOMPARE(dialog.FileEdit->isEnabled(), !current.IsServer());
         QCOMPARE(dialog.BrowseButton->isEnabled(), !current.IsServer());
-        for (QWidget* field : std::initializer_list<QWidget*>{dialog.HostEdit, dialog.PortEdit, dialog.DatabaseEdit,
-                                                              dialog.UserEdit, dialog.PasswordEdit, dialog.SecureCheck})
+        for (QWidget* field :
+             std::initializer_list<QWidget*>{dialog.HostEdit, dialog.PortEdit, dialog.DatabaseEdit, dialog.UserEdit,
+                                             dialog.PasswordEdit, dialog.RememberCheck, dialog.SecureCheck})
             QCOMPARE(field->isEnabled(), current.IsServer());
+        QVERIFY(dialog.RememberCheck->isChecked());
         if (current.IsServer()) {
             QCOMPARE(dialog.HostEdit->text(), current.host);
             QCOMPARE(dialog.PortEdit->value(), current.port);
@@ -195,9 +197,9 @@ private slots:
         QTest::newRow("file") << "/srv/livro.sqlite"
                               << QStringList{"FileEdit", "BrowseButton", "ServerChoice", "Ok", "Cancel", "FileEdit"};
         QTest::newRow("server") << "postgresql://caixa@servidor/recibos"
-                                << QStringList{"DatabaseEdit", "UserEdit",    "PasswordEdit", "SecureCheck",
-                                               "Ok",           "Cancel",      "FileChoice",   "HostEdit",
-                                               "PortEdit",     "DatabaseEdit"};
+                                << QStringList{"DatabaseEdit", "UserEdit", "PasswordEdit", "RememberCheck",
+                                               "SecureCheck",  "Ok",       "Cancel",       "FileChoice",
+                                               "HostEdit",     "PortEdit", "DatabaseEdit"};
     }
     void tabGoesDownTheDialog()
     {

@@ -9,6 +9,7 @@
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -277,8 +278,9 @@ private slots:
     {
         if (onServer_)
             QSKIP("only a file's: the file's locks and journals, sqlite3 beside it");
-        ReceiptStore& book = form_->Book();
-        QThreadPool::globalInstance()->waitForDone(); // the completion lists read meanwhile
+        // Opened on the window's book service; a job after the completion
+        // lists' reading waits for it.
+        form_->OnBook([](ReceiptStore&) {}, {});
         QVERIFY(HoldsTheBook());
         QFile csv(dir_.filePath(QStringLiteral("lote.csv")));
         QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -305,14 +307,16 @@ private slots:
                 // Another window of this program, opened and closed.
                 TForm1 other;
                 other.SetBookPath(book_);
-                other.Book();
-                QThreadPool::globalInstance()->waitForDone();
+                other.OnBook([](ReceiptStore&) {}, {});
             }
             QVERIFY(HoldsTheBook());
             QCOMPARE(DeletedJournals(), QStringList());
             for (int i = 0; i < 2; ++i) {
-                const IssueResult result =
-                    book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")), [] {});
+                const IssueResult result = form_->OnBook(
+                    [](ReceiptStore& book) {
+                        return book.IssueOne(Stored(book.ProposeNextNumber(), QStringLiteral("Janela")));
+                    },
+                    {});
                 QVERIFY(result.id > 0);
                 ++issued;
             }
@@ -795,7 +799,9 @@ private slots:
         }
     }
 
-    void aWrongAmountIsAskedAboutBeforeIssuing()
+    // What the batch calls an error the window refuses: one box, with no
+    // Sim to issue it anyway, and nothing written nor recorded.
+    void aWrongAmountIsRefusedBeforeIssuing()
     {
         FillSound(*form_);
         // Type 1500 and leave, then 1.000 and leave: the value field is
@@ -803,7 +809,7 @@ private slots:
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->clear();
         QTest::keyClicks(form_->LabeledEdit2, QStringLiteral("1500"));
-        Answerer boxes(QMessageBox::No);
+        Answerer boxes(QMessageBox::Yes);
         QTest::keyClick(form_->LabeledEdit2, Qt::Key_Return);
         form_->LabeledEdit2->setFocus();
         form_->LabeledEdit2->selectAll();
@@ -816,20 +822,134 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
-            // Não goes back to the preview.
+            QVERIFY(!dialog.Ran());
             QVERIFY(preview.isVisible());
         });
-        const QString question = boxes.Texts().last();
-        QVERIFY2(question.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
-                     question.contains(QStringLiteral("não é o do valor 1.000")),
-                 qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")), qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("O texto de \"Referente\" não cabe no recibo e seria cortado.")),
-                 qPrintable(question));
-        QVERIFY(question.endsWith(QStringLiteral("Emitir assim mesmo?")));
+        const Answerer::Box refusal = boxes.Boxes().back();
+        QVERIFY2(refusal.text.startsWith(QStringLiteral("Este recibo não pode ser emitido:")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O valor \"1.000\" não é um número.")) ||
+                     refusal.text.contains(QStringLiteral("diz R$ 1.500,00; o valor é R$ 1.000,00")),
+                 qPrintable(refusal.text));
+        QVERIFY2(refusal.text.contains(QStringLiteral("O campo \"Recebi (emos) de\" está vazio.")),
+                 qPrintable(refusal.text));
+        QVERIFY(!refusal.text.contains(QStringLiteral("assim mesmo")));
+        QVERIFY(refusal.yes.isEmpty() && refusal.no.isEmpty());
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(Rows().empty());
         QVERIFY(form_->CurrentReceipt().SameTexts(before));
+    }
+
+    void whatIsWrongIsRefusedWithNoSim_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QString>("finding");
+
+        QTest::newRow("the words of 1 500 for 2 000") << "2000"
+                                                      << "Um Mil, e Quinhentos Reais."
+                                                      << "Fulano de Tal"
+                                                      << "diz R$ 1";
+        QTest::newRow("out of range") << "1e308"
+                                      << ""
+                                      << "Fulano de Tal"
+                                      << "fora do intervalo";
+        QTest::newRow("words that are no amount") << "100"
+                                                  << "cem pratas"
+                                                  << "Fulano de Tal"
+                                                  << "não é um valor por extenso";
+        QTest::newRow("a NUL in the payer") << "100"
+                                            << "Cem Reais." << QStringLiteral("Jo") + QChar(0) + "ão"
+                                            << "caractere de controle (U+0000) na posição 3";
+        QTest::newRow("an escape in the payer") << "100"
+                                                << "Cem Reais."
+                                                << "Jo\x1bão"
+                                                << "caractere de controle (U+001B) na posição 3";
+    }
+
+    void whatIsWrongIsRefusedWithNoSim()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, words);
+        QFETCH(QString, payer);
+        QFETCH(QString, finding);
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(value);
+        form_->Memo1->SetText(words);
+        form_->LabeledEdit3->SetText(payer);
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("errado.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        const Answerer::Box& refusal = boxes.Boxes().front();
+        QVERIFY2(refusal.text.contains(finding), qPrintable(refusal.text));
+        QVERIFY(refusal.yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A prepared receipt the batch would refuse, opened and printed, is
+    // refused as well: its value of 1e308 never reaches the book.
+    void aPreparedReceiptOutOfRangeIsRefused()
+    {
+        Receipt prepared;
+        FillSound(*form_);
+        prepared = form_->CurrentReceipt();
+        prepared.Value = QStringLiteral("1e308");
+        const QString path = dir_.filePath(QStringLiteral("enorme.recibo"));
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
+        {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            QTest::keyClick(form_->LabeledEdit3, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(dialog.Ran());
+        }
+        QCOMPARE(form_->LabeledEdit2->Text(), QStringLiteral("1e308"));
+        Answerer boxes(QMessageBox::Yes);
+        const QString pdf = dir_.filePath(QStringLiteral("enorme.pdf"));
+        ClickPrint([&](TQRPreview& preview) {
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(!dialog.Ran());
+        });
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("O valor 1e308 está fora do intervalo")),
+                 qPrintable(boxes.Texts().front()));
+        QVERIFY(boxes.Boxes().front().yes.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY(Rows().empty());
+    }
+
+    // A value of zero is no error, but asked about: Não issues nothing, Sim
+    // issues it with its R$ 0,00.
+    void aValueOfZeroIsAsked()
+    {
+        FillSound(*form_);
+        form_->LabeledEdit2->SetText(QStringLiteral("0"));
+        form_->Memo1->SetText(QString());
+        const QString pdf = dir_.filePath(QStringLiteral("zero.pdf"));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            Answerer boxes(answer);
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, pdf); });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QCOMPARE(dialog.Ran(), answer == QMessageBox::Yes);
+            });
+            QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Boxes().front().text.contains(QStringLiteral("R$ 0")) &&
+                         boxes.Boxes().front().text.endsWith(QStringLiteral("Emitir assim mesmo?")),
+                     qPrintable(boxes.Boxes().front().text));
+            QCOMPARE(QFileInfo::exists(pdf), answer == QMessageBox::Yes);
+        }
+        const std::vector<StoredReceipt> rows = Rows();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].receipt.ValueCentavos, std::optional<qint64>(0));
     }
 
     void novoReciboKeepsTheIssuerAndProposesTheNextNumber()
@@ -893,7 +1013,11 @@ private slots:
         // in the field.
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("João Conceição"));
-        QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
+        // The book answers on its own thread, the window going on meanwhile
+        // (and handing the activation, on this platform, to the list closed).
+        QTRY_COMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Rua Nova, 5"));
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
         QVERIFY(!completer->popup()->isVisible());
         QCOMPARE(QApplication::focusWidget(), form_->LabeledEdit3);
         // Without a list open, Enter moves on as ever.
@@ -910,6 +1034,9 @@ private slots:
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QCOMPARE(form_->LabeledEdit3->Text(), QStringLiteral("Joana Dark"));
+        // Once the book has answered too.
+        form_->OnBook([](ReceiptStore&) {}, {});
+        QCoreApplication::processEvents();
         QCOMPARE(form_->LabeledEdit4->Text(), QStringLiteral("Outra rua"));
     }
 
@@ -1040,6 +1167,114 @@ private slots:
         QCOMPARE(rows[1].voidReason, QStringLiteral("emitido por engano"));
     }
 
+    // The cancel dialog names the receipt by its number, payer and value,
+    // and stays open, with what was typed, until a reason is given.
+    void theCancelDialogNamesTheReceiptAndWantsAReason()
+    {
+        {
+            ReceiptStore store(address_);
+            Receipt r = Stored(QStringLiteral("101"), QStringLiteral("Fulano de Tal"));
+            r.Value = QStringLiteral("2350");
+            r.ValueCentavos = 235000;
+            store.Record(r);
+        }
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        list->Table()->selectRow(0);
+        Answerer boxes;
+        QString label;
+        bool stayed = false;
+        OnModal<QInputDialog> dialog([&](QInputDialog& shown) {
+            label = shown.findChild<QLabel*>()->text();
+            auto* edit = shown.findChild<QLineEdit*>();
+            auto* ok = shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClicks(edit, QStringLiteral("   "));
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClick(edit, Qt::Key_Return);
+            shown.accept();
+            stayed = shown.isVisible();
+            QCOMPARE(shown.textValue(), QStringLiteral("   "));
+            QTest::keyClicks(edit, QStringLiteral("valor errado"));
+            QVERIFY(ok->isEnabled());
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QVERIFY(dialog.Ran());
+        QVERIFY(stayed);
+        QCOMPARE(label, QStringLiteral("Recibo Nº 101, recebido de Fulano de Tal, no valor de R$ %1.\n\nMotivo do "
+                                       "cancelamento:")
+                            .arg(QLocale::system().toString(2350.0, 'f', 2)));
+        QCOMPARE(boxes.Texts(), QStringList());
+        const std::vector<StoredReceipt> rows = Rows();
+        QVERIFY(rows[0].voidedAt.isValid());
+        QCOMPARE(rows[0].voidReason, QStringLiteral("valor errado"));
+    }
+
+    // The list counts each receipt's 2ª vias, sorts by them, and draws a
+    // cancelled receipt struck out and marked, not only by its word.
+    void theListShowsReprintsAndCancelledReceiptsStandOut()
+    {
+        {
+            ReceiptStore store(address_);
+            const qint64 cancelled = store.Record(Stored(QStringLiteral("1"), QStringLiteral("Fulano de Tal")));
+            store.Record(Stored(QStringLiteral("2"), QStringLiteral("Fulano de Tal")));
+            store.Void(cancelled, QStringLiteral("engano"));
+        }
+        // Two 2ª vias of Nº 2, printed from the window.
+        BookWindow* list = OpenList();
+        QVERIFY(list);
+        QAbstractItemModel* model = list->Table()->model();
+        list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        list->Table()->setFocus();
+        list->Table()->selectRow(1);
+        QTest::keyClick(list->Table(), Qt::Key_Return);
+        Answerer boxes;
+        ExportPdf(dir_.filePath(QStringLiteral("2 2via.pdf")));
+        ExportPdf(dir_.filePath(QStringLiteral("2 3via.pdf")));
+        QCOMPARE(boxes.Texts(), QStringList());
+        QCOMPARE(model->headerData(ReceiptModel::ReprintsColumn, Qt::Horizontal).toString(), QStringLiteral("2ª vias"));
+        QCOMPARE(model->index(1, ReceiptModel::ReprintsColumn).data().toInt(), 2);
+        QCOMPARE(model->index(0, ReceiptModel::ReprintsColumn).data().toInt(), 0);
+        list->Table()->sortByColumn(ReceiptModel::ReprintsColumn, Qt::DescendingOrder);
+        QCOMPARE(model->index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("2"));
+
+        // The same payer in both rows: the cancelled one is struck through
+        // (a row of its cell all ink), and its state carries an icon.
+        list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        list->Table()->clearSelection();
+        list->Table()->setCurrentIndex({});
+        QTRY_VERIFY(list->isVisible());
+        const QImage shot = list->Table()->viewport()->grab().toImage();
+        const auto cell = [&](int row, int column) { return list->Table()->visualRect(model->index(row, column)); };
+        const QColor base = shot.pixelColor(cell(1, ReceiptModel::PayerColumn).topRight() - QPoint(2, -2));
+        const int textWidth = list->Table()->fontMetrics().horizontalAdvance(QStringLiteral("Fulano de Tal"));
+        const auto struck = [&](const QRect& box) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                int ink = 0;
+                for (int x = box.left() + 6; x < box.left() + textWidth - 2; ++x)
+                    ink += shot.pixelColor(x, y) != base;
+                if (ink >= textWidth - 10)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(struck(cell(0, ReceiptModel::PayerColumn)));
+        QVERIFY(!struck(cell(1, ReceiptModel::PayerColumn)));
+        const auto inkAtStart = [&](const QRect& box) {
+            int ink = 0;
+            for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
+                for (int x = box.left() + 2; x < box.left() + 18; ++x)
+                    ink += shot.pixelColor(x, y) != base;
+            return ink;
+        };
+        // "Cancelado" and "Emitido" begin alike in ink; the icon makes the difference.
+        QVERIFY2(inkAtStart(cell(0, ReceiptModel::StatusColumn)) > inkAtStart(cell(1, ReceiptModel::StatusColumn)) + 40,
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(inkAtStart(cell(0, ReceiptModel::StatusColumn)))
+                                .arg(inkAtStart(cell(1, ReceiptModel::StatusColumn)))));
+    }
+
     // A number or a reason that looks like markup is read as it was typed, in
     // the question before voiding and in the voided row's tip.
     void textsThatLookLikeMarkupAreShownAsTyped()
@@ -1062,7 +1297,9 @@ private slots:
         });
         list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
         QVERIFY(dialog.Ran());
-        QCOMPARE(asked, QStringLiteral("Motivo do cancelamento do recibo Nº <b>7</b>:"));
+        QCOMPARE(asked, QStringLiteral("Recibo Nº <b>7</b>, recebido de Ana, no valor de R$ %1.\n\nMotivo do "
+                                       "cancelamento:")
+                            .arg(QLocale::system().toString(100.0, 'f', 2)));
 
         // A tip is shown as a label of automatic format shows it.
         const QString tip = list->Table()->model()->index(0, 0).data(Qt::ToolTipRole).toString();
@@ -1115,7 +1352,7 @@ private slots:
         Answerer boxes;
         form_->ExportReceiptsAction->trigger();
         QVERIFY(dialog.Ran());
-        QVERIFY(boxes.Texts().isEmpty());
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("2 recibos exportados em %1.").arg(csv)});
         const QByteArray bytes = Bytes(csv);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
@@ -1140,8 +1377,11 @@ private slots:
         QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("bruno"));
         const QString csv = dir_.filePath(QStringLiteral("lista.csv"));
         OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, csv); });
+        Answerer boxes;
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());
+        // Said how many went where.
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("1 recibo exportado em %1.").arg(csv)});
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].startsWith(QStringLiteral("2;100;Bruno;")));
@@ -1183,31 +1423,64 @@ private slots:
             file.write("Nome;Valor\r\nAna;10\r\n");
         }
         const QByteArray before = Bytes(book_);
-        // A window started on it: the book is only used later.
+        // A window started on it says at once that its book cannot be used.
+        Answerer boxes;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Texts().front().contains(book_), qPrintable(boxes.Texts().front()));
 
+        // Nothing is printed that the book cannot record: one box says why,
+        // and the receipt stays as typed.
         FillSound(*form_);
-        Answerer boxes;
+        const Receipt typed = form_->CurrentReceipt();
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
         QFile::remove(pdf);
+        if (readOnlyFolder) {
+            // A book to read: said at start-up, listed and searched, no
+            // receipt issued into it, the reason told.
+            QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+            QVERIFY2(boxes.Texts().front().contains(book_) && boxes.Texts().front().contains(u"só para leitura"),
+                     qPrintable(boxes.Texts().front()));
+            QCOMPARE(ExportPdf(pdf), QString());
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            QVERIFY2(boxes.Texts().last().contains(u"não permite gravação") &&
+                         boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                     qPrintable(boxes.Texts().last()));
+            BookWindow* list = OpenList();
+            QVERIFY(list);
+            QCOMPARE(list->Table()->model()->rowCount(), 1);
+            QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("ana"));
+            QTRY_COMPARE(list->Table()->model()->rowCount(), 1);
+            QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+            list->close();
+            QCOMPARE(Bytes(book_), before);
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
+            return;
+        }
+        QCOMPARE(form_->LabeledEdit1->placeholderText(), QStringLiteral("sem livro: livro indisponível"));
         ExportPdf(pdf);
-        QCOMPARE(ReadPdf(pdf).pages, 1);
-        QVERIFY2(boxes.Boxes().size() == 1, qPrintable(boxes.Texts().join(u'|')));
-        const QString text = boxes.Boxes().front().text;
-        QVERIFY2(text.startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.")),
-                 qPrintable(text));
-        QVERIFY2(text.contains(book_), qPrintable(text));
-        QCOMPARE(boxes.Boxes().front().format, Qt::PlainText);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY2(boxes.Boxes().size() == 2, qPrintable(boxes.Texts().join(u'|')));
+        const Answerer::Box& box = boxes.Boxes().back();
+        QCOMPARE(box.objectName, QStringLiteral("RetryBox"));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, "
+                                               "e nada foi impresso nem gravado.")),
+            qPrintable(box.text));
+        QVERIFY2(box.text.contains(book_), qPrintable(box.text));
+        QCOMPARE(box.format, Qt::PlainText);
+        QVERIFY(form_->CurrentReceipt().SameTexts(typed));
         QCOMPARE(Bytes(book_), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
         // The program goes on; the list says what is wrong.
         form_->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), form_);
         QTest::keyClick(form_->LabeledEdit1, Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(3));
         QVERIFY(!form_->IssuedReceiptsWindow());
         QVERIFY(form_->isVisible());
     }
@@ -1243,13 +1516,17 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->Table()->model()->rowCount(), 1);
         list->close();
+        // Nothing is issued from a book that records nothing.
         FillSound(*form_);
         const QString pdf = dir_.filePath(QStringLiteral("novo-livro.pdf"));
         QFile::remove(pdf);
-        ExportPdf(pdf);
-        QVERIFY(QFileInfo::exists(pdf));
+        // No receipt is issued that the book does not hold: refused, the reason told.
+        QCOMPARE(ExportPdf(pdf), QString());
+        QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
-        QVERIFY(boxes.Texts().last().startsWith(QStringLiteral("O recibo foi impresso, mas não foi registrado")));
+        QVERIFY2(boxes.Texts().last().contains(QStringLiteral("versão mais nova")) &&
+                     boxes.Texts().last().endsWith(QStringLiteral("O recibo não foi emitido.")),
+                 qPrintable(boxes.Texts().last()));
         QCOMPARE(Bytes(book_), before);
     }
 
@@ -1468,7 +1745,7 @@ private slots:
         }
         BookWindow* list = OpenList();
         QVERIFY(list);
-        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
+        QTRY_COMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(), footer);
     }
 
     // Arquivo > Salvar recibo... (Ctrl+S) keeps the fields in a prepared

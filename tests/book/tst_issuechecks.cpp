@@ -42,11 +42,21 @@ private slots:
         r = Sound();
         r.Value = QStringLiteral("1000");
         QTest::newRow("words of another value")
-            << r << QStringList() << QStringList{"O valor por extenso em \"A importância de\" não é o do valor 1000."};
+            << r << QStringList()
+            << QStringList{"O valor por extenso em \"A importância de\" diz R$ 1.500,00; o valor é R$ 1.000,00."};
         r = Sound();
         r.AmountInWords.clear();
         QTest::newRow("no words") << r << QStringList()
-                                  << QStringList{"O valor por extenso em \"A importância de\" não é o do valor 1500."};
+                                  << QStringList{"O valor por extenso em \"A importância de\" está vazio; o valor é "
+                                                 "R$ 1.500,00."};
+        r = Sound();
+        r.AmountInWords = QStringLiteral("Mil e quinhentos reais");
+        QTest::newRow("a person's words of the value") << r << QStringList() << QStringList();
+        r.AmountInWords = QStringLiteral("1.500,00");
+        QTest::newRow("words that are no amount")
+            << r << QStringList()
+            << QStringList{"O texto em \"A importância de\" não é um valor por extenso; para o valor R$ 1.500,00, "
+                           "escreva \"Um Mil, e Quinhentos Reais.\"."};
         r = Sound();
         r.Value = QStringLiteral("1000000");
         r.AmountInWords.clear();
@@ -56,7 +66,23 @@ private slots:
         r = Sound();
         r.Value = QStringLiteral("0");
         r.AmountInWords.clear();
-        QTest::newRow("zero has no words") << r << QStringList() << QStringList();
+        QTest::newRow("zero has no words")
+            << r << QStringList() << QStringList{"O valor é R$ 0,00: o recibo não diria importância alguma."};
+        r.AmountInWords = QStringLiteral("Cem Reais.");
+        QTest::newRow("zero with words")
+            << r << QStringList()
+            << QStringList{"O valor é R$ 0,00: o recibo não diria importância alguma.",
+                           "O valor por extenso em \"A importância de\" diz R$ 100,00; o valor é R$ 0,00."};
+        r = Sound();
+        r.ReceivedFrom = QStringLiteral("Jo") + QChar(0) + QStringLiteral("ão");
+        r.Reference = QStringLiteral("linha 1\r\nlinha\t2");
+        r.IssuerAddress = QStringLiteral("Rua \x1b[31mA");
+        QTest::newRow("control characters, not line breaks or tabs")
+            << r << QStringList()
+            << QStringList{"O texto de \"Recebi (emos) de\" tem um caractere de controle (U+0000) na posição 3: "
+                           "apague-o.",
+                           "O texto de \"Endereço do emitente\" tem um caractere de controle (U+001B) na posição 5: "
+                           "apague-o."};
         r = Sound();
         r.Number = QStringLiteral("  ");
         r.Value.clear();
@@ -87,6 +113,88 @@ private slots:
                                        Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil))),
                  findings);
         QVERIFY(receipt.SameTexts(before));
+    }
+
+    // The words in "A importância de" are read for the amount they say: a
+    // person's spelling of the value passes, another amount is named.
+    void wordsAreComparedByTheAmountTheySay_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("finding");
+
+        const QString agrees;
+        QTest::newRow("the speller's") << "300"
+                                       << "Trezentos Reais." << agrees;
+        QTest::newRow("lower case") << "300"
+                                    << "trezentos reais" << agrees;
+        QTest::newRow("no full stop") << "300"
+                                      << "Trezentos Reais" << agrees;
+        QTest::newRow("no diaeresis") << "50"
+                                      << "Cinquenta Reais." << agrees;
+        QTest::newRow("the diaeresis") << "50"
+                                       << "cinqüenta reais" << agrees;
+        QTest::newRow("Mil") << "1000"
+                             << "Mil reais" << agrees;
+        QTest::newRow("Um mil") << "1000"
+                                << "Um mil reais" << agrees;
+        QTest::newRow("no comma before e") << "1001"
+                                           << "Um Mil e Um Reais." << agrees;
+        QTest::newRow("mil without e") << "1230"
+                                       << "mil duzentos e trinta reais" << agrees;
+        QTest::newRow("real for reais") << "2"
+                                        << "Dois Real." << agrees;
+        QTest::newRow("reais for real") << "1"
+                                        << "Um Reais" << agrees;
+        QTest::newRow("centavo for centavos") << "0,02"
+                                              << "Dois Centavo" << agrees;
+        QTest::newRow("centavos for centavo") << "1,01"
+                                              << "Um real e um centavos" << agrees;
+        QTest::newRow("commas") << "123456,78"
+                                << "cento e vinte e três mil, quatrocentos e cinquenta e seis reais, e setenta e "
+                                   "oito centavos."
+                                << agrees;
+        QTest::newRow("spaces and a line break") << "1500"
+                                                 << "  Mil e\nquinhentos   reais. " << agrees;
+        QTest::newRow("another amount")
+            << "200"
+            << "Trezentos Reais."
+            << "O valor por extenso em \"A importância de\" diz R$ 300,00; o valor é R$ 200,00.";
+        QTest::newRow("the words of 1 500 for 2 000")
+            << "2.000,00"
+            << "Um Mil, e Quinhentos Reais."
+            << "O valor por extenso em \"A importância de\" diz R$ 1.500,00; o valor é R$ 2.000,00.";
+        QTest::newRow("the centavos left out")
+            << "10,50"
+            << "Dez Reais."
+            << "O valor por extenso em \"A importância de\" diz R$ 10,00; o valor é R$ 10,50.";
+        QTest::newRow("reais taken for centavos")
+            << "50"
+            << "Cinquenta Centavos."
+            << "O valor por extenso em \"A importância de\" diz R$ 0,50; o valor é R$ 50,00.";
+        QTest::newRow("a number in figures")
+            << "300"
+            << "R$ 300,00"
+            << "O texto em \"A importância de\" não é um valor por extenso; para o valor R$ 300,00, escreva "
+               "\"Trezentos Reais.\".";
+        QTest::newRow("words out of order")
+            << "300"
+            << "Reais Trezentos"
+            << "O texto em \"A importância de\" não é um valor por extenso; para o valor R$ 300,00, escreva "
+               "\"Trezentos Reais.\".";
+    }
+
+    void wordsAreComparedByTheAmountTheySay()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, words);
+        QFETCH(QString, finding);
+        Receipt r = Sound();
+        r.Value = value;
+        r.AmountInWords = words;
+        const QStringList found = IssueChecks::Findings(
+            r, {}, Conversions::FormatSettings::Of(QLocale(QLocale::Portuguese, QLocale::Brazil)));
+        QCOMPARE(found, finding.isEmpty() ? QStringList() : QStringList{finding});
     }
 
     // Each finding names its field and says whether the receipt would be a
@@ -121,6 +229,10 @@ private slots:
         QTest::newRow("no date, when asked") << r << true << QStringList{"Date"} << QList<int>{doubtful};
         r.Date = QStringLiteral("05/12/2026");
         QTest::newRow("a date in figures") << r << true << QStringList() << QList<int>();
+        r.Date = QStringLiteral("31/02/2026");
+        QTest::newRow("no day of the calendar") << r << false << QStringList{"Date"} << QList<int>{wrong};
+        r.Date = QStringLiteral("30 de fevereiro de 2026");
+        QTest::newRow("no day of the calendar, in words") << r << true << QStringList{"Date"} << QList<int>{wrong};
     }
 
     void findingsNameTheirFieldAndGravity()
@@ -166,6 +278,8 @@ private slots:
     {
         QCOMPARE(IssueChecks::Question({"Um.", "Dois."}),
                  QStringLiteral("Antes de emitir este recibo:\n\n• Um.\n• Dois.\n\nEmitir assim mesmo?"));
+        QCOMPARE(IssueChecks::Refusal({"Um.", "Dois."}),
+                 QStringLiteral("Este recibo não pode ser emitido:\n\n• Um.\n• Dois."));
     }
 };
 

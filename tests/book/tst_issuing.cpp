@@ -19,6 +19,7 @@ Receipt Sound(const QString& number, const QString& payer = QStringLiteral("Fula
     Receipt r;
     r.Number = number;
     r.Value = QStringLiteral("1500");
+    r.ValueCentavos = 150000;
     r.AmountInWords = QStringLiteral("Um Mil, e Quinhentos Reais.");
     r.ReceivedFrom = payer;
     r.Date = QStringLiteral("20 de dezembro de 2026");
@@ -88,7 +89,7 @@ private slots:
         ReceiptStore book(NewBook());
         QVERIFY(book.IssueOne(Sound(QStringLiteral("7"), QStringLiteral("Ciclano"))).id > 0);
         Receipt receipt = Sound(QStringLiteral("7"));
-        receipt.ReceivedFrom.clear();
+        receipt.Date.clear();
         const Issuing::Before before =
             Issuing::Prepare(receipt, &book, {}, [](const Receipt&) { return QStringList{"Referente"}; });
         QCOMPARE(before.questions.size(), std::size_t(2));
@@ -241,7 +242,74 @@ private slots:
         const Issuing::Before before = Issuing::Prepare(receipt, nullptr, {}, {});
         QVERIFY(before.number.isEmpty());
         QCOMPARE(before.questions.size(), std::size_t(1)); // the empty number
-        QCOMPARE(before.questions[0].kind, Kind::Ask);
+        QCOMPARE(before.questions[0].kind, Kind::Error);
+    }
+
+    // What the batch refuses is no question: the receipt is not issued, and
+    // nothing after it is asked. Only what the batch warns of is asked.
+    void whatIsWrongIsRefusedNotAsked_data()
+    {
+        QTest::addColumn<Receipt>("receipt");
+        QTest::addColumn<QString>("finding");
+
+        Receipt r = Sound(QStringLiteral("7"));
+        r.Value = QStringLiteral("1e308");
+        r.ValueCentavos.reset();
+        r.AmountInWords.clear();
+        QTest::newRow("out of range") << r << "O valor 1e308 está fora do intervalo";
+        r = Sound(QStringLiteral("7"));
+        r.Value = QStringLiteral("2000");
+        r.ValueCentavos = 200000;
+        QTest::newRow("the words of another amount") << r << "; o valor é R$ ";
+        r = Sound(QStringLiteral("7"));
+        r.ReceivedFrom = QStringLiteral("Jo") + QChar(0) + QStringLiteral("ão");
+        QTest::newRow("a NUL") << r << "caractere de controle (U+0000)";
+        r = Sound(QStringLiteral("7"));
+        r.ReceivedFrom.clear();
+        r.Date.clear();
+        QTest::newRow("no payer, and no date") << r << "\"Recebi (emos) de\" está vazio";
+    }
+
+    void whatIsWrongIsRefusedNotAsked()
+    {
+        QFETCH(Receipt, receipt);
+        QFETCH(QString, finding);
+        ReceiptStore book(NewBook());
+        QVERIFY(book.IssueOne(Sound(QStringLiteral("7"), QStringLiteral("Ciclano"))).id > 0);
+        const Issuing::Before before = Issuing::Prepare(receipt, &book, {}, {});
+        QCOMPARE(before.questions.size(), std::size_t(1));
+        QCOMPARE(before.questions[0].kind, Kind::Error);
+        QVERIFY2(before.questions[0].text.contains(finding), qPrintable(before.questions[0].text));
+        QVERIFY(!before.questions[0].text.contains(QStringLiteral("assim mesmo")));
+        QVERIFY(!before.questions[0].text.contains(QStringLiteral("data")));
+    }
+
+    // The book itself takes no receipt without its value in centavos, alone
+    // or in a batch, and keeps what it holds.
+    void theBookRefusesAReceiptWithoutCentavos()
+    {
+        ReceiptStore book(NewBook());
+        Receipt r = Sound(QStringLiteral("8"));
+        r.Value = QStringLiteral("1e308");
+        r.ValueCentavos.reset();
+        QVERIFY_THROWS_EXCEPTION(EBookError, book.IssueOne(r));
+        QVERIFY_THROWS_EXCEPTION(EBookError, book.RecordAll({Sound(QStringLiteral("9")), r}));
+        QVERIFY(book.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100).empty());
+        try {
+            book.IssueOne(r, [] { QFAIL("printed"); });
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("\"1e308\"")), qPrintable(error.Message()));
+        }
+        // Nor a NUL, which a server refuses in words that say nothing of it.
+        r = Sound(QStringLiteral("8"), QStringLiteral("Jo") + QChar(0) + QStringLiteral("ão"));
+        try {
+            book.IssueOne(r, [] { QFAIL("printed"); });
+            QFAIL("recorded");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("caractere de controle (U+0000)")),
+                     qPrintable(error.Message()));
+        }
+        QVERIFY(book.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100).empty());
     }
 };
 

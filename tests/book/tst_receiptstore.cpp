@@ -233,7 +233,10 @@ private slots:
                  "SELECT il.name FROM pragma_index_list('receipts') AS l, pragma_index_info(l.name) AS il "
                  "WHERE l.name <> 'receipts_number_order' ORDER BY il.name")))
             indexed << name.toString();
-        QCOMPARE(indexed, (QStringList{"issued_at", "number_key", "payer"}));
+        QCOMPARE(indexed, (QStringList{"issued_at", "number_key", "payer", "value_centavos"}));
+        // The folded texts' trigrams, which a search for a part of a word reads.
+        QCOMPARE(outside.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'receipts_search'")),
+                 QVariantList{QStringLiteral("receipts_search")});
         QCOMPARE(outside.Column(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'receipts_active_number'")),
                  QVariantList{QStringLiteral("CREATE UNIQUE INDEX receipts_active_number ON receipts (number_key) "
                                              "WHERE voided_at IS NULL")});
@@ -253,6 +256,10 @@ private slots:
         ReceiptStore store(path);
         QVERIFY(!store.ReadOnly());
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, false}, 0, 10)), (QStringList{"2", "10", "A-1"}));
+        // Counted, totalled and searched as a new book is.
+        QCOMPARE(store.Summarize({}).count, 3);
+        QCOMPARE(store.Summarize({}).totalCentavos, 3000);
+        QCOMPARE(store.List({QStringLiteral("conceicao 2"), {}, {}}, {}, 0, 10).size(), std::size_t(1));
         Outside outside(path);
         QCOMPARE(outside.Column(QStringLiteral("PRAGMA user_version")), QVariantList{ReceiptStore::SchemaVersion});
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
@@ -367,6 +374,83 @@ private slots:
         QCOMPARE(store.Summarize({search, {}, {}}).count, found.size());
     }
 
+    // A value as typed finds the receipts of that value, beside the texts
+    // that hold it.
+    void searchFindsAValueAsTyped_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("with thousands") << "2.350" << QStringList{"3", "1"};
+        QTest::newRow("digits only") << "2350" << QStringList{"3", "1"};
+        QTest::newRow("with centavos") << "2.350,00" << QStringList{"3", "1"};
+        QTest::newRow("with the currency") << "R$ 2.350,00" << QStringList{"3", "1"};
+        QTest::newRow("one centavo digit") << "2.350,5" << QStringList{"2"};
+        QTest::newRow("another value") << "2.351" << QStringList{};
+        QTest::newRow("in a reference too") << "99" << QStringList{"5", "4"};
+        QTest::newRow("no value") << "2.35" << QStringList{};
+    }
+
+    void searchFindsAValueAsTyped()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        ReceiptStore store(Book());
+        const std::vector<qint64> values{235000, 235050, 235000, 9900, 100};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Receipt r = Sample(QString::number(i + 1), QStringLiteral("Fulano"));
+            r.ValueCentavos = values[i];
+            r.Reference = i == 4 ? QStringLiteral("Parcela 99") : QStringLiteral("Aluguel");
+            r.IssuedAt = QDateTime(QDate(2026, 1, 1 + int(i)), QTime(12, 0), Qt::UTC);
+            store.Record(r);
+        }
+        QCOMPARE(Numbers(store.List({search, {}, {}}, {}, 0, 100)), found);
+        QCOMPARE(store.Summarize({search, {}, {}}).count, found.size());
+    }
+
+    // A text found in many receipts is read along the list's order, one in
+    // few through the index, a short one along the rows: the same receipts
+    // either way, in the same order, page after page.
+    void aSearchFindsTheSameHoweverManyHoldIt()
+    {
+        ReceiptStore store(Book());
+        std::vector<Receipt> many;
+        for (int i = 0; i < 6000; ++i) {
+            Receipt r = Sample(QString::number(i + 1), i % 1000 == 7 ? QStringLiteral("Conceição %1").arg(i)
+                                                                     : QStringLiteral("Fulano %1").arg(i));
+            r.IssuedAt = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC).addSecs(qint64(i % 97) * 3600);
+            many.push_back(r);
+        }
+        store.RecordAll(many);
+        for (const QString& search : {QStringLiteral("fulano"), QStringLiteral("CONCEICAO"), QStringLiteral("ão"),
+                                      QStringLiteral("o 1007"), QStringLiteral("nada assim")}) {
+            const QString folded = search.toLower().replace(QStringLiteral("ã"), QStringLiteral("a"));
+            const QString wanted = folded == QStringLiteral("ao") ? QStringLiteral("ao") : folded;
+            QStringList expected;
+            std::vector<const Receipt*> sorted;
+            for (const Receipt& r : many) {
+                QString text = r.ReceivedFrom.toLower();
+                text.replace(QStringLiteral("ç"), QStringLiteral("c"))
+                    .replace(QStringLiteral("ã"), QStringLiteral("a"));
+                if ((r.Number + u'\x1f' + text).contains(wanted))
+                    sorted.push_back(&r);
+            }
+            std::stable_sort(sorted.begin(), sorted.end(), [&](const Receipt* a, const Receipt* b) {
+                return a->IssuedAt != b->IssuedAt ? a->IssuedAt > b->IssuedAt : a > b;
+            });
+            for (const Receipt* r : sorted)
+                expected << r->Number;
+            QStringList listed;
+            for (qint64 offset = 0;; offset += 700) {
+                const std::vector<StoredReceipt> page = store.List({search, {}, {}}, {}, offset, 700);
+                listed += Numbers(page);
+                if (page.size() < 700)
+                    break;
+            }
+            QCOMPARE(listed, expected);
+            QCOMPARE(store.Summarize({search, {}, {}}).count, expected.size());
+        }
+    }
+
     void listSortsFiltersAndTotals()
     {
         ReceiptStore store(Book());
@@ -439,7 +523,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -460,15 +544,30 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model(store);
+        ReceiptModel model([&](const auto& job) { job(store); });
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
-        QCOMPARE(model.Summary().count, 600);
+        // At once where the book keeps its count, right after the rows elsewhere.
+        QTRY_COMPARE(model.Summary().count, 600);
         const qint64 all = 599 * 600 / 2 - 1;
         QCOMPARE(model.Summary().totalCentavos, all);
         while (model.canFetchMore({}))
             model.fetchMore({});
         QCOMPARE(model.rowCount(), 600);
+
+        // A big search's first rows come at once; its count and total
+        // right after them.
+        QSignalSpy counted(&model, &ReceiptModel::SummaryChanged);
+        model.SetFilter({QStringLiteral("comum"), {}, {}});
+        QCOMPARE(model.rowCount(), ReceiptModel::Batch);
+        QVERIFY(model.canFetchMore({}));
+        QCOMPARE(model.SummaryText(), QStringLiteral("Contando os recibos..."));
+        QTRY_COMPARE(counted.size(), 2);
+        QCOMPARE(model.Summary().count, 594);
+        QCOMPARE(model.Summary().totalCentavos, all - (100 + 200 + 300 + 400 + 500));
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(model.rowCount(), 594);
 
         // A short list is counted from its rows, as the store would count it.
         model.SetFilter({QStringLiteral("raro"), {}, {}});
@@ -904,28 +1003,30 @@ private slots:
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         // The batch's columns, then the book's own.
         QCOMPARE(lines.value(0), QStringLiteral("numero;valor;recebido_de;endereco;importancia;referente;cidade;data;"
-                                                "emitente;cpf_rg;endereco_emitente;emitido_em;reimpressoes;"
-                                                "cancelado_em;motivo_cancelamento;valor_centavos"));
-        // Times in local time with their offset, the value in centavos.
+                                                "emitente;cpf_rg;endereco_emitente;emitido_em;situacao;"
+                                                "reimpressoes;cancelado_em;motivo_cancelamento;valor_centavos"));
+        // Times in local time as a spreadsheet in Portuguese reads a date
+        // and a time, whether issued or cancelled, the value in centavos.
         QCOMPARE(lines.value(1),
                  QStringLiteral("1;1.500,00;\"Silva; \"\"Filho\"\"\";Rua das Flores, 10;Um Mil, e Quinhentos Reais.;"
                                 "\"linha 1\nlinha 2\";São Paulo;20 de dezembro de 2026;Maria Souza;529.982.247-25;"
-                                "Av. Brasil, 2;2026-12-20T07:00:00-03:00;0;;;150000"));
+                                "Av. Brasil, 2;2026-12-20 07:00:00;emitido;0;;;150000"));
         QVERIFY2(lines.value(2).startsWith(QStringLiteral("2;1.500,00;Ana;")), qPrintable(lines.value(2)));
         const QStringList voided = lines.value(2).split(u';');
-        QCOMPARE(voided.mid(11, 2), (QStringList{"2026-12-21T07:00:00-03:00", "0"}));
-        QVERIFY2(QDateTime::fromString(voided.value(13), Qt::ISODate).isValid() && voided.value(13).endsWith("-03:00"),
-                 qPrintable(voided.value(13)));
-        QCOMPARE(voided.mid(14), (QStringList{"errado", "123456789"}));
+        QCOMPARE(voided.mid(11, 3), (QStringList{"2026-12-21 07:00:00", "cancelado", "0"}));
+        const QDateTime voidedAt = QDateTime::fromString(voided.value(14), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(voidedAt.isValid() && std::abs(voidedAt.secsTo(QDateTime::currentDateTime())) < 600,
+                 qPrintable(voided.value(14)));
+        QCOMPARE(voided.mid(15), (QStringList{"errado", "123456789"}));
         QVERIFY2(lines.value(3).startsWith(QStringLiteral("3;1.500,00;Bia;")) && lines.value(3).endsWith(u';'),
                  qPrintable(lines.value(3)));
         QCOMPARE(lines.value(4), QString());
         QCOMPARE(lines.size(), 5);
 
-        // A filtered export takes only the filtered rows.
+        // A filtered export takes only the filtered rows, and says how many.
         {
             ReceiptStore store(Book());
-            store.ExportCsv(csv, {QStringLiteral("Bia"), {}, {}});
+            QCOMPARE(store.ExportCsv(csv, {QStringLiteral("Bia"), {}, {}}), 1);
         }
         QCOMPARE(QString::fromUtf8(Bytes(csv)).split(QStringLiteral("\r\n")).size(), 3);
     }
@@ -974,7 +1075,7 @@ private slots:
                                        << "os recibos não puderam ser lidos (o arquivo está danificado)";
         QTest::newRow("read-only file") << "read-only"
                                         << "o livro não pode ser gravado agora (o arquivo ou a sua pasta não permite "
-                                           "gravação)";
+                                           "gravação). Ele está aberto só para leitura.";
     }
 
     void failuresAreToldInTheUsersWords()
@@ -1085,6 +1186,18 @@ private slots:
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
+        // Nor is it a book to import from.
+        {
+            QTemporaryDir other;
+            ReceiptStore book(other.filePath(QStringLiteral("livro.sqlite")));
+            try {
+                book.ImportBook(path);
+                QFAIL("imported");
+            } catch (const EBookError& error) {
+                QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
+            }
+            QCOMPARE(book.Summarize({}).count, 0);
+        }
         if (kind == QStringLiteral("pipe"))
             QVERIFY(QFile::remove(path));
     }
@@ -1138,7 +1251,21 @@ private slots:
         } catch (const EBookError& error) {
             QVERIFY2(error.Message().contains(path), qPrintable(error.Message()));
         }
+        // Still a book to read: listed, searched, opened, exported, as it is.
+        {
+            ReceiptStore store(path);
+            QVERIFY(store.ReadOnly());
+            QVERIFY2(store.ReadOnlyReason().contains(path) && store.ReadOnlyReason().contains(u"só para leitura"),
+                     qPrintable(store.ReadOnlyReason()));
+            QCOMPARE(Numbers(store.List({QStringLiteral("fulano"), {}, {}}, {}, 0, 10)), QStringList{"42"});
+            QCOMPARE(Numbers(store.List({QStringLiteral("1.500,00"), {}, {}}, {}, 0, 10)), QStringList{"42"});
+            QCOMPARE(store.Summarize({}).count, 1);
+            QVERIFY(store.Find(store.List({}, {}, 0, 1).front().id));
+            QCOMPARE(store.ExportCsv(dir_.filePath(QStringLiteral("lido.csv"))), 1);
+            QVERIFY_THROWS_EXCEPTION(EBookError, store.EnsureWritable());
+        }
         QCOMPARE(Bytes(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"recibos.sqlite"});
         // Nor is a new book made there.
         QVERIFY_THROWS_EXCEPTION(EBookError, ReceiptStore{folder + QStringLiteral("/new.sqlite")});
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.sqlite")));

@@ -6,6 +6,7 @@
 #include "bookchoice/BookDialog.h"
 #include "entry/Unit1.h"
 #include "keyring/Keyring.h"
+#include "keyring/PgPass.h"
 #include "preview/QRPreview.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
@@ -327,6 +328,92 @@ private slots:
         QVERIFY(QFileInfo::exists(Path(QStringLiteral("livro.csv"))));
     }
 
+    // Without a keyring, a password typed with "Lembrar a senha" is offered
+    // to libpq's own file: Sim keeps it there, the owner's alone, and the
+    // next start opens the server with it and nothing else. Not to be
+    // remembered, it is neither asked about nor kept.
+    void withoutAKeyringThePasswordGoesToPgpassWhenAsked_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("remembered") << true;
+        QTest::newRow("not remembered") << false;
+    }
+    void withoutAKeyringThePasswordGoesToPgpassWhenAsked()
+    {
+        QFETCH(bool, remember);
+        if (keyring_)
+            QSKIP("with a keyring the password goes there");
+        const TestDatabase database;
+        if (!database.Problem().isEmpty())
+            QSKIP(qPrintable(database.Problem()));
+        const BookAddress server = database.Address();
+        const QByteArray password = qgetenv("PGPASSWORD");
+        QVERIFY(!password.isEmpty());
+        const QString passFile = Path(QStringLiteral("pgpass"));
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        const auto restore = qScopeGuard([&] {
+            qputenv("PGPASSWORD", password);
+            qunsetenv("PGPASSFILE");
+        });
+
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(5);
+        QPointer<QMessageBox> last;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last)
+                return;
+            last = box;
+            asked << box->text();
+            (box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok))->click();
+        });
+        answer.start();
+        {
+            TForm1 form;
+            form.SetBookPath(Path(QStringLiteral("recibos.sqlite")));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            OnModal<BookDialog> dialog([&](BookDialog& shown) {
+                shown.ServerChoice->click();
+                Retype(shown.HostEdit, server.host);
+                shown.PortEdit->setValue(server.port);
+                Retype(shown.DatabaseEdit, server.database);
+                Retype(shown.UserEdit, server.user);
+                Retype(shown.PasswordEdit, QString::fromLocal8Bit(password));
+                QVERIFY(shown.RememberCheck->isChecked());
+                if (!remember)
+                    QTest::keyClick(shown.RememberCheck, Qt::Key_Space);
+                QTest::keyClick(shown.PasswordEdit, Qt::Key_Return);
+                QTRY_VERIFY_WITH_TIMEOUT(!shown.isVisible(), 30000);
+            });
+            form.BookAction->trigger();
+            QVERIFY(dialog.Ran());
+            QCOMPARE(form.CurrentBook(), server);
+        }
+        if (!remember) {
+            QCOMPARE(asked, QStringList());
+            QVERIFY(!QFileInfo::exists(passFile));
+            return;
+        }
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QStringLiteral("Guardar a senha em ") + passFile), qPrintable(asked[0]));
+        QVERIFY(!asked[0].contains(QString::fromLocal8Bit(password)));
+        QCOMPARE(QFileInfo(passFile).permissions(),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QFile file(passFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), PgPass::Line(server, QString::fromLocal8Bit(password)) + u'\n');
+
+        // libpq finds it there: the next start opens the server's book.
+        TForm1 next;
+        next.show();
+        QTRY_COMPARE_WITH_TIMEOUT(next.LabeledEdit1->placeholderText(), QStringLiteral("1"), 30000);
+        QCOMPARE(next.CurrentBook(), server);
+        QCOMPARE(asked.size(), 1);
+    }
+
     // The book chosen last is the next start's, opened once the window is up.
     void theWindowStartsOnTheRememberedServer()
     {
@@ -385,7 +472,7 @@ private slots:
     }
 
     // A server that does not answer: the window is up and working while it
-    // waits, says so once it gives up, and prints without its book.
+    // waits, says so once it gives up, and issues nothing without its book.
     void aServerThatDoesNotAnswerKeepsNoOneWaiting()
     {
         SilentServer silent;
@@ -411,14 +498,17 @@ private slots:
         QVERIFY2(boxes.Boxes().front().text.startsWith(QStringLiteral("O servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().front().text));
 
-        // Printing still works; the receipt is told as not recorded.
+        // The number field says why it proposes nothing.
+        QCOMPARE(form.LabeledEdit1->placeholderText(), QStringLiteral("sem livro: servidor fora do ar"));
+        // Nothing is issued without the book: one box says why.
         FillSound(form, QStringLiteral("7"));
         ExportPdf(form, Path(QStringLiteral("sem-livro.pdf")));
-        QCOMPARE(ReadPdf(Path(QStringLiteral("sem-livro.pdf"))).pages, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("sem-livro.pdf"))));
         QCOMPARE(boxes.Boxes().size(), std::size_t(2));
+        QCOMPARE(boxes.Boxes().back().objectName, QStringLiteral("RetryBox"));
         QVERIFY2(boxes.Boxes().back().text.startsWith(
-                     QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\nO servidor "
-                                    "do livro de recibos não responde")),
+                     QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, e nada foi "
+                                    "impresso nem gravado.\n\nO servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().back().text));
     }
 
@@ -467,10 +557,10 @@ private slots:
         QVERIFY(!SettingsHold(QStringLiteral("nao-guardar-9931")));
     }
 
-    // The server stopped while the window is open: the receipt printed then
-    // is told as printed but not recorded, in the one box the file has; once
-    // the server is back, the next receipt is recorded without a word, and
-    // nothing recorded before is lost.
+    // The server stopped while the window is open: the receipt is not
+    // issued, and one box says why; once the server is back, the same
+    // receipt is recorded and written without a word, and nothing recorded
+    // before is lost.
     void theServerGoneAndBackWhileTheWindowIsOpen()
     {
         PrivateServer server;
@@ -490,19 +580,20 @@ private slots:
         QVERIFY2(server.Stop(), qPrintable(server.Problem()));
         FillSound(form, QStringLiteral("2"));
         ExportPdf(form, Path(QStringLiteral("dois.pdf")));
-        QCOMPARE(ReadPdf(Path(QStringLiteral("dois.pdf"))).pages, 1);
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("dois.pdf"))));
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QCOMPARE(boxes.Boxes().front().objectName, QStringLiteral("ErrorBox"));
+        QCOMPARE(boxes.Boxes().front().objectName, QStringLiteral("RetryBox"));
         QVERIFY2(boxes.Boxes().front().text.startsWith(
-                     QStringLiteral("O recibo foi impresso, mas não foi registrado no livro de recibos.\n\nO servidor "
-                                    "do livro de recibos não responde")),
+                     QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, e nada foi "
+                                    "impresso nem gravado.\n\nO servidor do livro de recibos não responde")),
                  qPrintable(boxes.Boxes().front().text));
 
+        // Back: the same receipt, as typed, is issued now.
         QVERIFY2(server.Start(), qPrintable(server.Problem()));
-        FillSound(form, QStringLiteral("3"));
-        ExportPdf(form, Path(QStringLiteral("tres.pdf")));
+        ExportPdf(form, Path(QStringLiteral("dois.pdf")));
+        QCOMPARE(ReadPdf(Path(QStringLiteral("dois.pdf"))).pages, 1);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QCOMPARE(Numbers(server.Address()), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        QCOMPARE(Numbers(server.Address()), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     }
 };
 

@@ -63,22 +63,29 @@ PdfText ReadPdf(const QString& path)
         return pdf;
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
 
-    static const QRegularExpression page(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
-    auto pages = page.globalMatch(html);
-    while (pages.hasNext()) {
-        const auto match = pages.next();
-        if (pdf.pages++ == 0)
-            pdf.pageSize = QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) * MillimetresPerPoint;
-    }
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>)re"));
-    auto words = word.globalMatch(html);
-    while (words.hasNext()) {
-        const auto match = words.next();
-        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
-        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
-        pdf.words.append(
-            {Unescape(match.captured(5)), QRectF(topLeft * MillimetresPerPoint, bottomRight * MillimetresPerPoint)});
+    // One element a line: matched line by line, a file of thousands of
+    // pages is read in moments.
+    static const QRegularExpression page(QStringLiteral(R"re(^\s*<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(^\s*<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>)re"));
+    for (const QStringView line : QStringView(html).split(u'\n')) {
+        if (line.contains(QLatin1StringView("<word "))) {
+            const auto match = word.match(line);
+            if (!match.hasMatch())
+                continue;
+            const QPointF topLeft(match.capturedView(1).toDouble(), match.capturedView(2).toDouble());
+            const QPointF bottomRight(match.capturedView(3).toDouble(), match.capturedView(4).toDouble());
+            pdf.words.append({Unescape(match.captured(5)),
+                              QRectF(topLeft * MillimetresPerPoint, bottomRight * MillimetresPerPoint),
+                              std::max(pdf.pages - 1, 0)});
+        } else if (line.contains(QLatin1StringView("<page "))) {
+            const auto match = page.match(line);
+            if (!match.hasMatch())
+                continue;
+            if (pdf.pages++ == 0)
+                pdf.pageSize =
+                    QSizeF(match.capturedView(1).toDouble(), match.capturedView(2).toDouble()) * MillimetresPerPoint;
+        }
     }
     return pdf;
 }

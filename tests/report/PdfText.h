@@ -14,6 +14,7 @@ struct PdfWord
 {
     QString text;
     QRectF box;
+    int page = 0; // 0-based
 };
 
 struct PdfText

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 class PreparedFilesTest : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ private slots:
         QTest::newRow("not JSON") << "junk";
         QTest::newRow("no such file") << "missing";
         QTest::newRow("a folder") << "folder";
+        // Neither waits for a writer or an end that never comes.
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a device") << "device";
     }
 
     void aFileThatCannotBeUsedIsToldOnce()
@@ -48,6 +53,15 @@ private slots:
             file.write("Recibo 42, Fulano");
         } else if (kind == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        }
+        if (kind != QStringLiteral("junk") && kind != QStringLiteral("missing")) {
+            const PreparedReceiptRead read = ReadPreparedReceipt(path);
+            QCOMPARE(read.Error.What, PreparedReceiptError::Kind::CannotRead);
+            QCOMPARE(read.Error.Detail, QCoreApplication::translate("PreparedReceipt", "it is not a regular file"));
         }
         const std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
         Receipt sample;

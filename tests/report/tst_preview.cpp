@@ -618,6 +618,18 @@ private slots:
             root.insert(QStringLiteral("copiesPerSheet"), 3);
         }) << "vias por folha devem ser 1 ou 2"
                                       << "copies per sheet must be 1 or 2";
+        QTest::newRow("a NUL in a text")
+            << PreparedJson([](QJsonObject&, QJsonObject& receipt) {
+                   receipt.insert(QStringLiteral("receivedFrom"),
+                                  QStringLiteral("Jo") + QChar(0) + QStringLiteral("ão"));
+               })
+            << "o texto \"receivedFrom\" tem um caractere de controle (U+0000) na posição 3"
+            << "the text \"receivedFrom\" holds a control character (U+0000) at position 3";
+        QTest::newRow("an escape in a text") << PreparedJson([](QJsonObject&, QJsonObject& receipt) {
+            receipt.insert(QStringLiteral("reference"), QStringLiteral("linha 1\nlinha\t2 \x1b[31m"));
+        }) << "o texto \"reference\" tem um caractere de controle (U+001B) na posição 17"
+                                             << "the text \"reference\" holds a control character (U+001B) at position "
+                                                "17";
         QTest::newRow("over 1 MiB") << PreparedJson([](QJsonObject&, QJsonObject& receipt) {
             receipt.insert(QStringLiteral("reference"), QString(1024 * 1024, u'a'));
         }) << "é maior do que um recibo preparado pode ser"

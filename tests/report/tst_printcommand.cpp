@@ -1,8 +1,10 @@
 // The print button of the entry window and the preview it opens, driven
 // through the real widgets.
 
+#include "conversions/Conversions.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
+#include "report/PreparedReceipt.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
@@ -29,12 +31,31 @@ namespace {
 
 const char* const CloseWithPreviewOpen = "--close-with-preview-open";
 
-// What the window's page prints in each of its filled labels.
+// The report's ten filled labels and their boxes in band pixels.
+const QList<std::pair<const char*, QRect>> FilledLabels{
+    {"lnrecibo", {9, 10, 180, 23}},      {"lvalor", {350, 10, 213, 23}},       {"lrecebi", {16, 72, 545, 20}},
+    {"lendereco", {16, 100, 545, 20}},   {"Limportancia", {16, 129, 545, 39}}, {"lreferente", {16, 175, 545, 44}},
+    {"lcidade", {16, 254, 545, 20}},     {"lemitente", {16, 318, 545, 20}},    {"lendereco1", {16, 355, 545, 20}},
+    {"lassinatura", {16, 392, 545, 20}},
+};
+
+// The captions of the report's filled labels, as a caller reading the
+// template finds them.
 QStringList Captions(const TForm1& form)
 {
     QStringList captions;
-    for (const char* name : {"lnrecibo", "lvalor", "lrecebi", "lendereco", "Limportancia", "lreferente", "lcidade",
-                             "lemitente", "lendereco1", "lassinatura"})
+    for (const auto& [name, box] : FilledLabels) {
+        const auto* label = form.QuickRep1->findChild<const TQRLabel*>(QString::fromLatin1(name));
+        captions << (label ? label->Caption() : QStringLiteral("(no label %1)").arg(QString::fromLatin1(name)));
+    }
+    return captions;
+}
+
+// What the window's page prints in each of its filled labels.
+QStringList PageCaptions(const TForm1& form)
+{
+    QStringList captions;
+    for (const auto& [name, box] : FilledLabels)
         captions << ReceiptCaption(form.PageReceipt(), QString::fromLatin1(name));
     return captions;
 }
@@ -76,6 +97,14 @@ private slots:
     {
         delete form_;
         form_ = nullptr;
+    }
+
+    // A receipt that may be issued: with no value or no payer it is refused.
+    void FillIssuable()
+    {
+        form_->LabeledEdit2->SetText(QStringLiteral("1"));
+        form_->Memo1->SetText(QStringLiteral("Um Real."));
+        form_->LabeledEdit3->SetText(QStringLiteral("Fulano de Tal"));
     }
 
     void clickSetsTheLabelsAndPreviewsOnePage_data()
@@ -142,11 +171,83 @@ private slots:
             QCOMPARE(preview.windowTitle(), QStringLiteral("Print Preview"));
             QCOMPARE(preview.PreviewWidget()->pageCount(), 1);
             QCOMPARE(Captions(*form_), captions);
+            QCOMPARE(PageCaptions(*form_), captions);
             QCOMPARE(TopLevelPreviews(), 1);
         });
+        // The labels keep the receipt after the preview is closed.
+        QCOMPARE(Captions(*form_), captions);
         // The fields keep their texts for the next receipt; the number field
         // shows the number the page carries.
         QCOMPARE(form_->LabeledEdit1->Text(), number);
+    }
+
+    void labelsKeepTheReceiptUntilTheNextClickAndThePageIsTheirs()
+    {
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("labels.pdf"));
+        form_->LabeledEdit1->SetText(QStringLiteral("77"));
+        // Written as the user's settings read a number.
+        form_->LabeledEdit2->SetText(
+            QStringLiteral("444457.54").replace(u'.', Conversions::FormatSettings::System().decimalSeparator));
+        form_->LabeledEdit3->SetText(QStringLiteral("João da Silva"));
+        form_->Memo1->SetText(QStringLiteral("Quatrocentos e Quarenta e Quatro Mil, e Quatrocentos e Cinqüenta e "
+                                             "Sete Reais, e Cinqüenta e Quatro Centavos."));
+        form_->Memo2->SetText(QStringLiteral("Aluguel\nde dezembro"));
+        form_->LabeledEdit5->SetText(QStringLiteral("Recife"));
+        form_->LabeledEdit7->SetText(QStringLiteral("Maria"));
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
+        QStringList shown;
+        ClickPrint([&](TQRPreview& preview) {
+            shown = Captions(*form_);
+            OnModal<QFileDialog> dialog([&](QFileDialog& chosen) {
+                ChooseFile(chosen, path);
+                static_cast<QDialog&>(chosen).accept();
+            });
+            preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            QVERIFY(dialog.Ran());
+        });
+        QCOMPARE(shown.value(0), QStringLiteral("Nº 77"));
+        QCOMPARE(shown.value(9), QStringLiteral("Assinatura "));
+
+        // Typing changes the fields, not the labels.
+        form_->LabeledEdit1->SetText(QStringLiteral("78"));
+        form_->LabeledEdit3->SetText(QStringLiteral("Outro"));
+        QCOMPARE(Captions(*form_), shown);
+
+        // The page saved is the one the labels describe, box by box.
+        const PdfText pdf = ReadPdf(path);
+        QCOMPARE(pdf.pages, 1);
+        for (int label = 0; label < FilledLabels.size(); ++label)
+            QCOMPARE(pdf.LinesIn(BandBoxOnPage(FilledLabels[label].second)).join(u' '), shown[label].simplified());
+
+        // The next click writes them anew.
+        ClickPrint([&](TQRPreview&) {
+            QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 78"));
+            QCOMPARE(Captions(*form_).value(2), QStringLiteral("Recebi (emos) de: Outro"));
+            QCOMPARE(PageCaptions(*form_), Captions(*form_));
+        });
+    }
+
+    void aPreparedReceiptOpenedInThePreviewCaptionsTheLabels()
+    {
+        QVERIFY(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("aberto.recibo"));
+        Receipt prepared;
+        prepared.Number = QStringLiteral("501");
+        prepared.ReceivedFrom = QStringLiteral("Fulano de Tal");
+        prepared.City = QStringLiteral("Natal");
+        QVERIFY(!WritePreparedReceipt(path, prepared, 1));
+        form_->LabeledEdit1->SetText(QStringLiteral("9"));
+        ClickPrint([&](TQRPreview& preview) {
+            QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 9"));
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+            preview.findChild<QAction*>(QStringLiteral("OpenReport"))->trigger();
+            QVERIFY(dialog.Ran());
+            QCOMPARE(Captions(*form_).value(0), QStringLiteral("Nº 501"));
+            QCOMPARE(Captions(*form_).value(2), QStringLiteral("Recebi (emos) de: Fulano de Tal"));
+            QCOMPARE(Captions(*form_).value(6), QStringLiteral("Natal, "));
+            QCOMPARE(PageCaptions(*form_), Captions(*form_));
+        });
     }
 
     void aValueStillBeingTypedIsCopiedAsTyped()
@@ -230,7 +331,8 @@ private slots:
 
     void ctrlPOffersThePageOnTheSystemsPrinters()
     {
-        // The empty receipt's findings come first, answered Sim.
+        // The receipt's findings (no date) come first, answered Sim.
+        FillIssuable();
         ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
             preview.activateWindow();
@@ -272,6 +374,7 @@ private slots:
 
     void exportPdfSuggestsTheNumberAndWritesThePage()
     {
+        FillIssuable();
         QVERIFY(dir_.isValid());
         const QString path = dir_.filePath(QStringLiteral("saved.pdf"));
         form_->LabeledEdit1->SetText(QStringLiteral("12/2026"));
@@ -279,7 +382,8 @@ private slots:
         ClickPrint([&](TQRPreview& preview) {
             OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
-                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(), QStringLiteral("Recibo 12_2026.pdf"));
+                QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(),
+                         QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
                 ChooseFile(shown, path);
                 static_cast<QDialog&>(shown).accept();
             });
@@ -293,6 +397,7 @@ private slots:
 
     void exportOffersTheFolderLastSavedTo()
     {
+        FillIssuable();
         QVERIFY(dir_.isValid());
         const QString folder = dir_.filePath(QStringLiteral("chosen"));
         QVERIFY(QDir().mkpath(folder));
@@ -319,6 +424,7 @@ private slots:
 
     void exportToAnUnwritablePathIsReported()
     {
+        FillIssuable();
         // Even root may not create files in sysfs.
         const QString path = QStringLiteral("/sys/Recibo.pdf");
         if (QFile(path).open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 // system's print dialog, Qt's CUPS client and a scheduler of the test's own
 // whose queue writes the job into a file.
 
+#include "conversions/Conversions.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "report/QuickRep.h"
@@ -105,8 +106,11 @@ private slots:
         form_ = new TForm1();
         form_->SetBookPath(books_.filePath(QStringLiteral("recibos-%1.sqlite").arg(++book_)));
         form_->LabeledEdit1->SetText(QStringLiteral("123"));
-        form_->LabeledEdit2->SetText(QStringLiteral("5.999,99"));
+        // Written as the user's settings write a number, so that it is read as one.
+        form_->LabeledEdit2->SetText(Conversions::FormatNumber(5999.99));
         form_->LabeledEdit3->SetText(QStringLiteral("João da Silva"));
+        form_->Memo1->SetText(
+            QStringLiteral("Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos."));
         form_->Memo2->SetText(QStringLiteral("Aluguel\nde dezembro"));
         form_->LabeledEdit5->SetText(QStringLiteral("São Paulo"));
         form_->show();
@@ -135,7 +139,8 @@ private slots:
             return printed.LinesIn(BandBoxOnPage(QRectF(left, top, width, height)).adjusted(-0.5, -0.5, 0.5, 0.5));
         };
         QCOMPARE(lines(9, 10, 180, 23), QStringList{QStringLiteral("Nº 123")});
-        QCOMPARE(lines(350, 10, 213, 23), QStringList{QStringLiteral("VALOR R$ 5.999,99")});
+        QCOMPARE(lines(350, 10, 213, 23),
+                 QStringList{QStringLiteral("VALOR R$ ") + Conversions::FormatNumber(5999.99)});
         QCOMPARE(lines(16, 72, 545, 20), QStringList{QStringLiteral("Recebi (emos) de: João da Silva")});
         QCOMPARE(lines(16, 175, 545, 44),
                  QStringList({QStringLiteral("Referente Aluguel"), QStringLiteral("de dezembro")}));

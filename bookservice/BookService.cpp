@@ -1,0 +1,84 @@
+// The book's service: its thread, the store opened there, and the caller's wait.
+#include "bookservice/BookService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+// How long closing waits for a job still running.
+constexpr std::chrono::milliseconds LetGoAfter{1000};
+
+std::function<BookService::Waiting(const QString&)>& Presenter()
+{
+    static std::function<BookService::Waiting(const QString&)> presenter;
+    return presenter;
+}
+
+} // namespace
+
+BookService::BookService(const BookAddress& address, const QString& password) : address_(address)
+{
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("BookService"));
+    worker_ = new Worker(address, password);
+    worker_->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
+}
+
+BookService::~BookService()
+{
+    // The book is closed on the thread that opened it, after the jobs before.
+    Worker* worker = worker_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [worker] {
+            worker->Close();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (thread_->wait(QDeadlineTimer(LetGoAfter))) {
+        delete thread_;
+        return;
+    }
+    // Stuck on a silent server: it ends by itself once its wait does.
+    QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+}
+
+ReceiptStore& BookService::Worker::Store()
+{
+    if (!store)
+        store = std::make_unique<ReceiptStore>(address, password);
+    return *store;
+}
+
+void BookService::SetWaitPresenter(std::function<Waiting(const QString& what)> presenter)
+{
+    Presenter() = std::move(presenter);
+}
+
+void BookService::RunWait(QEventLoop& loop, const std::function<bool()>& done, const QString& what)
+{
+    // Quick jobs end before anything is shown, and keys typed meanwhile wait
+    // for them rather than land in a field that is about to change.
+    QTimer slow;
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, &loop, &QEventLoop::quit);
+    slow.start(SlowAfter);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (done())
+        return;
+    Waiting waiting = Presenter() ? Presenter()(what) : Waiting{};
+    bool gaveUp = false;
+    if (waiting.shown)
+        waiting.shown([&] {
+            gaveUp = true;
+            loop.quit();
+        });
+    while (!done() && !gaveUp)
+        loop.exec();
+    if (waiting.hidden)
+        waiting.hidden();
+}

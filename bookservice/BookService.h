@@ -1,0 +1,127 @@
+// The book's service: the one connection to the receipt book, on a thread of
+// its own, taking jobs in order; the windows never touch the connection and
+// never wait on it with their events stopped.
+#pragma once
+
+#include "book/ReceiptStore.h"
+#include "bookaddress/BookAddress.h"
+#include "bookservice/AsyncCall.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class QThread;
+
+// Thrown by Wait when the user gave up waiting: the job still runs to its
+// end on the service, and its answer is dropped.
+class EGaveUp : public Exception
+{
+public:
+    EGaveUp() : Exception(QStringLiteral("a espera pelo livro de recibos foi interrompida")) {}
+};
+
+// The receipt book behind a queue of jobs, run in order on one thread.
+class BookService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The book is opened on the service's thread by its first job (and again
+    // by the next one when it could not be). The password is the server's.
+    BookService(const BookAddress& address, const QString& password = {});
+    // Jobs still queued run to their end on the service's thread, which then
+    // closes the book; a job stuck on a server that stopped answering is
+    // waited for only a moment, and the thread ends by itself after it.
+    ~BookService() override;
+    BookService(const BookService&) = delete;
+    BookService& operator=(const BookService&) = delete;
+
+    BookAddress Address() const { return address_; }
+
+    // Runs job(store) on the service, after the jobs before it; then
+    // callback(Outcome) on the caller's thread, unless context is gone.
+    template <class Job, class Callback> void Then(Job job, QObject* context, Callback callback)
+    {
+        Async::RunThenCallback(worker_, Bound(std::move(job)), context, std::move(callback));
+    }
+
+    // How a wait that takes long is shown: shown(giveUp) once the job has
+    // taken SlowAfter, with what ends the wait; hidden() when it is over.
+    struct Waiting
+    {
+        QString what;
+        std::function<void(const std::function<void()>& giveUp)> shown;
+        std::function<void()> hidden;
+    };
+    static constexpr std::chrono::milliseconds SlowAfter{300};
+    // The window's way of showing a slow wait, handed once at start-up;
+    // Wait uses it when a call gives none.
+    static void SetWaitPresenter(std::function<Waiting(const QString& what)> presenter);
+
+    // Runs job(store) on the service while the caller's thread keeps turning
+    // its event loop: the windows are painted and timers run, the user's
+    // input is held back until the wait is shown, and then goes to what it
+    // shows. Returns the job's value or throws what it threw; EGaveUp when
+    // the user gave up.
+    template <class Job> auto Wait(Job job, const QString& what) -> std::invoke_result_t<Job&, ReceiptStore&>
+    {
+        using Result = std::invoke_result_t<Job&, ReceiptStore&>;
+        QEventLoop loop;
+        std::optional<Outcome<Result>> answer;
+        Then(std::move(job), &loop, [&](Outcome<Result>& outcome) {
+            answer.emplace(std::move(outcome));
+            loop.quit();
+        });
+        RunWait(
+            loop, [&] { return answer.has_value(); }, what);
+        if (!answer)
+            throw EGaveUp();
+        return answer->Get();
+    }
+
+    // Runs job(store) on the service and blocks the caller until it is done:
+    // only for reads of a book known to answer at once (a list's next rows).
+    template <class Job> auto Call(Job job) -> std::invoke_result_t<Job&, ReceiptStore&>
+    {
+        using Result = std::invoke_result_t<Job&, ReceiptStore&>;
+        auto bound = Bound(std::move(job));
+        std::optional<Outcome<Result>> answer;
+        QMetaObject::invokeMethod(
+            worker_, [&] { answer.emplace(Async::Capture(bound)); }, Qt::BlockingQueuedConnection);
+        return answer->Get();
+    }
+
+    // Lives on the service's thread and owns the store there.
+    class Worker : public QObject
+    {
+    public:
+        Worker(const BookAddress& address, const QString& password) : address(address), password(password) {}
+        // The store, opened on first use; throws EBookError when it cannot
+        // be opened, and the next job tries again.
+        ReceiptStore& Store();
+        void Close() { store.reset(); }
+
+    private:
+        const BookAddress address;
+        const QString password;
+        std::unique_ptr<ReceiptStore> store;
+    };
+
+private:
+    template <class Job> auto Bound(Job job)
+    {
+        return [job = std::move(job), worker = worker_]() mutable { return job(worker->Store()); };
+    }
+    void RunWait(QEventLoop& loop, const std::function<bool()>& done, const QString& what);
+
+    BookAddress address_;
+    QThread* thread_ = nullptr;
+    Worker* worker_ = nullptr;
+};
