@@ -18,6 +18,10 @@ bool RenameOver(const QString& from, const QString& to, QString& why);
 // their own, they already have their folder's).
 void GivePermissions(const QString& path, const QString& like);
 
+// Whether the C library's error (errno) says the disk, or the user's share
+// of it, has no room left.
+bool NoRoomLeft(int error);
+
 // The system's words for the last failure of a call of the calling thread.
 QString LastError();
 

@@ -43,6 +43,11 @@ void GivePermissions(const QString& path, const QString& like)
     chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
 }
 
+bool NoRoomLeft(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 QString LastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 #include <windows.h>
 
 namespace Platform {
@@ -22,6 +24,11 @@ bool RenameOver(const QString& from, const QString& to, QString& why)
 }
 
 void GivePermissions(const QString&, const QString&) {}
+
+bool NoRoomLeft(int error)
+{
+    return error == ENOSPC;
+}
 
 QString LastError()
 {
