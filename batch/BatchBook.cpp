@@ -56,11 +56,12 @@ std::optional<qint64> BatchBook::LargestNumber()
 
 std::optional<QString> BatchBook::IssuedWith(const QString& number)
 {
-    // The book's numbers read at once, the first time a row gives one: a
-    // big file is not looked up row by row.
-    if (!activeKeys_)
+    // The first rows' numbers looked up one by one in the book's index; past
+    // them, the book's numbers read at once: a big file is not looked up
+    // row by row, nor a big book read whole for a few rows.
+    if (!activeKeys_ && ++lookedUp_ > LookedUpOneByOne)
         activeKeys_ = AskBeforePrinting([&] { return store_->ActiveNumberKeys(); });
-    if (!activeKeys_->contains(Numbering::Key(number)))
+    if (activeKeys_ && !activeKeys_->contains(Numbering::Key(number)))
         return std::nullopt;
     const auto stored = AskBeforePrinting([&] { return store_->ActiveWithNumber(number); });
     if (!stored)
@@ -72,6 +73,7 @@ void BatchBook::ReadTogether(const std::function<void()>& body)
 {
     AskBeforePrinting([&] { store_->ReadTogether(body); });
     activeKeys_.reset();
+    lookedUp_ = 0;
 }
 
 void BatchBook::TakeNumbers(const BatchFile& file)

@@ -72,6 +72,8 @@ private:
     std::size_t staged_ = 0;
     bool stagingFailed_ = false;
     std::optional<QSet<QString>> activeKeys_; // while the file is read
+    int lookedUp_ = 0;                        // numbers looked up one by one meanwhile
+    static constexpr int LookedUpOneByOne = 1000;
 };
 
 } // namespace Batch

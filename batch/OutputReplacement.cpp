@@ -59,9 +59,9 @@ void RemoveLeftovers(const QFileInfo& target, bool complete)
 {
     const QString partialPrefix = u'.' + target.fileName() + u'.';
     const QDir folder = target.absoluteDir();
-    const QStringList names =
-        folder.entryList({partialPrefix + QStringLiteral("*"), u'.' + partialPrefix + QStringLiteral("*")},
-                         QDir::Files | QDir::Hidden | QDir::System);
+    // Plain files only: a pipe of such a name would wait for ever when opened.
+    const QStringList names = folder.entryList(
+        {partialPrefix + QStringLiteral("*"), u'.' + partialPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
     const auto partialName = [&](const QString& name) {
         return name.size() == partialPrefix.size() + 6 && name.startsWith(partialPrefix);
     };

@@ -115,7 +115,7 @@ Refusal Diagnose(const BookAddress& address, const QString& password, qint64 ela
         refusal.reason = Sockets::NoAnswer();
     } else if (status == CONNECTION_OK) {
         // Back between the two attempts.
-        refusal.reason = QStringLiteral("a conexão caiu");
+        refusal.reason = QStringLiteral("o servidor não respondeu e voltou logo depois; tente de novo");
     } else if (state == QStringLiteral("28P01") || needsPassword) {
         refusal.kind = Refusal::Kind::PasswordRefused;
     } else if (state == QStringLiteral("3D000")) {

@@ -50,11 +50,37 @@ QString TimeText(const QDateTime& time)
     return time.toUTC().toString(TimeFormat);
 }
 
+// The digits of text from..from + count as a number; -1 where one is no digit.
+int DigitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 QDateTime TimeFrom(const QVariant& text)
 {
     if (text.isNull())
         return {};
-    QDateTime time = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    // The book's own fixed width (2026-12-31T21:12:08.000Z) read directly:
+    // an export reads a million of them.
+    const QString written = text.toString();
+    if (written.size() == 24 && written[4] == u'-' && written[7] == u'-' && written[10] == u'T' &&
+        written[13] == u':' && written[16] == u':' && written[19] == u'.' && written[23] == u'Z') {
+        const int year = DigitsAt(written, 0, 4), month = DigitsAt(written, 5, 2), day = DigitsAt(written, 8, 2);
+        const int hour = DigitsAt(written, 11, 2), minute = DigitsAt(written, 14, 2);
+        const int second = DigitsAt(written, 17, 2), ms = DigitsAt(written, 20, 3);
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, ms);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    QDateTime time = QDateTime::fromString(written, Qt::ISODateWithMs);
     if (!time.isValid())
         time = QDateTime::fromString(text.toString(), Qt::ISODate);
     return time.toUTC();

@@ -2,8 +2,8 @@
 // formatting and the amount in words, checked against a grammar written here
 // independently of the converter.
 #include "conversions/Conversions.h"
-#include "record/Exception.h"
 #include "extens/Extens.h"
+#include "record/Exception.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -11,8 +11,6 @@
 #include "tests/support/Finished.h"
 #include "tests/support/PdfFaults.h"
 #include "tests/support/SmallDisk.h"
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -177,6 +175,10 @@ private:
 private slots:
     void init()
     {
+        // The sanitizers' run leaves out the cases that only repeat, with
+        // thousands of rows, what the others do with a few (tests/batch/CMakeLists.txt).
+        if (qEnvironmentVariable("RECIBO_TEST_SKIP").split(u',').contains(QLatin1String(QTest::currentTestFunction())))
+            QSKIP("left out of this run: many rows, no other code");
         QVERIFY(dir_.isValid());
         // Each case starts from an empty folder.
         QDir folder(dir_.path());
@@ -572,11 +574,9 @@ private slots:
         QCOMPARE(text(QStringLiteral("lacunas-tres.pdf")), numbered);
 
         for (const QString& name : {QStringLiteral("tres.pdf"), QStringLiteral("livro.pdf")}) {
-            QPDF pdf;
-            pdf.setSuppressWarnings(true);
-            pdf.processFile(QFile::encodeName(Path(name)).constData());
-            QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
-            QVERIFY2(!pdf.anyWarnings(), qPrintable(name));
+            const QpdfReading pdf = QpdfRead(Path(name));
+            QCOMPARE(pdf.pages, std::size_t(Rows));
+            QVERIFY2(!pdf.warnings, qPrintable(name));
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"grande.csv", "lacunas-tres.pdf", "lacunas-um.pdf", "lacunas.csv", "livro.pdf",
@@ -1217,9 +1217,7 @@ private slots:
             QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
             return;
         }
-        QPDF pdf;
-        pdf.processFile(QFile::encodeName(Path(QStringLiteral("a.pdf"))).constData());
-        QCOMPARE(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(Rows));
+        QCOMPARE(QpdfRead(Path(QStringLiteral("a.pdf"))).pages, std::size_t(Rows));
         const QStringList numbers = NumbersOf(QStringLiteral("A"));
         QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), 1, 2), numbers.mid(0, 2));
         QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf")), Rows - 1, Rows), numbers.mid(Rows - 2));
@@ -1241,6 +1239,9 @@ private slots:
         Write(QStringLiteral("lote.csv"), csv);
         Write(QStringLiteral("um.csv"), "numero;valor;recebido_de\n;10;B\n");
         ReceiptStore(Path(QStringLiteral("livro.sqlite")));
+        // A pipe of a partial file's name is nobody's leftover, and never opened.
+        const QString pipe = Path(QStringLiteral(".a.pdf.fifo01"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const auto hidden = [&] {
             QStringList names;
             for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
@@ -1291,6 +1292,7 @@ private slots:
         QCOMPARE(running.exitCode(), 0);
         QCOMPARE(ReadPdf(Path(QStringLiteral("a.pdf"))).pages, 2000);
         QCOMPARE(hidden(), QStringList());
+        QVERIFY(QFileInfo::exists(pipe));
     }
 
     // The processes drawing the slices are the program started afresh: they

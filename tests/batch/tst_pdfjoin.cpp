@@ -5,9 +5,6 @@
 #include "batch/PdfJoin.h"
 #include "tests/support/PdfFaults.h"
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,14 +65,7 @@ QByteArray Replaced(QByteArray file, const QByteArray& before, const QByteArray&
 // The file rewritten by qpdf, with or without its objects packed in streams.
 QByteArray ByQpdf(const QByteArray& file, bool objectStreams)
 {
-    QPDF pdf;
-    pdf.processMemoryFile("part", file.constData(), std::size_t(file.size()));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(objectStreams ? qpdf_o_generate : qpdf_o_disable);
-    writer.write();
-    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(written->getBuffer()), qsizetype(written->getSize()));
+    return QpdfRewritten(file, objectStreams);
 }
 
 } // namespace

@@ -1271,6 +1271,75 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.sqlite")));
     }
 
+    // A big book is read through for damage once, and again where there is
+    // reason to doubt it: a copy is another file, read through before its
+    // first write, and a damaged copy takes nothing. A small one is read
+    // through every time, and nothing of that is written into it.
+    void aBigBookIsReadThroughWhereThereIsReasonToDoubtIt()
+    {
+        FILE_ONLY();
+        const QString small = dir_.filePath(QStringLiteral("pequeno.sqlite"));
+        {
+            ReceiptStore store(small);
+            store.Record(Sample());
+        }
+        {
+            ReceiptStore store(small);
+            store.CheckIntact();
+        }
+        QCOMPARE(Outside(small).Column(QStringLiteral("SELECT COUNT(*) FROM book_checks")), QVariantList{0});
+
+        // Past the size read through every time: 3 000 receipts of 12 KB.
+        const QString big = Path();
+        {
+            ReceiptStore store(big);
+            std::vector<Receipt> many;
+            for (int i = 0; i < 3000; ++i) {
+                Receipt r = Sample(QString::number(i + 1));
+                r.Reference = QString(12000, QChar(u'a' + i % 26));
+                many.push_back(r);
+            }
+            store.RecordAll(many);
+        }
+        QVERIFY(QFileInfo(big).size() > 40 * 1024 * 1024);
+        const auto identity = [](const QString& path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0
+                       ? QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino))
+                       : QString();
+        };
+        {
+            ReceiptStore store(big);
+            store.CheckIntact();
+        }
+        QCOMPARE(Outside(big).Column(QStringLiteral("SELECT file FROM book_checks")), QVariantList{identity(big)});
+
+        const QString copy = dir_.filePath(QStringLiteral("copia.sqlite"));
+        QVERIFY(QFile::copy(big, copy));
+        {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(2 * 1024 * 1024));
+            file.write(QByteArray(64 * 1024, '\x5a'));
+        }
+        const QByteArray before = Bytes(copy);
+        try {
+            ReceiptStore store(copy);
+            store.CheckIntact();
+            QFAIL("the damaged copy was taken");
+        } catch (const EBookError& error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("o arquivo está danificado")),
+                     qPrintable(error.Message()));
+        }
+        QCOMPARE(Bytes(copy), before);
+        // The book itself, read through already, is checked where it is written.
+        ReceiptStore store(big);
+        store.CheckIntact();
+        QVERIFY(store.Record(Sample(QStringLiteral("9001"))) > 0);
+    }
+
     // Copies of the program recording at once, each in a process of its own:
     // every one of them gets its receipts in, each exactly once.
     void programsSharingABookEachRecord_data()

@@ -1,38 +1,21 @@
 // What qpdf and poppler find wrong with a PDF file.
 #pragma once
 
-// Needs libqpdf and poppler's pdfinfo.
-#include <qpdf/Constants.h>
-#include <qpdf/QPDFJob.hh>
-#include <qpdf/QPDFLogger.hh>
+// Needs recibo_test_qpdf and poppler's pdfinfo.
+#include "tests/support/Qpdf.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
-#include <sstream>
-
 // What two readers of their own find wrong with a PDF that should hold the
 // pages given: qpdf's check, as `qpdf --check` runs it, and poppler's page
 // count; empty when both take it.
 inline QString FaultsOf(const QString& pdf, int pages)
 {
-    std::ostringstream said;
-    const std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
-    logger->setOutputStreams(&said, &said);
-    QPDFJob check;
-    check.setLogger(logger);
-    const QByteArray name = QFile::encodeName(pdf);
-    const char* arguments[] = {"qpdf", "--check", name.constData(), nullptr};
-    try {
-        check.initializeFromArgv(arguments);
-        check.run();
-    } catch (const std::exception& error) {
-        return pdf + QStringLiteral(": qpdf --check: ") + QString::fromStdString(error.what());
-    }
-    if (check.getExitCode() != qpdf_exit_success)
-        return pdf + QStringLiteral(": qpdf --check:\n") + QString::fromStdString(said.str());
+    if (const QString said = QpdfCheck(pdf); !said.isEmpty())
+        return pdf + QStringLiteral(": qpdf --check: ") + said;
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     if (!info.waitForFinished(60000))

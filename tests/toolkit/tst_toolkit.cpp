@@ -1,6 +1,6 @@
 // Tests of the toolkit: the application's title, message boxes, forms, controls and style.
-#include "record/Exception.h"
 #include "dialogs/Dialogs.h"
+#include "record/Exception.h"
 #include "tests/support/ModalWatcher.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
