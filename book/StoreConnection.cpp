@@ -1,6 +1,8 @@
 // The receipt book's connection: opening a file or a server's database, telling failures, reconnecting.
 #include "book/StorePrivate.h"
 
+#include "book/BookFileLocks.h"
+
 #include "platform/UserName.h"
 
 #include <QAtomicInt>
@@ -209,6 +211,9 @@ EBookError ReceiptStore::Private::Error(const QString& what, const QSqlError& er
 
 void ReceiptStore::Private::OpenFile(const QString& options, const QString& name)
 {
+    // The file's locks are this connection's own where the system allows:
+    // nothing else in the process that opens and closes the file drops them.
+    static_cast<void>(BookFileLocks::HeldByConnection());
     db = QSqlDatabase::addDatabase(engine->driver, connection);
     if (!db.isValid())
         throw Error(engine->driverHelp);

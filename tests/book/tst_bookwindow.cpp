@@ -16,6 +16,7 @@
 #include "tests/support/ClickPrint.h"
 #include "tests/support/EntryWindow.h"
 #include "tests/support/OnModal.h"
+#include "tests/support/PdfNumbers.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 #include "toolkit/Application.h"
@@ -246,7 +247,9 @@ private slots:
         const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
         for (const QByteArray& line : locks.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 5 && fields[1] == "POSIX" && fields[4] == pid &&
+            // A lock of this process's own, or of one of its open files (which
+            // name no process): no other program has the book open here.
+            if (fields.size() > 5 && ((fields[1] == "POSIX" && fields[4] == pid) || fields[1] == "OFDLCK") &&
                 fields[5].split(':').value(2).toULongLong() == quint64(book.st_ino))
                 return true;
         }
@@ -263,6 +266,72 @@ private slots:
                 deleted << target;
         }
         return deleted;
+    }
+
+    // Receipts saved from the preview with the save dialog showing the
+    // book's own folder for a while (Qt's dialog reads the files it lists,
+    // the book among them, to tell their types), batches of the program on
+    // the same book in between: the window keeps its hold throughout,
+    // nothing is deleted under it, and every receipt on paper is in the book
+    // with its number.
+    void theSaveDialogOnTheBooksFolderTakesNothingFromTheBook()
+    {
+        if (onServer_)
+            QSKIP("only a file's: the file's locks and journals");
+        const QString folder = QFileInfo(book_).absolutePath();
+        form_->OnBook([](ReceiptStore&) {}, {});
+        QVERIFY(HoldsTheBook());
+        QFile csv(QDir(folder).filePath(QStringLiteral("lote.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("numero;valor;recebido_de\n;10;Lote\n;10;Lote\n");
+        csv.close();
+        QStringList pdfs;
+        for (int round = 0; round < 3; ++round) {
+            FillSound(*form_, QString());
+            const QString pdf = QDir(folder).filePath(QStringLiteral("janela-%1.pdf").arg(round));
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
+                    // The folder listed, its files' types and icons read, as
+                    // the user looks for a name.
+                    shown.setDirectory(folder);
+                    QTest::qWait(1500);
+                    QVERIFY(HoldsTheBook());
+                    ChooseFileAndAccept(shown, pdf);
+                });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+            });
+            QVERIFY(QFileInfo::exists(pdf));
+            pdfs << pdf;
+            QVERIFY(HoldsTheBook());
+            QProcess batch;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            batch.setProcessEnvironment(environment);
+            batch.setWorkingDirectory(folder);
+            batch.start(QStringLiteral(RECIBO_PROGRAM),
+                        {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
+                         QStringLiteral("lote-%1.pdf").arg(round), QStringLiteral("--register"), address_.ToText()});
+            QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+            QVERIFY2(batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0,
+                     batch.readAllStandardError().constData());
+            QVERIFY(HoldsTheBook());
+            QCOMPARE(DeletedJournals(), QStringList());
+        }
+        delete form_;
+        form_ = nullptr;
+        QStringList numbers;
+        QStringList windows;
+        for (const StoredReceipt& row : Rows()) {
+            numbers << row.receipt.Number;
+            if (row.receipt.ReceivedFrom == QStringLiteral("Fulano de Tal"))
+                windows << row.receipt.Number;
+        }
+        QCOMPARE(numbers.size(), 3 * 3);
+        QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
+        QStringList onPaper;
+        for (const QString& pdf : pdfs)
+            onPaper << PdfNumbers(pdf);
+        QCOMPARE(onPaper, windows);
     }
 
     // The window keeps its hold on the book while batches, other windows and
