@@ -4,8 +4,10 @@
 #include "book/ReceiptStore.h"
 #include "tests/support/Finished.h"
 #include "tests/support/HeadlessEnvironment.h"
+#include "tests/support/IssueNext.h"
+#include "tests/support/NoTlsServer.h"
 #include "tests/support/PdfNumbers.h"
-#include "tests/support/SilentProxy.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
@@ -20,11 +22,6 @@
 #include <memory>
 
 namespace {
-
-// A child that issues COUNT receipts each with the next number, as a window
-// does: proposed, and when another desk took it, the free one. It prints
-// each number it got, one a line.
-const char* const IssueNext = "--issue-next";
 
 Receipt Sample(const QString& number, const QString& payer = QStringLiteral("Balcão"))
 {
@@ -144,8 +141,7 @@ private slots:
         for (int s = 0; s < Singles; ++s) {
             auto& desk = processes.emplace_back(std::make_unique<QProcess>());
             Prepare(*desk);
-            desk->start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(IssueNext), address, QString::number(Each)});
+            desk->start(QCoreApplication::applicationFilePath(), IssueNextArguments(address, Each));
         }
         for (const auto& process : processes) {
             QVERIFY(Finished(*process, 300000));
@@ -274,7 +270,7 @@ private slots:
         const QVariantList tablesBefore =
             look.Column(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"));
         Write(QStringLiteral("lote.csv"), ::Rows(QStringLiteral("Lote"), 2));
-        const SilentProxy plain(0);
+        const NoTlsServer plain;
         if (server == QStringLiteral("none")) {
             // A port of this machine where no server listens.
             address.host = QStringLiteral("127.0.0.1");
@@ -314,15 +310,12 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         qputenv("RECIBO_WAIT_SECONDS", "1");
         const auto restore = qScopeGuard([] { qunsetenv("RECIBO_WAIT_SECONDS"); });
-        BookAddress address = database_->Address();
-        SilentProxy proxy(quint16(address.port));
-        QVERIFY(proxy.Port());
-        address.host = QStringLiteral("127.0.0.1");
-        address.port = proxy.Port();
-        ReceiptStore desk(address);
+        TcpProxy proxy(database_->Address());
+        QVERIFY(proxy.Port() > 0);
+        ReceiptStore desk(proxy.Address());
         desk.Record(Sample(QStringLiteral("1")));
 
-        proxy.GoSilent();
+        proxy.Set(TcpProxy::Mode::Silent);
         QElapsedTimer took;
         took.start();
         try {
@@ -469,21 +462,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], IssueNext) == 0) {
-        QCoreApplication application(argc, argv);
-        try {
-            ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
-            for (int i = 0; i < std::atoi(argv[3]); ++i) {
-                QString number = store.ProposeNextNumber();
-                for (IssueResult result; !(result = store.IssueOne(Sample(number))).id;)
-                    number = result.nextFree;
-            }
-        } catch (const EBookError& error) {
-            std::fputs(error.what(), stderr);
-            return 1;
-        }
-        return 0;
-    }
+    if (const std::optional<int> desk = RunIssueNext(argc, argv, [](const QString& number) { return Sample(number); }))
+        return *desk;
     QCoreApplication application(argc, argv);
     ServerBookTest test;
     return QTest::qExec(&test, argc, argv);

@@ -7,8 +7,10 @@
 #include "bookwindow/BookWindow.h"
 #include "entry/Completion.h"
 #include "entry/Unit1.h"
+#include "tests/support/EntryWindow.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
+#include "tests/support/Retype.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -72,14 +74,6 @@ int ClosedPort()
     return 1;
 }
 
-void Retype(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
 } // namespace
 
 class BookChoiceTest : public QObject
@@ -108,18 +102,12 @@ private slots:
         QVERIFY(dir_->isValid());
         first_ = Path(QStringLiteral("primeiro.sqlite"));
         MakeBook(first_, {Stored(QStringLiteral("7"), QStringLiteral("Primeiro Pagador"))});
-        form_ = new TForm1();
-        form_->SetBookPath(first_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_));
+        QVERIFY((form_ = OpenEntryWindow(BookAddress::File(first_))));
     }
 
     void cleanup()
     {
-        delete form_;
-        form_ = nullptr;
-        // The windows' completion readings open their books: done before the folder goes.
-        QThreadPool::globalInstance()->waitForDone();
+        CloseEntryWindow(form_);
         dir_.reset();
         QSettings().remove(QStringLiteral("book/address"));
     }

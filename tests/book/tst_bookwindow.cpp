@@ -14,6 +14,7 @@
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
+#include "tests/support/EntryWindow.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/PdfNumbers.h"
 #include "tests/support/TestServer.h"
@@ -218,20 +219,13 @@ private slots:
                 QSKIP(qPrintable(database_->Problem()));
             address_ = database_->Address();
         }
-        form_ = new TForm1();
-        form_->SetBook(address_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_));
+        QVERIFY((form_ = OpenEntryWindow(address_)));
     }
 
     void cleanup()
     {
-        delete form_;
-        form_ = nullptr;
-        // A window's completion lists are read on a thread that opens the
-        // book: done before its folder or its database goes, or it would
-        // make the book anew.
-        QThreadPool::globalInstance()->waitForDone();
+        // Before its folder or its database goes, or the window's work would make the book anew.
+        CloseEntryWindow(form_);
         database_.reset();
         QFile::setPermissions(QFileInfo(book_).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(QFileInfo(book_).absolutePath()).removeRecursively();

@@ -3,6 +3,7 @@
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "numbering/Numbering.h"
+#include "tests/support/IssueNext.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -31,9 +32,6 @@ const char* const RecordAndDie = "--record-and-die";
 // A child that records receipts numbered PREFIX0, PREFIX1, ... and says
 // on standard error what failed: another copy of the program on the book.
 const char* const RecordMany = "--record-many";
-// A child that issues COUNT receipts each with the next number, as a
-// window does: proposed, and when another program took it, the free one.
-const char* const IssueNext = "--issue-next";
 
 Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
 {
@@ -1386,8 +1384,7 @@ private slots:
         std::vector<std::unique_ptr<QProcess>> children;
         for (int i = 0; i < Programs; ++i) {
             auto& child = children.emplace_back(std::make_unique<QProcess>());
-            child->start(QCoreApplication::applicationFilePath(),
-                         {QString::fromLatin1(IssueNext), Book().ToText(), QString::number(Each)});
+            child->start(QCoreApplication::applicationFilePath(), IssueNextArguments(Book().ToText(), Each));
         }
         for (const auto& child : children) {
             QVERIFY2(child->waitForFinished(60000), qPrintable(child->errorString()));
@@ -1463,21 +1460,8 @@ int main(int argc, char** argv)
         store.Record(Sample());
         std::raise(SIGKILL);
     }
-    if (argc == 4 && qstrcmp(argv[1], IssueNext) == 0) {
-        QCoreApplication application(argc, argv);
-        try {
-            ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
-            for (int i = 0; i < std::atoi(argv[3]); ++i) {
-                QString number = store.ProposeNextNumber();
-                for (IssueResult result; !(result = store.IssueOne(Sample(number))).id;)
-                    number = result.nextFree;
-            }
-        } catch (const EBookError& error) {
-            std::fputs(error.what(), stderr);
-            return 1;
-        }
-        return 0;
-    }
+    if (const std::optional<int> desk = RunIssueNext(argc, argv, [](const QString& number) { return Sample(number); }))
+        return *desk;
     if (argc == 5 && qstrcmp(argv[1], RecordMany) == 0) {
         QCoreApplication application(argc, argv);
         try {

@@ -12,6 +12,7 @@
 #include "tests/support/ClickPrint.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
+#include "tests/support/Retype.h"
 #include "tests/support/TestServer.h"
 #include "toolkit/Application.h"
 
@@ -142,14 +143,6 @@ private:
     int port_ = 0;
     std::vector<int> clients_;
 };
-
-void Retype(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
 
 } // namespace
 
