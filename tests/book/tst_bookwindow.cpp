@@ -2085,8 +2085,9 @@ private slots:
         QCOMPARE(rows[1].receipt.Number, QStringLiteral("07"));
     }
 
-    // A damaged book is found before the window's first write, as a batch
-    // finds it: told with its name, nothing issued, the file left as it is.
+    // A damaged book is found at start-up and before the window's first
+    // write, as a batch finds it: told with its name, nothing issued, the
+    // file left as it is.
     void aDamagedBookIsFoundBeforeTheFirstReceipt()
     {
         if (onServer_)
@@ -2114,6 +2115,10 @@ private slots:
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        // Told at start-up, the book read through off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.Texts().isEmpty(), 20000);
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral(": o arquivo está danificado")),
+                 qPrintable(boxes.Texts().front()));
         FillSound(*form_, QStringLiteral("5000"));
         const QString pdf = dir_.filePath(QStringLiteral("danificado.pdf"));
         QCOMPARE(ExportPdf(pdf), QString());
