@@ -23,6 +23,7 @@ int RunWindow(int argc, char** argv, const Batch::Options& options)
         std::fprintf(stderr, "%s\n", Platform::NoDisplayMessage());
         return 1;
     }
+    Platform::LeaveOwnConsole();
     TApplication application(argc, argv);
     TForm1 form;
     if (options.book) {

@@ -339,17 +339,12 @@ private:
     Summary summary_;
 };
 
-QString ProgramName(char** argv)
-{
-    return QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-}
-
 } // namespace
 
 int RunBatch(int argc, char** argv, const Options& options)
 {
     DrawingApplication application(argc, argv);
-    const QString program = ProgramName(argv);
+    const QString program = ProgramName(argc, argv);
     SignalCleanup::Install();
     try {
         TellLine(stdout, ReceiptBatch(options).Print());
@@ -378,7 +373,7 @@ int RunExport(int argc, char** argv, const Options& options)
     if (qtWords.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtWords);
-    const QString program = ProgramName(argv);
+    const QString program = ProgramName(argc, argv);
     const BookAddress book = BookOf(options);
     // Opening a book that is not there would make an empty one: a name
     // mistyped would leave a new book behind and export nothing.
@@ -412,7 +407,7 @@ int RunImportBook(int argc, char** argv, const Options& options)
 {
     qInstallMessageHandler(KeepQtNotesOut);
     QCoreApplication application(argc, argv);
-    const QString program = ProgramName(argv);
+    const QString program = ProgramName(argc, argv);
     const BookAddress book = BookOf(options);
     try {
         ReceiptStore store(book, PasswordFor(book));

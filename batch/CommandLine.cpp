@@ -3,19 +3,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace Batch {
 
 namespace {
-
-QString ProgramName(int argc, char** argv)
-{
-    const QString path = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString();
-    const QString name = path.section(u'/', -1);
-    return name.isEmpty() ? QStringLiteral("recibo") : name;
-}
 
 Options Usage(const QString& program, const QString& what)
 {
@@ -27,6 +21,17 @@ Options Usage(const QString& program, const QString& what)
 }
 
 } // namespace
+
+QString ProgramName(int argc, char** argv)
+{
+    const QString path = argc > 0 ? QDir::fromNativeSeparators(QString::fromLocal8Bit(argv[0])) : QString();
+    QString name = path.section(u'/', -1);
+    // As Windows users type it: "recibo", not "recibo.exe".
+    if (const QString suffix = QStringLiteral(".exe");
+        QDir::separator() == u'\\' && name.endsWith(suffix, Qt::CaseInsensitive))
+        name.chop(suffix.size());
+    return name.isEmpty() ? QStringLiteral("recibo") : name;
+}
 
 Options ParseCommandLine(int argc, char** argv)
 {

@@ -43,4 +43,7 @@ struct Options
 // comes from argv[0]. Needs no application object and leaves none.
 Options ParseCommandLine(int argc, char** argv);
 
+// The program's name as its messages begin, from argv[0]: "recibo".
+QString ProgramName(int argc, char** argv);
+
 } // namespace Batch

@@ -2,6 +2,7 @@
 #include "batch/Headless.h"
 
 #include "platform/Allocator.h"
+#include "platform/Console.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -20,7 +21,7 @@ int& DrawingApplication::Prepared(int& argc)
 {
     qInstallMessageHandler(KeepQtNotesOut);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", Platform::DrawingPlatform());
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     Platform::KeepPageBuffers();

@@ -106,7 +106,7 @@ void NewBook::PutInPlace()
     const QFileInfo there(path_);
     const bool empty = EmptyFile(path_);
     QString why;
-    bool placed = empty ? Platform::ReplaceFile(hidden_, path_, why) : QFile::rename(hidden_, path_);
+    bool placed = empty ? Platform::RenameOver(hidden_, path_, why) : QFile::rename(hidden_, path_);
     if (!placed && why.isEmpty())
         why = there.exists() ? QStringLiteral("outro livro foi criado nesse arquivo enquanto o lote era impresso")
                              : Platform::LastError();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -101,35 +102,41 @@ QFileInfo Followed(const QString& target)
 } // namespace
 
 OutputReplacement::OutputReplacement(const QString& target)
-    : target_(target), info_(Followed(target)), destination_(info_.absoluteFilePath()),
-      // Beside the target, so that putting it in place is a rename.
-      partial_(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"))
+    : target_(target), info_(Followed(target)), destination_(info_.absoluteFilePath())
 {
     RemoveLeftovers(info_, false);
-    // Held from the moment it is made, so that another batch never takes it
-    // for a leftover; made again if one did between.
+    // Beside the target, so that putting it in place is a rename. Only its
+    // name is kept: a QTemporaryFile holds its file open to the end, and
+    // Windows renames no file held so. Held from the moment it is made, so
+    // that another batch never takes it for a leftover; made again if one
+    // did between.
     for (int attempt = 0; attempt < 10 && !(hold_ && hold_->Held()); ++attempt) {
         if (attempt > 0) {
             hold_.reset();
-            partial_.remove();
-            partial_.setFileTemplate(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() +
-                                     QStringLiteral(".XXXXXX"));
+            QFile::remove(partial_);
         }
-        if (!partial_.open())
+        QTemporaryFile made(info_.absolutePath() + QStringLiteral("/.") + info_.fileName() + QStringLiteral(".XXXXXX"));
+        made.setAutoRemove(false);
+        if (!made.open())
             throw BatchFailure(ExitFailed, target + QStringLiteral(": não foi possível gravar em ") +
-                                               info_.absolutePath() + QStringLiteral(": ") + partial_.errorString());
-        partial_.close();
-        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
-        if (!QFileInfo::exists(partial_.fileName()))
+                                               info_.absolutePath() + QStringLiteral(": ") + made.errorString());
+        partial_ = made.fileName();
+        hold_ = std::make_unique<Platform::FileLock>(partial_, true);
+        if (!QFileInfo::exists(partial_))
             hold_.reset();
     }
     if (!hold_ || !hold_->Held())
         throw BatchFailure(ExitFailed,
                            target + QStringLiteral(": não foi possível gravar em ") + info_.absolutePath() + Nothing);
-    SignalCleanup::AddFile(partial_.fileName());
+    SignalCleanup::AddFile(partial_);
 }
 
-OutputReplacement::~OutputReplacement() = default;
+OutputReplacement::~OutputReplacement()
+{
+    hold_.reset();
+    if (!kept_)
+        QFile::remove(partial_);
+}
 
 void OutputReplacement::DrawingFailed(const QString& why, bool diskFull) const
 {
@@ -143,16 +150,16 @@ void OutputReplacement::DrawingFailed(const QString& why, bool diskFull) const
 
 void OutputReplacement::Finish()
 {
-    CheckComplete(partial_.fileName(), target_);
+    CheckComplete(partial_, target_);
     // A PDF replaced keeps its permissions (receipts carry CPF numbers:
     // one kept private stays private); a new one gets the usual ones.
-    Platform::GivePermissions(partial_.fileName(), destination_);
+    Platform::GivePermissions(partial_, destination_);
     // Data on the disk before anything is told or recorded of it, through
     // the file held since it was made: let go, even for a moment, another
     // batch could take it for a leftover.
     if (!hold_ || !hold_->Held()) {
         hold_.reset();
-        hold_ = std::make_unique<Platform::FileLock>(partial_.fileName(), true);
+        hold_ = std::make_unique<Platform::FileLock>(partial_, true);
     }
     hold_->Sync();
     if (!hold_->Held())
@@ -162,21 +169,21 @@ void OutputReplacement::Finish()
 
 void OutputReplacement::HandOver()
 {
-    SignalCleanup::Forget(partial_.fileName());
+    SignalCleanup::Forget(partial_);
 }
 
 void OutputReplacement::Keep()
 {
-    partial_.setAutoRemove(false);
+    kept_ = true;
 }
 
 void OutputReplacement::PutInPlace()
 {
-    if (QString why; !Platform::ReplaceFile(partial_.fileName(), destination_, why))
+    if (QString why; !Platform::RenameOver(partial_, destination_, why))
         throw BatchFailure(
             ExitFailed, target_ +
                             QStringLiteral(": os recibos foram registrados, mas o PDF não pôde ser posto no lugar: ") +
-                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_.fileName()) +
+                            why + QStringLiteral("; ele está em ") + QDir::toNativeSeparators(partial_) +
                             QStringLiteral(" e vai para o lugar na próxima vez que o livro de recibos for aberto"));
     Platform::SyncFolder(info_.absolutePath());
     // The target is newer than anything a killed batch left for it.

@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -26,7 +25,7 @@ public:
     OutputReplacement(const OutputReplacement&) = delete;
     OutputReplacement& operator=(const OutputReplacement&) = delete;
 
-    QString Partial() const { return partial_.fileName(); }
+    const QString& Partial() const { return partial_; }
     // The file the PDF goes to, the target's link followed, absolute.
     const QString& Destination() const { return destination_; }
 
@@ -54,7 +53,8 @@ private:
     QString target_;
     QFileInfo info_;
     QString destination_;
-    QTemporaryFile partial_;
+    QString partial_;
+    bool kept_ = false;
     std::unique_ptr<Platform::FileLock> hold_;
 };
 

@@ -1,6 +1,7 @@
 // The PDF files of a batch's slices joined into one, refusing whatever it does not fully understand.
 #include "batch/PdfJoin.h"
 
+#include "platform/DurableFile.h"
 #include "platform/MappedFile.h"
 
 #include <QFile>
@@ -664,7 +665,7 @@ private:
 
     [[noreturn]] void Fail() const
     {
-        const bool full = errno == ENOSPC || errno == EDQUOT;
+        const bool full = Platform::NoRoomLeft(errno);
         throw EPdfJoinFailed(Named(path_) + QStringLiteral(": não pôde ser gravado") +
                                  (full ? QStringLiteral(" (disco cheio)") : QString()),
                              full);

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <memory>
+
 namespace {
 
 // As the value field shows an amount, under the regional settings.
@@ -90,6 +92,25 @@ void ReceiptModel::Count(int generation)
     // The list read again meanwhile: its own count is on its way.
     if (generation != generation_ || !counting_)
         return;
+    if (later_) {
+        const auto summary = std::make_shared<ReceiptSummary>();
+        later_(
+            this, [summary, filter = filter_](ReceiptStore& store) { *summary = store.Summarize(filter); },
+            [this, generation, summary](const QString& failure) {
+                if (generation != generation_ || !counting_)
+                    return;
+                counting_ = false;
+                if (!failure.isEmpty()) {
+                    failed_ = true;
+                    emit SummaryChanged();
+                    emit Failed(failure);
+                    return;
+                }
+                summary_ = *summary;
+                emit SummaryChanged();
+            });
+        return;
+    }
     try {
         store_([&](ReceiptStore& store) { summary_ = store.Summarize(filter_); });
     } catch (const EBookError& error) {

@@ -11,6 +11,11 @@
 // How a window reaches the book: job runs with the store on the thread that
 // owns it, and the call returns once it has, throwing what job threw.
 using StoreAccess = std::function<void(const std::function<void(ReceiptStore& store)>& job)>;
+// The same without waiting: job runs on the store's thread, then done on
+// context's thread (with the failure's message, empty when none), unless
+// context is gone by then.
+using StoreLater = std::function<void(QObject* context, std::function<void(ReceiptStore& store)> job,
+                                      std::function<void(const QString& failure)> done)>;
 
 // The book's receipts for a list: filtered and sorted by the store, fetched
 // a batch at a time as the view scrolls, with their count and total.
@@ -35,6 +40,10 @@ public:
     static constexpr int Batch = 256;
 
     explicit ReceiptModel(StoreAccess store, QObject* parent = nullptr);
+    // How a big list's count and total are read after its first rows
+    // without the view waiting for them; without it, they are read as the
+    // rows are.
+    void SetCounter(StoreLater later) { later_ = std::move(later); }
 
     ReceiptFilter Filter() const { return filter_; }
     void SetFilter(const ReceiptFilter& filter);
@@ -64,6 +73,7 @@ signals:
 
 private:
     StoreAccess store_;
+    StoreLater later_;
     ReceiptFilter filter_;
     ReceiptOrder order_;
     ReceiptSummary summary_;

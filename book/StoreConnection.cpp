@@ -3,6 +3,8 @@
 
 #include "book/BookFileLocks.h"
 
+#include "platform/DataFolder.h"
+#include "platform/FileAccess.h"
 #include "platform/UserName.h"
 
 #include <QAtomicInt>
@@ -15,15 +17,11 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Store;
 
@@ -46,22 +44,8 @@ QSet<QString> intactBooks;
 constexpr qint64 WholeCheckUpTo = qint64(32) * 1024 * 1024;
 constexpr int WholeCheckEveryDays = 7;
 
-// The file as the disk knows it, whatever its name: another after a copy.
-QString FileIdentity(const QString& path)
-{
-    struct stat info
-    {
-    };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
-}
-
-// Whether this program, as the user it runs as now, may write there.
-bool MayWrite(const QString& path)
-{
-    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-}
+using Platform::FileIdentity;
+using Platform::MayWrite;
 
 QString BookKey(const QString& path)
 {
@@ -456,8 +440,7 @@ QString ReceiptStore::DefaultPath()
 {
     // Named here rather than by the application's names, which the window
     // sets for its settings and a batch does not.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/recibo/recibos.sqlite");
+    return Platform::UserDataFolder() + QStringLiteral("/recibo/recibos.sqlite");
 }
 
 ReceiptStore::ReceiptStore(const QString& path) : ReceiptStore(BookAddress::File(path)) {}

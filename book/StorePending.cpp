@@ -63,7 +63,7 @@ void ReceiptStore::SettlePending()
                     continue;
                 QString why;
                 if (beside)
-                    Platform::ReplaceFile(partial, target, why);
+                    Platform::RenameOver(partial, target, why);
             }
             settled.push_back(rows.value(0).toLongLong());
         }

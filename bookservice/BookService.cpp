@@ -7,8 +7,8 @@
 
 namespace {
 
-// How long closing waits for a job still running.
-constexpr std::chrono::milliseconds LetGoAfter{1000};
+// How long closing waits for a job still running on a file: its busy timeout.
+constexpr std::chrono::milliseconds LetGoAfter{5000};
 
 std::function<BookService::Waiting(const QString&)>& Presenter()
 {
@@ -39,7 +39,11 @@ BookService::~BookService()
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    if (thread_->wait(QDeadlineTimer(LetGoAfter))) {
+    // A file's job ends within the busy timeout, and the file is let go
+    // before its folder may be; a server's job may wait on a silent network,
+    // which the window does not wait for.
+    const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
+    if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
         delete thread_;
         return;
     }

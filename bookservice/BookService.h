@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,8 +38,9 @@ public:
     // by the next one when it could not be). The password is the server's.
     BookService(const BookAddress& address, const QString& password = {});
     // Jobs still queued run to their end on the service's thread, which then
-    // closes the book; a job stuck on a server that stopped answering is
-    // waited for only a moment, and the thread ends by itself after it.
+    // closes the book: a file's are waited for (at most its busy timeout), a
+    // server's, which may hang on a silent network, are not; the thread ends
+    // by itself after them.
     ~BookService() override;
     BookService(const BookService&) = delete;
     BookService& operator=(const BookService&) = delete;
@@ -107,6 +109,8 @@ public:
         // be opened, and the next job tries again.
         ReceiptStore& Store();
         void Close() { store.reset(); }
+        // Jobs posted and not yet ended.
+        std::atomic<int> pending = 0;
 
     private:
         const BookAddress address;
@@ -115,9 +119,18 @@ public:
     };
 
 private:
+    // The job with its store, counted from when it is posted to when it ends.
     template <class Job> auto Bound(Job job)
     {
-        return [job = std::move(job), worker = worker_]() mutable { return job(worker->Store()); };
+        worker_->pending.fetch_add(1);
+        return [job = std::move(job), worker = worker_]() mutable {
+            struct Done
+            {
+                Worker* worker;
+                ~Done() { worker->pending.fetch_sub(1); }
+            } done{worker};
+            return job(worker->Store());
+        };
     }
     void RunWait(QEventLoop& loop, const std::function<bool()>& done, const QString& what);
 

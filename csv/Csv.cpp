@@ -93,11 +93,21 @@ template <typename Char> using Gathered = std::conditional_t<std::is_same_v<Char
 
 QString FromWindows1252(QByteArrayView bytes)
 {
-    // ICU's table, which gives the five bytes the code page leaves
-    // undefined the control characters of their own value, as Windows does.
-    QStringDecoder windows1252("windows-1252");
-    Q_ASSERT(windows1252.isValid());
-    return windows1252.decode(bytes);
+    // The code page's own table (Qt has it only where it has ICU): Latin-1
+    // but for 0x80 to 0x9F, where the five bytes the code page leaves
+    // undefined are the control characters of their own value, as Windows
+    // and ICU give them.
+    static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        *out++ = QChar(code >= 0x80 && code < 0xA0 ? High[code - 0x80] : char16_t(code));
+    }
+    return text;
 }
 
 std::optional<MixedEncoding> FindMixedEncoding(QByteArrayView bytes)

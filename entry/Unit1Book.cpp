@@ -519,6 +519,18 @@ void TForm1::ShowIssuedReceipts()
     bookWindow_ = new BookWindow(QuickAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")),
                                  readOnly, this);
     connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
+    // A big list's count comes later, off the window's thread.
+    bookWindow_->Model()->SetCounter([service = service_](QObject* context, std::function<void(ReceiptStore&)> job,
+                                                          std::function<void(const QString&)> done) {
+        service->Then(std::move(job), context, [done = std::move(done)](Outcome<void>& counted) {
+            try {
+                counted.Get();
+                done({});
+            } catch (const Exception& error) {
+                done(error.Message());
+            }
+        });
+    });
     bookWindow_->show();
     bookWindow_->activateWindow();
 }

@@ -12,6 +12,14 @@ void PrepareConsole();
 // The stream is a terminal that a user watches.
 bool IsTerminal(std::FILE* stream);
 
+// The window is all the user asked for: a console the system opened for
+// the program alone (started from the Start menu or a file's icon) goes away.
+void LeaveOwnConsole();
+
+// Qt's platform that draws pages without showing a window, with the
+// system's fonts.
+const char* DrawingPlatform();
+
 // The session has a screen a window can be shown on.
 bool HasDisplay();
 

@@ -9,6 +9,13 @@ namespace Platform {
 
 void PrepareConsole() {}
 
+void LeaveOwnConsole() {}
+
+const char* DrawingPlatform()
+{
+    return "offscreen";
+}
+
 bool IsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream));

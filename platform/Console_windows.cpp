@@ -2,6 +2,8 @@
 // terminal controls; a desktop is always there.
 #include "platform/Console.h"
 
+#include <initializer_list>
+
 #include <io.h>
 #include <windows.h>
 
@@ -16,6 +18,20 @@ void PrepareConsole()
         if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
             SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+}
+
+void LeaveOwnConsole()
+{
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) == 1)
+        FreeConsole();
+}
+
+const char* DrawingPlatform()
+{
+    // Qt's offscreen platform has no font of Windows' on Windows; its own
+    // platform opens no window until asked to.
+    return "windows";
 }
 
 bool IsTerminal(std::FILE* stream)

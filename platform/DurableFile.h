@@ -11,12 +11,16 @@ void SyncFolder(const QString& path);
 
 // Renames the file from over the file to (in the same folder), which may
 // exist; false with the system's reason in why.
-bool ReplaceFile(const QString& from, const QString& to, QString& why);
+bool RenameOver(const QString& from, const QString& to, QString& why);
 
 // The file at path gets the permissions of the file at like when it exists,
 // else those any new file of the user gets (where files have no mode of
 // their own, they already have their folder's).
 void GivePermissions(const QString& path, const QString& like);
+
+// Whether the C library's error (errno) says the disk, or the user's share
+// of it, has no room left.
+bool NoRoomLeft(int error);
 
 // The system's words for the last failure of a call of the calling thread.
 QString LastError();

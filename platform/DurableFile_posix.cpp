@@ -22,7 +22,7 @@ void SyncFolder(const QString& path)
     }
 }
 
-bool ReplaceFile(const QString& from, const QString& to, QString& why)
+bool RenameOver(const QString& from, const QString& to, QString& why)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
@@ -41,6 +41,11 @@ void GivePermissions(const QString& path, const QString& like)
     const mode_t mask = umask(0);
     umask(mask);
     chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
+bool NoRoomLeft(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 QString LastError()

@@ -5,13 +5,15 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 #include <windows.h>
 
 namespace Platform {
 
 void SyncFolder(const QString&) {}
 
-bool ReplaceFile(const QString& from, const QString& to, QString& why)
+bool RenameOver(const QString& from, const QString& to, QString& why)
 {
     if (MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
                     QDir::toNativeSeparators(to).toStdWString().c_str(),
@@ -22,6 +24,11 @@ bool ReplaceFile(const QString& from, const QString& to, QString& why)
 }
 
 void GivePermissions(const QString&, const QString&) {}
+
+bool NoRoomLeft(int error)
+{
+    return error == ENOSPC;
+}
 
 QString LastError()
 {

@@ -13,6 +13,16 @@ namespace Platform {
 // opening it again could wait for ever.
 std::unique_ptr<QFile> OpenPlainFile(const QString& path);
 
+// The same, saying why not: the file could not be opened (error, in Qt's
+// words), or it is no plain file (notPlain).
+struct PlainFileOpened
+{
+    std::unique_ptr<QFile> file;
+    bool notPlain = false;
+    QString error;
+};
+PlainFileOpened OpenPlain(const QString& path);
+
 // What tells a file changed since it was last looked at: which file it is,
 // its size and its times.
 struct FileStamp

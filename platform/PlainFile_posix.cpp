@@ -10,19 +10,38 @@ namespace Platform {
 
 std::unique_ptr<QFile> OpenPlainFile(const QString& path)
 {
+    return OpenPlain(path).file;
+}
+
+PlainFileOpened OpenPlain(const QString& path)
+{
+    PlainFileOpened opened;
+    // Opened without waiting: a named pipe would wait for a writer for ever.
     const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
+    if (descriptor < 0) {
+        // Qt's words for why (no such file, no permission): a name that
+        // cannot be opened so is no pipe that could wait.
+        QFile named(path);
+        named.open(QIODevice::ReadOnly);
+        opened.error = named.errorString();
+        return opened;
+    }
     struct stat status
     {
     };
-    auto file = std::make_unique<QFile>();
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(descriptor);
-        return nullptr;
+        opened.notPlain = true;
+        return opened;
     }
-    return file;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
+        opened.error = file->errorString();
+        return opened;
+    }
+    opened.file = std::move(file);
+    return opened;
 }
 
 FileStamp StampOf(int descriptor)

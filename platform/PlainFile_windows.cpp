@@ -9,13 +9,24 @@ namespace Platform {
 
 std::unique_ptr<QFile> OpenPlainFile(const QString& path)
 {
+    return OpenPlain(path).file;
+}
+
+PlainFileOpened OpenPlain(const QString& path)
+{
+    PlainFileOpened opened;
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return nullptr;
+    if (!file->open(QIODevice::ReadOnly)) {
+        opened.error = file->errorString();
+        return opened;
+    }
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file->handle()));
-    if (GetFileType(handle) != FILE_TYPE_DISK)
-        return nullptr;
-    return file;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        opened.notPlain = true;
+        return opened;
+    }
+    opened.file = std::move(file);
+    return opened;
 }
 
 FileStamp StampOf(int descriptor)

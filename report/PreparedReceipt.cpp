@@ -4,6 +4,7 @@
 #include "record/ControlCharacters.h"
 
 #include "conversions/Conversions.h"
+#include "platform/PlainFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +15,6 @@
 
 #include <cmath>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,26 +30,14 @@ PreparedReceiptRead Failed(PreparedReceiptError::Kind what, const QString& detai
 PreparedReceiptRead ReadPreparedReceipt(const QString& path)
 {
     using Kind = PreparedReceiptError::Kind;
-    // Opened without waiting, and taken only if it is a plain file: a named
-    // pipe would wait for a writer for ever, and a device never ends.
-    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        QFile named(path);
-        named.open(QIODevice::ReadOnly);
-        return Failed(Kind::CannotRead, named.errorString());
-    }
-    struct stat status
-    {
-    };
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
+    // Taken only if it is a plain file: a named pipe would wait for a
+    // writer for ever, and a device never ends.
+    Platform::PlainFileOpened opened = Platform::OpenPlain(path);
+    if (opened.notPlain)
         return Failed(Kind::CannotRead, QCoreApplication::translate("PreparedReceipt", "it is not a regular file"));
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        close(descriptor);
-        return Failed(Kind::CannotRead, file.errorString());
-    }
+    if (!opened.file)
+        return Failed(Kind::CannotRead, opened.error);
+    QFile& file = *opened.file;
     // Read one byte more than allowed, so a larger file is told from one of
     // the largest size without trusting what the system says of its size.
     const QByteArray bytes = file.read(PreparedReceiptMaxBytes + 1);

@@ -3,6 +3,7 @@
 // the list of issued receipts, on a real book in a temporary folder.
 
 #include "book/ReceiptModel.h"
+#include "bookchoice/BookDialog.h"
 #include "bookwindow/BookWindow.h"
 #include "checks/IssueChecks.h"
 #include "dialogs/Dialogs.h"
@@ -268,16 +269,27 @@ private slots:
         return deleted;
     }
 
-    // Receipts saved from the preview with the save dialog showing the
-    // book's own folder for a while (Qt's dialog reads the files it lists,
-    // the book among them, to tell their types), batches of the program on
-    // the same book in between: the window keeps its hold throughout,
-    // nothing is deleted under it, and every receipt on paper is in the book
-    // with its number.
-    void theSaveDialogOnTheBooksFolderTakesNothingFromTheBook()
+    // Receipts saved from the preview, each after a file dialog of the
+    // program has shown the book's own folder for a while (Qt's dialog reads
+    // the files it lists, the book among them, to tell their types), batches
+    // of the program on the same book in between: the window keeps its hold
+    // throughout, nothing is deleted under it, and every receipt on paper is
+    // in the book with its number.
+    void aFileDialogOnTheBooksFolderTakesNothingFromTheBook_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("the preview's Salvar...") << QString();
+        QTest::newRow("Salvar recibo...") << QStringLiteral("SaveReceiptAction");
+        QTest::newRow("Abrir recibo...") << QStringLiteral("OpenReceiptAction");
+        QTest::newRow("Exportar recibos...") << QStringLiteral("ExportReceiptsAction");
+        QTest::newRow("Livro de recibos..., Escolher...") << QStringLiteral("BookAction");
+    }
+
+    void aFileDialogOnTheBooksFolderTakesNothingFromTheBook()
     {
         if (onServer_)
             QSKIP("only a file's: the file's locks and journals");
+        QFETCH(QString, dialog);
         const QString folder = QFileInfo(book_).absolutePath();
         form_->OnBook([](ReceiptStore&) {}, {});
         QVERIFY(HoldsTheBook());
@@ -285,17 +297,36 @@ private slots:
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write("numero;valor;recebido_de\n;10;Lote\n;10;Lote\n");
         csv.close();
+        // The folder listed, its files' types and icons read, as the user
+        // looks for a name.
+        const auto look = [&](QFileDialog& shown) {
+            shown.setDirectory(folder);
+            QTest::qWait(1500);
+            QVERIFY(HoldsTheBook());
+            QCOMPARE(DeletedJournals(), QStringList());
+        };
         QStringList pdfs;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
+            if (!dialog.isEmpty()) {
+                OnModal<BookDialog> book([&](BookDialog& shown) {
+                    shown.BrowseButton->click();
+                    shown.reject();
+                });
+                OnModal<QFileDialog> files([&](QFileDialog& shown) {
+                    look(shown);
+                    shown.reject();
+                });
+                form_->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), form_);
+                form_->findChild<QAction*>(dialog)->trigger();
+                QVERIFY(files.Ran());
+            }
             FillSound(*form_, QString());
             const QString pdf = QDir(folder).filePath(QStringLiteral("janela-%1.pdf").arg(round));
             ClickPrint([&](TQRPreview& preview) {
-                OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                    // The folder listed, its files' types and icons read, as
-                    // the user looks for a name.
-                    shown.setDirectory(folder);
-                    QTest::qWait(1500);
-                    QVERIFY(HoldsTheBook());
+                OnModal<QFileDialog> save([&](QFileDialog& shown) {
+                    if (dialog.isEmpty())
+                        look(shown);
                     ChooseFileAndAccept(shown, pdf);
                 });
                 preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
@@ -326,7 +357,7 @@ private slots:
             if (row.receipt.ReceivedFrom == QStringLiteral("Fulano de Tal"))
                 windows << row.receipt.Number;
         }
-        QCOMPARE(numbers.size(), 3 * 3);
+        QCOMPARE(numbers.size(), 2 * 3);
         QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
         QStringList onPaper;
         for (const QString& pdf : pdfs)
@@ -2085,8 +2116,9 @@ private slots:
         QCOMPARE(rows[1].receipt.Number, QStringLiteral("07"));
     }
 
-    // A damaged book is found before the window's first write, as a batch
-    // finds it: told with its name, nothing issued, the file left as it is.
+    // A damaged book is found at start-up and before the window's first
+    // write, as a batch finds it: told with its name, nothing issued, the
+    // file left as it is.
     void aDamagedBookIsFoundBeforeTheFirstReceipt()
     {
         if (onServer_)
@@ -2114,6 +2146,10 @@ private slots:
         form_->SetBookPath(book_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
+        // Told at start-up, the book read through off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.Texts().isEmpty(), 20000);
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral(": o arquivo está danificado")),
+                 qPrintable(boxes.Texts().front()));
         FillSound(*form_, QStringLiteral("5000"));
         const QString pdf = dir_.filePath(QStringLiteral("danificado.pdf"));
         QCOMPARE(ExportPdf(pdf), QString());

@@ -116,7 +116,8 @@ private slots:
         const BookAddress address = BookAddress::Parse(QStringLiteral("livro.sqlite"));
         QVERIFY(!address.IsServer());
         QCOMPARE(address.path, QDir::current().absoluteFilePath(QStringLiteral("livro.sqlite")));
-        QCOMPARE(address.Display(), address.path);
+        // As the user reads it: C:\\... on Windows.
+        QCOMPARE(address.Display(), QDir::toNativeSeparators(address.path));
     }
 
     void displayNamesTheServerAndNeverAPassword()
@@ -142,13 +143,21 @@ private slots:
         QTemporaryDir config;
         QVERIFY(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+#ifdef Q_OS_WIN
+        // Windows keeps settings in the user's registry, not in a folder.
+        QSettings written(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("recibo"),
+                          QStringLiteral("recibo"));
+        written.clear();
+#else
+        QSettings written(config.path() + QStringLiteral("/recibo/recibo.conf"), QSettings::IniFormat);
+#endif
         QCOMPARE(RememberedBook(QStringLiteral("/tmp/padrao.sqlite")),
                  BookAddress::File(QStringLiteral("/tmp/padrao.sqlite")));
 
         const auto server = BookAddress::Parse(QStringLiteral("postgresql://caixa@db/recibos?sslmode=require"));
         RememberBook(server);
         QCOMPARE(RememberedBook(QStringLiteral("/tmp/padrao.sqlite")), server);
-        QSettings written(config.path() + QStringLiteral("/recibo/recibo.conf"), QSettings::IniFormat);
+        written.sync();
         QCOMPARE(written.value(QStringLiteral("book/address")).toString(), server.ToText());
 
         // A setting edited by hand into nonsense is as if unset.

@@ -1,0 +1,250 @@
+// The longest stall of the window's event loop, as a 10 ms timer beside it
+// sees it, while the window starts, takes Novo recibo, saves a receipt as
+// PDF, opens "Recibos emitidos" and searches it, and takes a book in "Livro
+// de recibos...": with the book on a file (--book PATH, a big one made by
+// book_bench --make-book) or on a server that takes the connection and never
+// answers (--silent). Prints stall_<book>_<step>_ms for each step.
+#include "bookchoice/BookDialog.h"
+#include "entry/Unit1.h"
+#include "preview/QRPreview.h"
+#include "report/QuickRep.h"
+#include "toolkit/Application.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// The longest gap between two ticks of a 10 ms timer while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, double(since_.nsecsElapsed()) / 1e6 - 10);
+            since_.restart();
+        });
+    }
+    void Start()
+    {
+        longest_ = 0;
+        since_.start();
+        timer_.start();
+    }
+    double Stop()
+    {
+        timer_.stop();
+        return std::max(longest_, double(since_.nsecsElapsed()) / 1e6 - 10);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+};
+
+// Answers what the window shows while the steps run: a message box closed,
+// a wait for the book given up after a second, a file dialog given `file`.
+class Answers
+{
+public:
+    Answers()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+    QString file;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->close();
+        } else if (auto* wait = qobject_cast<QProgressDialog*>(modal)) {
+            if (!waiting_.isValid() || wait != shown_) {
+                shown_ = wait;
+                waiting_.start();
+            } else if (waiting_.elapsed() > 1000) {
+                if (auto* giveUp = wait->findChild<QPushButton*>())
+                    giveUp->click();
+            }
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(file);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    }
+    QTimer timer_;
+    QElapsedTimer waiting_;
+    QWidget* shown_ = nullptr;
+};
+
+void Fill(TForm1& form)
+{
+    form.LabeledEdit1->SetText({});
+    form.LabeledEdit2->SetText(QStringLiteral("100"));
+    form.LabeledEdit3->SetText(QStringLiteral("Fulano de Tal"));
+    form.LabeledEdit4->SetText(QStringLiteral("Rua das Flores, 10"));
+    form.Memo1->SetText(QStringLiteral("Cem Reais."));
+    form.Memo2->SetText(QStringLiteral("Aluguel de dezembro"));
+    form.LabeledEdit5->SetText(QStringLiteral("São Paulo"));
+    form.LabeledEdit6->SetText(QStringLiteral("20 de dezembro de 2026"));
+    form.LabeledEdit7->SetText(QStringLiteral("Maria Souza"));
+    form.LabeledEdit8->SetText(QStringLiteral("529.982.247-25"));
+    form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString book;
+    bool silent = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--book") == 0 && i + 1 < argc)
+            book = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--silent") == 0)
+            silent = true;
+    }
+    if (book.isEmpty() && !silent) {
+        std::fputs("usage: stall_bench --book PATH | --silent\n", stderr);
+        return 2;
+    }
+    TApplication application(argc, argv);
+    QTemporaryDir dir;
+
+    // A server that takes connections into its backlog and never says a word.
+    BookAddress address = BookAddress::File(book);
+    int listener = -1;
+    if (silent) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof in;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&in), size) != 0 || ::listen(listener, 64) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&in), &size) != 0)
+            return 1;
+        address = BookAddress();
+        address.kind = BookAddress::Kind::Server;
+        address.host = QStringLiteral("127.0.0.1");
+        address.port = ntohs(in.sin_port);
+        address.database = QStringLiteral("recibos");
+    }
+    const char* name = silent ? "silent" : "file";
+    const auto report = [name](const char* step, double ms) { std::printf("stall_%s_%s_ms %.1f\n", name, step, ms); };
+
+    Answers answers;
+    StallMeter meter;
+    TForm1 form;
+    form.SetBook(address);
+
+    // Start-up: until the book answered, or was told not to.
+    meter.Start();
+    form.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (form.LabeledEdit1->placeholderText().isEmpty() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    Wait(200);
+    report("start", meter.Stop());
+
+    form.activateWindow();
+    meter.Start();
+    form.NewReceiptAction->trigger();
+    Wait(200);
+    report("new_receipt", meter.Stop());
+
+    // Imprimir..., then the preview's PDF: the receipt issued into the book.
+    Fill(form);
+    answers.file = dir.filePath(QStringLiteral("recibo.pdf"));
+    QTimer save;
+    save.setInterval(50);
+    QObject::connect(&save, &QTimer::timeout, [&] {
+        TQRPreview* preview = TQRPreview::Of(*form.QuickRep1);
+        if (!preview || !preview->isVisible() || QApplication::activeModalWidget())
+            return;
+        save.stop();
+        preview->findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+        preview->close();
+    });
+    meter.Start();
+    save.start();
+    form.PrintAction->trigger();
+    Wait(200);
+    report("print", meter.Stop());
+
+    // Recibos emitidos, and a search typed into it.
+    meter.Start();
+    form.IssuedReceiptsAction->trigger();
+    Wait(300);
+    report("list_open", meter.Stop());
+    if (BookWindow* list = form.IssuedReceiptsWindow()) {
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        meter.Start();
+        for (const QChar c : QStringLiteral("pagador 7"))
+            search->insert(QString(c));
+        Wait(300);
+        report("list_search", meter.Stop());
+        list->close();
+    } else {
+        report("list_search", 0);
+    }
+
+    // Livro de recibos...: the same book chosen again, tried and kept (the
+    // silent server's try cancelled after a second).
+    QTimer choose;
+    choose.setInterval(20);
+    QElapsedTimer trying;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<BookDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!trying.isValid()) {
+            trying.start();
+            dialog->accept();
+        } else if (dialog->Trying() && trying.elapsed() > 1000) {
+            dialog->reject();
+        }
+    });
+    meter.Start();
+    choose.start();
+    form.BookAction->trigger();
+    choose.stop();
+    Wait(300);
+    report("choose_book", meter.Stop());
+    if (listener >= 0)
+        ::close(listener);
+    return 0;
+}
