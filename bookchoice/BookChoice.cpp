@@ -1,14 +1,9 @@
-// Opening the receipt book wherever it is.
+// The question before a new file's book.
 #include "bookchoice/BookChoice.h"
 
 #include "dialogs/Dialogs.h"
 
 #include <QFileInfo>
-
-std::unique_ptr<ReceiptStore> OpenStore(const BookAddress& address, const QString& password)
-{
-    return std::make_unique<ReceiptStore>(address, password);
-}
 
 bool ConfirmNewBook(const BookAddress& address)
 {

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <atomic>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,8 +38,9 @@ public:
     // by the next one when it could not be). The password is the server's.
     BookService(const BookAddress& address, const QString& password = {});
     // Jobs still queued run to their end on the service's thread, which then
-    // closes the book; a job stuck on a server that stopped answering is
-    // waited for only a moment, and the thread ends by itself after it.
+    // closes the book: a file's are waited for (at most its busy timeout), a
+    // server's, which may hang on a silent network, are not; the thread ends
+    // by itself after them.
     ~BookService() override;
     BookService(const BookService&) = delete;
     BookService& operator=(const BookService&) = delete;
