@@ -21,8 +21,6 @@
 #include <sys/prctl.h>
 #endif
 
-extern char** environ;
-
 namespace Batch {
 
 namespace {
@@ -110,6 +108,7 @@ int SliceProcesses::Start(const QStringList& arguments)
     for (const QString& argument : arguments)
         texts.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
     for (QByteArray& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);

@@ -296,7 +296,7 @@ QString ReceiptCaption(const Receipt& fields, const QString& label)
     return {};
 }
 
-TQuickRep::TPageSource ReceiptPages(TQuickRep& report, std::function<Receipt()> shown,
+TQuickRep::TPageSource ReceiptPages(TQuickRep& report, const std::function<Receipt()>& shown,
                                     std::function<void(const QString& path)> open)
 {
     TQuickRep::TPageSource pages;

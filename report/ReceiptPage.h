@@ -43,7 +43,7 @@ QString ReceiptCaption(const Receipt& fields, const QString& label);
 // prepared receipt (".recibo"): Save writes that receipt, Open runs `open`,
 // or, when empty, makes the file's receipt the report's own (as
 // LoadPreparedReceipt does).
-TQuickRep::TPageSource ReceiptPages(TQuickRep& report, std::function<Receipt()> shown,
+TQuickRep::TPageSource ReceiptPages(TQuickRep& report, const std::function<Receipt()>& shown,
                                     std::function<void(const QString& path)> open);
 
 // The receipt's fields whose printed text does not fit its box on the page
