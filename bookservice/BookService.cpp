@@ -30,6 +30,11 @@ BookService::BookService(const BookAddress& address, const QString& password) : 
 
 BookService::~BookService()
 {
+    // A file's job ends within the busy timeout, and the file is let go
+    // before its folder may be; a server's job may wait on a silent network,
+    // which the window does not wait for. Read before the close is queued:
+    // once it has run, the worker may be gone with its thread.
+    const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
     // The book is closed on the thread that opened it, after the jobs before.
     Worker* worker = worker_;
     QMetaObject::invokeMethod(
@@ -39,10 +44,6 @@ BookService::~BookService()
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    // A file's job ends within the busy timeout, and the file is let go
-    // before its folder may be; a server's job may wait on a silent network,
-    // which the window does not wait for.
-    const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
     if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
         delete thread_;
         return;
