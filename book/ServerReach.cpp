@@ -2,13 +2,12 @@
 // language, or in English).
 #include "book/ServerReach.h"
 
+#include "book/Libpq.h"
 #include "book/ServerSockets.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <libpq-fe.h>
 
 #include <vector>
 
@@ -90,26 +89,32 @@ Refusal Diagnose(const BookAddress& address, const QString& password, qint64 ela
     keyPointers.push_back(nullptr);
     valuePointers.push_back(nullptr);
 
-    PGconn* const connection = PQconnectStartParams(keyPointers.data(), valuePointers.data(), 0);
+    if (!Libpq::Available()) {
+        refusal.kind = Refusal::Kind::Other;
+        refusal.reason = QStringLiteral("a biblioteca do PostgreSQL (libpq) não foi encontrada");
+        return refusal;
+    }
+    PGconn* const connection = Libpq::ConnectStartParams(keyPointers.data(), valuePointers.data(), 0);
     if (!connection) {
         refusal.kind = Refusal::Kind::Other;
         refusal.reason = QStringLiteral("falta memória para a conexão");
         return refusal;
     }
-    PQsetErrorVerbosity(connection, PQERRORS_SQLSTATE);
+    Libpq::SetErrorVerbosity(connection, PQERRORS_SQLSTATE);
     PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
     bool timedOut = false;
-    while (PQstatus(connection) != CONNECTION_BAD && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
-        if (!Sockets::WaitFor(PQsocket(connection), polling != PGRES_POLLING_READING, deadline)) {
+    while (Libpq::Status(connection) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+           polling != PGRES_POLLING_FAILED) {
+        if (!Sockets::WaitFor(Libpq::Socket(connection), polling != PGRES_POLLING_READING, deadline)) {
             timedOut = true;
             break;
         }
-        polling = PQconnectPoll(connection);
+        polling = Libpq::ConnectPoll(connection);
     }
-    const ConnStatusType status = PQstatus(connection);
-    const QString state = SqlState(PQerrorMessage(connection));
-    const bool needsPassword = PQconnectionNeedsPassword(connection);
-    PQfinish(connection);
+    const ConnStatusType status = Libpq::Status(connection);
+    const QString state = SqlState(Libpq::ErrorMessage(connection));
+    const bool needsPassword = Libpq::ConnectionNeedsPassword(connection);
+    Libpq::Finish(connection);
 
     if (timedOut) {
         refusal.reason = Sockets::NoAnswer();

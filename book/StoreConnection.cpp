@@ -2,6 +2,7 @@
 #include "book/StorePrivate.h"
 
 #include "book/BookFileLocks.h"
+#include "book/Libpq.h"
 
 #include "platform/DataFolder.h"
 #include "platform/FileAccess.h"
@@ -20,7 +21,6 @@
 #include <QStorageInfo>
 #include <QUrl>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace Store;
@@ -141,16 +141,16 @@ bool ReceiptStore::Private::Lost(const QSqlError& error) const
     if (!db.isOpen())
         return true;
     PGconn* const connection = ConnectionOf(db);
-    return !connection || PQstatus(connection) != CONNECTION_OK || (watchdog && watchdog->Fired());
+    return !connection || Libpq::Status(connection) != CONNECTION_OK || (watchdog && watchdog->Fired());
 }
 
 ReceiptStore::Private::Watched::Watched(const Private& d)
 {
     if (!d.watchdog)
         return;
-    if (PGconn* const connection = ConnectionOf(d.db); connection && PQsocket(connection) >= 0) {
+    if (PGconn* const connection = ConnectionOf(d.db); connection && Libpq::Socket(connection) >= 0) {
         dog_ = d.watchdog.get();
-        dog_->Arm(PQsocket(connection));
+        dog_->Arm(Libpq::Socket(connection));
     }
 }
 
