@@ -226,8 +226,7 @@ void TForm1::OpenBookAfterFirstPaint()
     QTimer::singleShot(0, this, [this] {
         QTimer::singleShot(0, this, [this] {
             CreateCompleters();
-            if (!service_)
-                OpenBook();
+            Service();
         });
     });
 }
@@ -359,6 +358,11 @@ BookService& TForm1::Service()
         }();
         Q_UNUSED(presenterSet);
         service_ = std::make_shared<BookService>(*bookAddress_, BookPassword());
+        // The opening's check is the service's first job, whatever asked for
+        // the book first (a key pressed before the first paint's turn): a
+        // damaged book is then told once and in the same words, before any
+        // other job reads it.
+        OpenBook();
     }
     return *service_;
 }

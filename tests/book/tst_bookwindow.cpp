@@ -2119,10 +2119,10 @@ private slots:
     // A damaged book is found at start-up and before the window's first
     // write, as a batch finds it: told with its name, nothing issued, the
     // file left as it is.
-    void aDamagedBookIsFoundBeforeTheFirstReceipt()
+    // The case's book, of a few thousand receipts, damaged in the middle,
+    // with no window on it.
+    void DamageTheBook()
     {
-        if (onServer_)
-            QSKIP("only a file's: a damaged file");
         QTRY_VERIFY(QFileInfo::exists(book_));
         delete form_;
         form_ = nullptr;
@@ -2140,16 +2140,39 @@ private slots:
             QVERIFY(file.seek(400000));
             file.write(QByteArray(3000, '\x5a'));
         }
+    }
+
+    void aDamagedBookIsFoundBeforeTheFirstReceipt_data()
+    {
+        QTest::addColumn<bool>("newReceiptFirst");
+        QTest::newRow("opened by the window") << false;
+        // The number asked for before the window's first paint has had its turn.
+        QTest::newRow("opened by Novo recibo") << true;
+    }
+
+    void aDamagedBookIsFoundBeforeTheFirstReceipt()
+    {
+        QFETCH(bool, newReceiptFirst);
+        if (onServer_)
+            QSKIP("only a file's: a damaged file");
+        DamageTheBook();
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray before = Bytes(book_);
         Answerer boxes;
         form_ = new TForm1();
         form_->SetBookPath(book_);
         form_->show();
+        if (newReceiptFirst)
+            form_->NewReceipt();
         QVERIFY(QTest::qWaitForWindowActive(form_));
         // Told at start-up, the book read through off the window's thread.
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.Texts().isEmpty(), 20000);
         QVERIFY2(boxes.Texts().front().contains(QStringLiteral(": o arquivo está danificado")),
                  qPrintable(boxes.Texts().front()));
+        // Told once, whatever read the book first.
+        QTest::qWait(200);
+        QCOMPARE(boxes.Texts().size(), 1);
         FillSound(*form_, QStringLiteral("5000"));
         const QString pdf = dir_.filePath(QStringLiteral("danificado.pdf"));
         QCOMPARE(ExportPdf(pdf), QString());
