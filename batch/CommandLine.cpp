@@ -1,6 +1,8 @@
 // The program's command line read: which mode, with which options, and the exit statuses of the modes.
 #include "batch/CommandLine.h"
 
+#include "platform/SystemWords.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +63,9 @@ Options ParseCommandLine(int argc, char** argv)
                                     QStringLiteral("Com --batch: grava os recibos num só PDF."),
                                     QStringLiteral("SAIDA.pdf"));
     const QCommandLineOption printer(QStringLiteral("printer"),
-                                     QStringLiteral("Com --batch: envia os recibos à impressora (fila do CUPS); "
-                                                    "\"\" é a impressora padrão."),
+                                     QStringLiteral("Com --batch: envia os recibos à impressora (") +
+                                         Platform::PrinterQueueWords() +
+                                         QStringLiteral("); \"\" é a impressora padrão."),
                                      QStringLiteral("NOME"));
     const QCommandLineOption copies(QStringLiteral("copies"),
                                     QStringLiteral("Com --batch: 1 recibo por folha A4 (o padrão) ou 2 vias por "
@@ -72,7 +75,8 @@ Options ParseCommandLine(int argc, char** argv)
                                   QStringLiteral("Usa este livro de recibos, em vez do padrão: um arquivo, ou um "
                                                  "banco num servidor PostgreSQL "
                                                  "(postgresql://usuário@servidor:porta/banco). A senha vem de "
-                                                 "PGPASSWORD ou de ~/.pgpass, nunca do endereço."),
+                                                 "PGPASSWORD ou de ") +
+                                      Platform::PasswordFileWords() + QStringLiteral(", nunca do endereço."),
                                   QStringLiteral("ARQUIVO|URI"));
     const QCommandLineOption noRegister(QStringLiteral("no-register"),
                                         QStringLiteral("Com --batch: imprime sem numerar pelo livro nem registrar "
