@@ -208,6 +208,29 @@ class BookWindowTest : public QObject
         return list;
     }
 
+    // The case's book, of a few thousand receipts, damaged in the middle,
+    // with no window on it.
+    void DamageTheBook()
+    {
+        QTRY_VERIFY(QFileInfo::exists(book_));
+        delete form_;
+        form_ = nullptr;
+        {
+            ReceiptStore store(address_);
+            std::vector<Receipt> many;
+            for (int i = 1; i <= 3000; ++i)
+                many.push_back(Stored(QString::number(i), QStringLiteral("Fulano %1").arg(i)));
+            store.RecordAll(many);
+        }
+        {
+            QFile file(book_);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 450000);
+            QVERIFY(file.seek(400000));
+            file.write(QByteArray(3000, '\x5a'));
+        }
+    }
+
 private slots:
     void init()
     {
@@ -2119,29 +2142,6 @@ private slots:
     // A damaged book is found at start-up and before the window's first
     // write, as a batch finds it: told with its name, nothing issued, the
     // file left as it is.
-    // The case's book, of a few thousand receipts, damaged in the middle,
-    // with no window on it.
-    void DamageTheBook()
-    {
-        QTRY_VERIFY(QFileInfo::exists(book_));
-        delete form_;
-        form_ = nullptr;
-        {
-            ReceiptStore store(address_);
-            std::vector<Receipt> many;
-            for (int i = 1; i <= 3000; ++i)
-                many.push_back(Stored(QString::number(i), QStringLiteral("Fulano %1").arg(i)));
-            store.RecordAll(many);
-        }
-        {
-            QFile file(book_);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.size() > 450000);
-            QVERIFY(file.seek(400000));
-            file.write(QByteArray(3000, '\x5a'));
-        }
-    }
-
     void aDamagedBookIsFoundBeforeTheFirstReceipt_data()
     {
         QTest::addColumn<bool>("newReceiptFirst");
