@@ -8,6 +8,7 @@
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "report/QuickRep.h"
+#include "tests/support/SoundReceipt.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -102,21 +103,6 @@ private:
     QWidget* shown_ = nullptr;
 };
 
-void Fill(TForm1& form)
-{
-    form.LabeledEdit1->SetText({});
-    form.LabeledEdit2->SetText(QStringLiteral("100"));
-    form.LabeledEdit3->SetText(QStringLiteral("Fulano de Tal"));
-    form.LabeledEdit4->SetText(QStringLiteral("Rua das Flores, 10"));
-    form.Memo1->SetText(QStringLiteral("Cem Reais."));
-    form.Memo2->SetText(QStringLiteral("Aluguel de dezembro"));
-    form.LabeledEdit5->SetText(QStringLiteral("São Paulo"));
-    form.LabeledEdit6->SetText(QStringLiteral("20 de dezembro de 2026"));
-    form.LabeledEdit7->SetText(QStringLiteral("Maria Souza"));
-    form.LabeledEdit8->SetText(QStringLiteral("529.982.247-25"));
-    form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
-}
-
 void Wait(int ms)
 {
     QElapsedTimer clock;
@@ -187,7 +173,7 @@ int main(int argc, char** argv)
     report("new_receipt", meter.Stop());
 
     // Imprimir..., then the preview's PDF: the receipt issued into the book.
-    Fill(form);
+    FillSound(form, {}); // the number left to the book
     answers.file = dir.filePath(QStringLiteral("recibo.pdf"));
     QTimer save;
     save.setInterval(50);
