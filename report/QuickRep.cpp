@@ -5,6 +5,7 @@
 #include "report/PreviewWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
@@ -409,7 +410,8 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
         // Qt does not say why a file cannot be written; the system does.
         QFile file(printer.outputFileName());
         if (!file.open(QIODevice::WriteOnly))
-            throw EPrintError(printer.outputFileName() + QStringLiteral(": ") + file.errorString());
+            throw EPrintError(QDir::toNativeSeparators(printer.outputFileName()) + QStringLiteral(": ") +
+                              file.errorString());
     }
 
     QPainter painter;
