@@ -14,8 +14,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 class QThread;
@@ -95,8 +97,16 @@ public:
         using Result = std::invoke_result_t<Job&, ReceiptStore&>;
         auto bound = Bound(std::move(job));
         std::optional<Outcome<Result>> answer;
-        QMetaObject::invokeMethod(
-            worker_, [&] { answer.emplace(Async::Capture(bound)); }, Qt::BlockingQueuedConnection);
+        std::mutex lock;
+        std::condition_variable answered;
+        Async::Post(worker_, [&] {
+            auto outcome = Async::Capture(bound);
+            const std::lock_guard held(lock);
+            answer.emplace(std::move(outcome));
+            answered.notify_one();
+        });
+        std::unique_lock held(lock);
+        answered.wait(held, [&] { return answer.has_value(); });
         return answer->Get();
     }
 
