@@ -4,6 +4,7 @@
 // written that the book has not taken, one box says why, and no number is
 // ever on two receipts, on paper or in the book. Real windows, a real server
 // behind a relay the test turns off and on, real processes beside them.
+#include "bookwindow/BookWindow.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "tests/support/ClickPrint.h"
@@ -20,12 +21,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -287,6 +290,87 @@ private slots:
         RunBatch(book);
         CheckPaperAgainstBook(book, {QStringLiteral("um.pdf"), QStringLiteral("dois.pdf")},
                               {"1 Fulano de Tal", "2 Fulano de Tal", "3 Lote", "4 Lote", "5 Lote"});
+    }
+
+    // "Recibos emitidos" scrolled and searched while the server goes
+    // silent: the rows not yet read come later or not at all, the window
+    // and the list take keys meanwhile, the failure is told once, and the
+    // list reads again once the server is back.
+    void theListBehindASilentServerHoldsNeitherTheWindowNorItsRows()
+    {
+        const TestDatabase database;
+        if (!database.Problem().isEmpty())
+            QSKIP(qPrintable(database.Problem()));
+        {
+            // More receipts than the list reads at once.
+            std::vector<Receipt> many;
+            for (int number = 1; number <= 600; ++number) {
+                Receipt receipt;
+                receipt.Number = QString::number(number);
+                receipt.Value = QStringLiteral("10,00");
+                receipt.ValueCentavos = 1000;
+                receipt.ReceivedFrom = QStringLiteral("Fulano de Tal");
+                receipt.IssuedAt = QDateTime::currentDateTimeUtc();
+                many.push_back(receipt);
+            }
+            ReceiptStore(database.Address()).RecordAll(many);
+        }
+        TcpProxy proxy(database.Address());
+        QVERIFY(proxy.Port() > 0);
+        ModalWatcher boxes;
+        TForm1 form;
+        form.SetBook(proxy.Address());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_COMPARE(form.LabeledEdit1->placeholderText(), QStringLiteral("601"));
+        QTest::keyClick(form.LabeledEdit1, Qt::Key_L, Qt::ControlModifier);
+        BookWindow* list = form.IssuedReceiptsWindow();
+        QVERIFY(list);
+        QTRY_COMPARE(list->Model()->rowCount(), ReceiptModel::Batch);
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        QVERIFY(search);
+
+        proxy.Set(TcpProxy::Mode::Silent);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(10);
+        const auto going = [&] {
+            const int before = ticks;
+            QTest::qWait(200);
+            return ticks > before + 5;
+        };
+        // Scrolled to the end: the next rows are asked for, and do not come.
+        list->Table()->scrollToBottom();
+        QVERIFY(going());
+        QVERIFY(list->Model()->Reading());
+        QCOMPARE(list->Model()->rowCount(), ReceiptModel::Batch);
+        // A search typed meanwhile lands in the search, and is read later.
+        list->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == list);
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("F"));
+        QCOMPARE(search->text(), QStringLiteral("F"));
+        QVERIFY(going());
+        QVERIFY(list->Model()->Reading());
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
+                 QStringLiteral("Lendo os recibos do livro..."));
+        // The statement's watchdog gives up on the silent path: told once.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->Model()->Reading(), 60000);
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QVERIFY2(boxes.Boxes().front().text.contains(QStringLiteral("não responde")),
+                 qPrintable(boxes.Boxes().front().text));
+        QVERIFY(going());
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+
+        // Back: the search is read again.
+        proxy.Set(TcpProxy::Mode::Forward);
+        QTest::keyClicks(search, QStringLiteral("u"));
+        QTRY_COMPARE(list->Model()->rowCount(), ReceiptModel::Batch);
+        list->Table()->scrollToBottom();
+        QTRY_COMPARE(list->Model()->rowCount(), 2 * ReceiptModel::Batch);
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        tick.stop();
     }
 
     // The book on a disk that fills up: nothing is printed or written while
