@@ -17,4 +17,11 @@ void KeepPageBuffers()
 #endif
 }
 
+void OneHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace Platform
