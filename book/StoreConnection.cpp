@@ -364,6 +364,12 @@ void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const
         throw Error(what, query.lastError());
 }
 
+bool ReceiptStore::Private::Next(QSqlQuery& query) const
+{
+    const Watched watch(*this);
+    return query.next();
+}
+
 void ReceiptStore::Private::Exec(const QString& sql, const QString& what)
 {
     Ready();

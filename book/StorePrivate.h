@@ -139,6 +139,10 @@ struct ReceiptStore::Private
 
     QSqlQuery Prepare(const QString& sql);
     void Exec(QSqlQuery& query, const QString& what) const;
+    // The query's next row. A server's rows come one at a time as they
+    // arrive: each wait for one is watched as the statement was, so that a
+    // path gone silent in the middle of a list ends it instead of holding it.
+    bool Next(QSqlQuery& query) const;
     void Exec(const QString& sql, const QString& what);
     void RequireWritable() const;
     void Begin(const QStringList& statements, const QString& what);

@@ -10,13 +10,16 @@
 
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -91,8 +94,8 @@ public:
     }
 
     // Runs job(store) on the service and blocks the caller until it is done:
-    // only for reads of a book known to answer at once (a list's next rows),
-    // or for a caller without a window (a batch). Called from a task a held
+    // only for a caller without a window (a batch); a window's list uses
+    // Soon. Called from a task a held
     // job handed back, it runs inside that job, in its transaction.
     template <class Job> auto Call(Job job) -> std::invoke_result_t<Job&, ReceiptStore&>
     {
@@ -106,6 +109,57 @@ public:
         QMetaObject::invokeMethod(
             worker_, [&] { answer.emplace(Async::Capture(bound)); }, Qt::BlockingQueuedConnection);
         return answer->Get();
+    }
+
+    // Runs job(store) on the service and waits for it at most `patience`,
+    // the caller's events stopped meanwhile: callback(Outcome) runs at once
+    // when the job ended in time (true), else later on the caller's thread,
+    // unless context is gone by then. For reads that a book answers at once
+    // (a list's next rows), and that a silent server must not hold.
+    template <class Job, class Callback>
+    bool Soon(Job job, std::chrono::milliseconds patience, QObject* context, Callback callback)
+    {
+        using Result = std::invoke_result_t<Job&, ReceiptStore&>;
+        struct Meeting
+        {
+            std::mutex mutex;
+            std::condition_variable answered;
+            std::optional<Outcome<Result>> answer;
+            bool late = false;
+        };
+        const auto meeting = std::make_shared<Meeting>();
+        // The late answer goes through a relay of the caller's thread, as Then's does.
+        auto* relay = new QObject;
+        QMetaObject::invokeMethod(
+            worker_,
+            [bound = Bound(std::move(job)), meeting, relay, guard = QPointer<QObject>(context), callback]() mutable {
+                auto outcome = Async::Capture(bound);
+                const std::lock_guard lock(meeting->mutex);
+                if (!meeting->late) {
+                    meeting->answer.emplace(std::move(outcome));
+                    meeting->answered.notify_all();
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    relay,
+                    [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
+                        relay->deleteLater();
+                        if (guard)
+                            callback(outcome);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(meeting->mutex);
+        if (!meeting->answered.wait_for(lock, patience, [&] { return meeting->answer.has_value(); })) {
+            meeting->late = true;
+            return false;
+        }
+        Outcome<Result> outcome = std::move(*meeting->answer);
+        lock.unlock();
+        delete relay;
+        callback(outcome);
+        return true;
     }
 
     // What a held job hands back to its caller: back(task) runs task on the

@@ -521,7 +521,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -542,7 +542,7 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
         // At once where the book keeps its count, right after the rows elsewhere.
