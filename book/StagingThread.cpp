@@ -1,9 +1,9 @@
 // The staging thread: rows from a queue into the file's temporary table, committed every 256 rows.
 #include "book/StagingThread.h"
 
-#include <QSqlDriver>
+#include "book/Sqlite.h"
 
-#include <sqlite3.h>
+#include <QSqlDriver>
 
 namespace {
 
@@ -27,11 +27,12 @@ std::unique_ptr<StagingThread> StagingThread::Start(const QSqlDatabase& db, cons
         return nullptr;
     sqlite3_stmt* insert = nullptr;
     const QByteArray sql = insertSql.toUtf8();
-    if (sqlite3_prepare_v3(connection, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &insert, nullptr) !=
+    if (Sqlite::PrepareV3(connection, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &insert, nullptr) !=
         SQLITE_OK) {
-        error = QSqlError(QStringLiteral("Unable to prepare statement"), QString::fromUtf8(sqlite3_errmsg(connection)),
-                          QSqlError::StatementError, QString::number(sqlite3_extended_errcode(connection)));
-        sqlite3_finalize(insert);
+        error = QSqlError(QStringLiteral("Unable to prepare statement"),
+                          QString::fromUtf8(Sqlite::ErrorMessage(connection)), QSqlError::StatementError,
+                          QString::number(Sqlite::ExtendedErrorCode(connection)));
+        Sqlite::Finalize(insert);
         return nullptr;
     }
     std::unique_ptr<StagingThread> staging(new StagingThread(connection, insert, std::move(values)));
@@ -54,9 +55,9 @@ StagingThread::~StagingThread()
     thread_.join();
     // Only its own: the connection's owner may have one of its own open by now.
     if (open_)
-        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Sqlite::Exec(connection_, "ROLLBACK");
     // Before Qt closes the connection, which a statement left open keeps busy.
-    sqlite3_finalize(insert_);
+    Sqlite::Finalize(insert_);
 }
 
 bool StagingThread::Add(const Receipt& receipt)
@@ -134,7 +135,7 @@ void StagingThread::Work()
 
 bool StagingThread::Run(const char* sql)
 {
-    return sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return Sqlite::Exec(connection_, sql) == SQLITE_OK;
 }
 
 bool StagingThread::Insert(const Receipt& receipt, qint64 row)
@@ -144,28 +145,28 @@ bool StagingThread::Insert(const Receipt& receipt, qint64 row)
     for (int i = 0; i < int(values.size()) && bound == SQLITE_OK; ++i) {
         const QVariant& value = values[std::size_t(i)];
         if (value.isNull())
-            bound = sqlite3_bind_null(insert_, i + 1);
+            bound = Sqlite::BindNull(insert_, i + 1);
         else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-            bound = sqlite3_bind_int64(insert_, i + 1, value.toLongLong());
+            bound = Sqlite::BindInt64(insert_, i + 1, value.toLongLong());
         else {
             const QString text = value.toString();
             // Copied by SQLite: the text lives only as long as this loop.
-            bound = sqlite3_bind_text16(insert_, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                        SQLITE_TRANSIENT);
+            bound = Sqlite::BindText16(insert_, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)));
         }
     }
-    const int stepped = bound == SQLITE_OK ? sqlite3_step(insert_) : bound;
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
+    const int stepped = bound == SQLITE_OK ? Sqlite::Step(insert_) : bound;
+    Sqlite::Reset(insert_);
+    Sqlite::ClearBindings(insert_);
     return stepped == SQLITE_DONE;
 }
 
 // Called with the mutex held, just after SQLite refused: its words and code kept.
 void StagingThread::Fail()
 {
-    failure_ = QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(connection_)),
-                         QSqlError::StatementError, QString::number(sqlite3_extended_errcode(connection_)));
+    failure_ =
+        QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(Sqlite::ErrorMessage(connection_)),
+                  QSqlError::StatementError, QString::number(Sqlite::ExtendedErrorCode(connection_)));
     if (open_)
-        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Sqlite::Exec(connection_, "ROLLBACK");
     open_ = false;
 }
