@@ -221,7 +221,7 @@ double OpenList(ReceiptStore& store)
                        });
     clock.start();
     const StoreAccess access = [&](const std::function<void(ReceiptStore&)>& job) { job(store); };
-    window = new BookWindow(access, access, store.ReadOnly(), nullptr);
+    window = new BookWindow(AtOnce(access), access, store.ReadOnly(), nullptr);
     window->show();
     while (elapsed < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -316,7 +316,7 @@ int main(int argc, char** argv)
         return ms;
     };
     {
-        ReceiptModel model([&](const std::function<void(ReceiptStore&)>& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const std::function<void(ReceiptStore&)>& job) { job(store); }));
         const char* texts[] = {"Pagador 12", "imóvel 5", "imovel 5", "SILVA", "Pagador 700 da", "ador 70", "ua 5, 9"};
         const char* nothing[] = {"nada assim", "Pagador 7000", "zzz"};
         const char* values[] = {"2.350", "2350", "2.350,00", "R$ 1.234,56"};
@@ -349,7 +349,7 @@ int main(int argc, char** argv)
     // Not a goal: a click on the number's column, either way.
     std::vector<double> byNumber;
     {
-        ReceiptModel model([&](const std::function<void(ReceiptStore&)>& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const std::function<void(ReceiptStore&)>& job) { job(store); }));
         for (int round = 0; round < 3; ++round)
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 QElapsedTimer clock;

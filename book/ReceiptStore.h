@@ -201,6 +201,10 @@ public:
     // its pages are drawn, say), each with the number it is to take; a
     // failure leaves nothing staged.
     void StageNext(const Receipt& receipt);
+    // The same for the next few hundred, their transaction ended with them:
+    // a batch's rows come as jobs of the book's service while its pages are
+    // drawn, and the connection is free for other jobs between them.
+    void StageRows(const std::vector<Receipt>& receipts);
 
     // The pending output is in place: the book forgets it.
     void Settled(qint64 mark);

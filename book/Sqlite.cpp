@@ -15,7 +15,6 @@ struct Calls
     decltype(&sqlite3_errmsg) errorMessage = nullptr;
     decltype(&sqlite3_extended_errcode) extendedErrorCode = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
-    decltype(&sqlite3_exec) exec = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
     decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
     decltype(&sqlite3_bind_text16) bindText16 = nullptr;
@@ -25,8 +24,8 @@ struct Calls
 
     bool Complete() const
     {
-        return initialize && vfsFind && prepareV3 && errorMessage && extendedErrorCode && finalize && exec &&
-               bindNull && bindInt64 && bindText16 && step && reset && clearBindings;
+        return initialize && vfsFind && prepareV3 && errorMessage && extendedErrorCode && finalize && bindNull &&
+               bindInt64 && bindText16 && step && reset && clearBindings;
     }
 };
 
@@ -37,10 +36,9 @@ const Calls& Loaded()
     static const Calls calls = [] {
         Calls found;
 #ifdef Q_OS_WIN
-        found = {&sqlite3_initialize,       &sqlite3_vfs_find,    &sqlite3_prepare_v3, &sqlite3_errmsg,
-                 &sqlite3_extended_errcode, &sqlite3_finalize,    &sqlite3_exec,       &sqlite3_bind_null,
-                 &sqlite3_bind_int64,       &sqlite3_bind_text16, &sqlite3_step,       &sqlite3_reset,
-                 &sqlite3_clear_bindings};
+        found = {&sqlite3_initialize,       &sqlite3_vfs_find, &sqlite3_prepare_v3, &sqlite3_errmsg,
+                 &sqlite3_extended_errcode, &sqlite3_finalize, &sqlite3_bind_null,  &sqlite3_bind_int64,
+                 &sqlite3_bind_text16,      &sqlite3_step,     &sqlite3_reset,      &sqlite3_clear_bindings};
 #else
         QLibrary library(QStringLiteral("sqlite3"), 0);
         if (!library.load())
@@ -54,7 +52,6 @@ const Calls& Loaded()
         get(found.errorMessage, "sqlite3_errmsg");
         get(found.extendedErrorCode, "sqlite3_extended_errcode");
         get(found.finalize, "sqlite3_finalize");
-        get(found.exec, "sqlite3_exec");
         get(found.bindNull, "sqlite3_bind_null");
         get(found.bindInt64, "sqlite3_bind_int64");
         get(found.bindText16, "sqlite3_bind_text16");
@@ -107,11 +104,6 @@ int ExtendedErrorCode(sqlite3* connection)
 int Finalize(sqlite3_stmt* statement)
 {
     return Available() ? Loaded().finalize(statement) : SQLITE_OK;
-}
-
-int Exec(sqlite3* connection, const char* sql)
-{
-    return Available() ? Loaded().exec(connection, sql, nullptr, nullptr, nullptr) : SQLITE_ERROR;
 }
 
 int BindNull(sqlite3_stmt* statement, int index)

@@ -19,7 +19,6 @@ int PrepareV3(sqlite3* connection, const char* sql, int bytes, unsigned int flag
 const char* ErrorMessage(sqlite3* connection);
 int ExtendedErrorCode(sqlite3* connection);
 int Finalize(sqlite3_stmt* statement);
-int Exec(sqlite3* connection, const char* sql);
 int BindNull(sqlite3_stmt* statement, int index);
 int BindInt64(sqlite3_stmt* statement, int index, sqlite3_int64 value);
 int BindText16(sqlite3_stmt* statement, int index, const void* text, int bytes);

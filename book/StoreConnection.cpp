@@ -299,7 +299,7 @@ void ReceiptStore::Private::OpenServer()
 
 void ReceiptStore::Private::CloseConnection()
 {
-    stager.reset();
+    fileStage.reset();
     if (lost)
         Abandon();
     activeByKey.reset();
@@ -327,7 +327,6 @@ void ReceiptStore::Private::Close()
 
 void ReceiptStore::Private::Ready()
 {
-    Quiet();
     if (!lost || inTransaction)
         return;
     // What the connection held of its own went with it.
@@ -360,11 +359,15 @@ QSqlQuery ReceiptStore::Private::Prepare(const QString& sql)
 
 void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const
 {
-    // A query prepared earlier runs on the connection too.
-    const_cast<Private*>(this)->Quiet();
     const Watched watch(*this);
     if (!query.exec())
         throw Error(what, query.lastError());
+}
+
+bool ReceiptStore::Private::Next(QSqlQuery& query) const
+{
+    const Watched watch(*this);
+    return query.next();
 }
 
 void ReceiptStore::Private::Exec(const QString& sql, const QString& what)

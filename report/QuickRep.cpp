@@ -1,10 +1,12 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "report/QuickRep.h"
 
+#include "platform/DurableFile.h"
 #include "platform/Spooler.h"
 #include "report/PreviewWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
@@ -12,12 +14,78 @@
 #include <QMetaMethod>
 #include <QPageSize>
 #include <QPainter>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Whether the file ends as a complete PDF does: Qt tells a PDF it could not
+// write (a full disk) only by what it leaves.
+bool CompletePdf(const QString& path)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
+        file.seek(file.size() - 16);
+        tail = file.readAll();
+    }
+    return tail.contains("%%EOF");
+}
+
+// A PDF is drawn into a hidden file beside its target and renamed over it
+// only once complete: a print that fails halfway (a full disk) leaves the
+// earlier file as it was, and no part of a receipt behind.
+class PdfBeside
+{
+public:
+    explicit PdfBeside(QPrinter& printer) : printer_(printer), target_(printer.outputFileName())
+    {
+        const QFileInfo info(target_);
+        if (info.exists()) {
+            // A file the user may not write is not replaced behind his back.
+            QFile existing(target_);
+            if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw EPrintError(target_ + QStringLiteral(": ") + existing.errorString());
+        }
+        partial_.setFileTemplate(info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral("-XXXXXX")));
+        if (!partial_.open())
+            throw EPrintError(target_ + QStringLiteral(": ") + partial_.errorString());
+        partial_.close();
+        printer_.setOutputFileName(partial_.fileName());
+    }
+    ~PdfBeside() { printer_.setOutputFileName(target_); }
+    PdfBeside(const PdfBeside&) = delete;
+    PdfBeside& operator=(const PdfBeside&) = delete;
+
+    // The complete PDF put in place of the target. Throws EPrintError, the
+    // target untouched.
+    void PutInPlace()
+    {
+        if (!CompletePdf(partial_.fileName())) {
+            // A folder with no room left is the usual reason, and the one
+            // the user can act on.
+            const QStorageInfo disk(QFileInfo(target_).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+                throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).").arg(target_));
+            throw EPrintError(TQuickRep::tr("%1: the PDF could not be written in full.").arg(target_));
+        }
+        Platform::GivePermissions(partial_.fileName(), target_);
+        QString why;
+        if (!Platform::RenameOver(partial_.fileName(), target_, why))
+            throw EPrintError(target_ + QStringLiteral(": ") + why);
+        partial_.setAutoRemove(false);
+        Platform::SyncFolder(QFileInfo(target_).absolutePath());
+    }
+
+private:
+    QPrinter& printer_;
+    const QString target_;
+    QTemporaryFile partial_;
+};
 
 // A text of a few lines is drawn whole, as it is seen whole.
 constexpr qsizetype DrawnWhole = 2048;
@@ -388,7 +456,13 @@ void TQuickRep::RenderBands(QPainter& painter, int copiesPerSheet, const QPageLa
 
 void TQuickRep::Print(QPrinter& printer) const
 {
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        PrintPainted(printer, PageCount(), [this](QPainter& painter, int page) { RenderPage(painter, page); });
+        return;
+    }
+    PdfBeside pdf(printer);
     PrintPainted(printer, PageCount(), [this](QPainter& painter, int page) { RenderPage(painter, page); });
+    pdf.PutInPlace();
 }
 
 void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const

@@ -521,7 +521,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -542,7 +542,7 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
         // At once where the book keeps its count, right after the rows elsewhere.
@@ -828,18 +828,36 @@ private slots:
     }
 
     // A big batch's rows are staged beside the drawing, in transactions of
-    // their own; whatever else asks the book meanwhile finds it ready, and
-    // every row staged is recorded once, in order.
+    // their own, one at a time or as a service's jobs of a few hundred;
+    // whatever else asks the book meanwhile finds it ready, and every row
+    // staged is recorded once, in order.
+    void manyRowsStagedBesideOtherQuestionsAreRecordedWhole_data()
+    {
+        QTest::addColumn<int>("perCall");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("a few hundred at a time") << 256;
+    }
+
     void manyRowsStagedBesideOtherQuestionsAreRecordedWhole()
     {
+        QFETCH(int, perCall);
         ReceiptStore store(Book());
         store.Record(Sample(QStringLiteral("1"), QStringLiteral("Antes")));
         constexpr int Rows = 1000;
         std::vector<QString> numbers;
+        std::vector<Receipt> rows;
         for (int row = 0; row < Rows; ++row) {
             Receipt receipt = Sample(QString::number(100 + row), QStringLiteral("Pagador %1").arg(row));
-            store.StageNext(receipt);
             numbers.push_back(receipt.Number);
+            if (perCall == 1) {
+                store.StageNext(receipt);
+            } else {
+                rows.push_back(receipt);
+                if (int(rows.size()) == perCall || row == Rows - 1) {
+                    store.StageRows(rows);
+                    rows.clear();
+                }
+            }
             if (row % 300 == 299) {
                 QCOMPARE(store.ActiveWithNumber(QStringLiteral("1"))->receipt.ReceivedFrom, QStringLiteral("Antes"));
                 QCOMPARE(store.Summarize({}).count, 1);
