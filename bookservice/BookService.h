@@ -95,8 +95,8 @@ public:
 
     // Runs job(store) on the service and blocks the caller until it is done:
     // only for a caller without a window (a batch); a window's list uses
-    // Soon. Called from a task a held
-    // job handed back, it runs inside that job, in its transaction.
+    // Soon. Called from a task a held job handed back, it runs inside that
+    // job, in its transaction.
     template <class Job> auto Call(Job job) -> std::invoke_result_t<Job&, ReceiptStore&>
     {
         using Result = std::invoke_result_t<Job&, ReceiptStore&>;

@@ -25,8 +25,8 @@ public:
         {
             const std::lock_guard lock(mutex_);
             queue_[1 - from].push_back(&handed);
+            changed_.notify_all();
         }
-        changed_.notify_all();
         Serve(from, [&] { return handed.done; });
         if (handed.error)
             std::rethrow_exception(handed.error);
@@ -58,13 +58,12 @@ public:
         }
     }
 
-    // Sets the flag a Serve waits for.
+    // Sets the flag a Serve waits for. Told under the lock: the waiter may
+    // end, and the handoff with it, as soon as the lock is let go.
     void Finish(bool& flag)
     {
-        {
-            const std::lock_guard lock(mutex_);
-            flag = true;
-        }
+        const std::lock_guard lock(mutex_);
+        flag = true;
         changed_.notify_all();
     }
 

@@ -1,6 +1,9 @@
 // The allocator tuned for drawing pages: glibc's thresholds.
 #include "platform/Allocator.h"
 
+// Any C library header first: it is what defines __GLIBC__.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
