@@ -1,9 +1,9 @@
 // One insert prepared straight on SQLite: its values bound by SQLite's own calls.
 #include "book/SqliteInsert.h"
 
-#include <QSqlDriver>
+#include "book/Sqlite.h"
 
-#include <sqlite3.h>
+#include <QSqlDriver>
 
 std::unique_ptr<SqliteInsert> SqliteInsert::Prepare(const QSqlDatabase& db, const QString& sql, QSqlError& error)
 {
@@ -17,11 +17,12 @@ std::unique_ptr<SqliteInsert> SqliteInsert::Prepare(const QSqlDatabase& db, cons
         return nullptr;
     sqlite3_stmt* insert = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &insert,
-                           nullptr) != SQLITE_OK) {
-        error = QSqlError(QStringLiteral("Unable to prepare statement"), QString::fromUtf8(sqlite3_errmsg(connection)),
-                          QSqlError::StatementError, QString::number(sqlite3_extended_errcode(connection)));
-        sqlite3_finalize(insert);
+    if (Sqlite::PrepareV3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &insert,
+                          nullptr) != SQLITE_OK) {
+        error = QSqlError(QStringLiteral("Unable to prepare statement"),
+                          QString::fromUtf8(Sqlite::ErrorMessage(connection)), QSqlError::StatementError,
+                          QString::number(Sqlite::ExtendedErrorCode(connection)));
+        Sqlite::Finalize(insert);
         return nullptr;
     }
     return std::unique_ptr<SqliteInsert>(new SqliteInsert(connection, insert));
@@ -29,7 +30,7 @@ std::unique_ptr<SqliteInsert> SqliteInsert::Prepare(const QSqlDatabase& db, cons
 
 SqliteInsert::~SqliteInsert()
 {
-    sqlite3_finalize(insert_);
+    Sqlite::Finalize(insert_);
 }
 
 bool SqliteInsert::Run(const std::vector<QVariant>& values)
@@ -38,24 +39,24 @@ bool SqliteInsert::Run(const std::vector<QVariant>& values)
     for (int i = 0; i < int(values.size()) && bound == SQLITE_OK; ++i) {
         const QVariant& value = values[std::size_t(i)];
         if (value.isNull())
-            bound = sqlite3_bind_null(insert_, i + 1);
+            bound = Sqlite::BindNull(insert_, i + 1);
         else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-            bound = sqlite3_bind_int64(insert_, i + 1, value.toLongLong());
+            bound = Sqlite::BindInt64(insert_, i + 1, value.toLongLong());
         else {
             const QString text = value.toString();
             // Copied by SQLite: the text lives only as long as this loop.
-            bound = sqlite3_bind_text16(insert_, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                        SQLITE_TRANSIENT);
+            bound = Sqlite::BindText16(insert_, i + 1, text.utf16(), int(text.size() * sizeof(char16_t)));
         }
     }
-    const int stepped = bound == SQLITE_OK ? sqlite3_step(insert_) : bound;
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
+    const int stepped = bound == SQLITE_OK ? Sqlite::Step(insert_) : bound;
+    Sqlite::Reset(insert_);
+    Sqlite::ClearBindings(insert_);
     return stepped == SQLITE_DONE;
 }
 
 QSqlError SqliteInsert::Error() const
 {
-    return QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(connection_)),
-                     QSqlError::StatementError, QString::number(sqlite3_extended_errcode(connection_)));
+    return QSqlError(QStringLiteral("Unable to execute statement"),
+                     QString::fromUtf8(Sqlite::ErrorMessage(connection_)), QSqlError::StatementError,
+                     QString::number(Sqlite::ExtendedErrorCode(connection_)));
 }
