@@ -116,6 +116,11 @@ class ReceiptStore
 public:
     // recibos.sqlite in the application's data folder.
     static QString DefaultPath();
+    // A new, empty book made at path, which is not there: under a hidden
+    // name beside it first, and renamed into place whole. False when it
+    // could not be begun there (the open then says why) or another program
+    // made one there meanwhile. Throws EBookError when it failed.
+    static bool MakeInPlace(const QString& path);
 
     // Opens the book, creating the file and its folder when missing. A file
     // of a newer schema opens read-only (ReadOnlyReason says why). Throws

@@ -282,18 +282,29 @@ StoreLater TForm1::ListAccess()
 {
     // Rows the book gives at once are shown at once, without a flicker of
     // "reading"; a book slower than a glance (a silent server, a big search)
-    // sends them when it can, and the window goes on meanwhile.
-    return [service = service_](QObject* context, std::function<void(ReceiptStore&)> job,
-                                std::function<void(const QString&)> done) {
-        service->Soon(std::move(job), ListPatience, context, [done = std::move(done)](Outcome<void>& read) {
-            try {
-                read.Get();
-            } catch (const Exception& error) {
-                done(error.Message());
-                return;
-            }
-            done({});
-        });
+    // sends them when it can, and the window goes on meanwhile. While an
+    // earlier read is still on its way, the next one queues behind it and is
+    // not waited for at all.
+    const auto late = std::make_shared<int>(0);
+    return [service = service_, late](QObject* context, std::function<void(ReceiptStore&)> job,
+                                      std::function<void(const QString&)> done) {
+        const auto wasLate = std::make_shared<bool>(false);
+        const bool atOnce = service->Soon(std::move(job), *late > 0 ? std::chrono::milliseconds(0) : ListPatience,
+                                          context, [done = std::move(done), late, wasLate](Outcome<void>& read) {
+                                              if (*wasLate)
+                                                  --*late;
+                                              try {
+                                                  read.Get();
+                                              } catch (const Exception& error) {
+                                                  done(error.Message());
+                                                  return;
+                                              }
+                                              done({});
+                                          });
+        if (!atOnce) {
+            *wasLate = true;
+            ++*late;
+        }
     };
 }
 

@@ -51,13 +51,24 @@ public:
             if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
                 throw EPrintError(target_ + QStringLiteral(": ") + existing.errorString());
         }
-        partial_.setFileTemplate(info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral("-XXXXXX")));
-        if (!partial_.open())
-            throw EPrintError(target_ + QStringLiteral(": ") + partial_.errorString());
-        partial_.close();
-        printer_.setOutputFileName(partial_.fileName());
+        {
+            // A name of its own, and then no handle on it: Windows' Qt keeps
+            // a temporary file open until the object goes, and Windows
+            // renames no file that is open.
+            QTemporaryFile reserved(info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral("-XXXXXX")));
+            if (!reserved.open())
+                throw EPrintError(target_ + QStringLiteral(": ") + reserved.errorString());
+            reserved.setAutoRemove(false);
+            partial_ = reserved.fileName();
+        }
+        printer_.setOutputFileName(partial_);
     }
-    ~PdfBeside() { printer_.setOutputFileName(target_); }
+    ~PdfBeside()
+    {
+        printer_.setOutputFileName(target_);
+        if (!placed_)
+            QFile::remove(partial_);
+    }
     PdfBeside(const PdfBeside&) = delete;
     PdfBeside& operator=(const PdfBeside&) = delete;
 
@@ -65,7 +76,7 @@ public:
     // target untouched.
     void PutInPlace()
     {
-        if (!CompletePdf(partial_.fileName())) {
+        if (!CompletePdf(partial_)) {
             // A folder with no room left is the usual reason, and the one
             // the user can act on.
             const QStorageInfo disk(QFileInfo(target_).absolutePath());
@@ -73,18 +84,19 @@ public:
                 throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).").arg(target_));
             throw EPrintError(TQuickRep::tr("%1: the PDF could not be written in full.").arg(target_));
         }
-        Platform::GivePermissions(partial_.fileName(), target_);
+        Platform::GivePermissions(partial_, target_);
         QString why;
-        if (!Platform::RenameOver(partial_.fileName(), target_, why))
+        if (!Platform::RenameOver(partial_, target_, why))
             throw EPrintError(target_ + QStringLiteral(": ") + why);
-        partial_.setAutoRemove(false);
+        placed_ = true;
         Platform::SyncFolder(QFileInfo(target_).absolutePath());
     }
 
 private:
     QPrinter& printer_;
     const QString target_;
-    QTemporaryFile partial_;
+    QString partial_;
+    bool placed_ = false;
 };
 
 // A text of a few lines is drawn whole, as it is seen whole.

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +202,51 @@ private slots:
             QFileInfo(folder.filePath(name)).isDir() ? QDir(folder.filePath(name)).removeRecursively()
                                                      : QFile::remove(folder.filePath(name));
         }
+    }
+
+    // Another program looking at the place while the book is made (a batch
+    // asked to begin one there, which takes an empty file for no book and
+    // replaces it) finds nothing, or a whole book: never an empty file. The
+    // hidden file it was made in is gone, and the book has the permissions
+    // of any new file of the user's.
+    void aNewBookIsNeverSeenHalfMade()
+    {
+        FILE_ONLY();
+        std::atomic<bool> stop = false;
+        std::atomic<int> looks = 0;
+        QString seen;
+        QMutex seenMutex;
+        QStringList paths;
+        for (int book = 0; book < 20; ++book)
+            paths << dir_.filePath(QStringLiteral("novo-%1.sqlite").arg(book));
+        std::thread watcher([&] {
+            while (!stop) {
+                for (const QString& path : paths) {
+                    QFile file(path);
+                    if (!file.open(QIODevice::ReadOnly))
+                        continue;
+                    ++looks;
+                    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+                        const QMutexLocker lock(&seenMutex);
+                        seen = path + QStringLiteral(": %1 bytes").arg(file.size());
+                    }
+                }
+            }
+        });
+        for (const QString& path : paths) {
+            ReceiptStore store(path);
+            store.Record(Sample(QStringLiteral("1")));
+        }
+        stop = true;
+        watcher.join();
+        QVERIFY(looks > 0);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("novo-")); });
+        QCOMPARE(names, QStringList());
+        QFile plain(dir_.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(QFileInfo(paths.front()).permissions(), plain.permissions());
     }
 
     void createsTheBookWithItsFolder()

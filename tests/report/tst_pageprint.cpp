@@ -48,7 +48,11 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        report->Print(printer);
+        try {
+            report->Print(printer);
+        } catch (const EPrintError& error) {
+            QFAIL(qPrintable(error.Message()));
+        }
         QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
     }
 };
