@@ -16,6 +16,7 @@
 #include "batch/Summary.h"
 #include "batch/TestPause.h"
 #include "book/ReceiptStore.h"
+#include "bookservice/BookService.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
@@ -384,8 +385,8 @@ int RunExport(int argc, char** argv, const Options& options)
     }
     qint64 count = 0;
     try {
-        ReceiptStore store(book, PasswordFor(book));
-        count = store.ExportCsv(options.exportPath);
+        BookService service(book, PasswordFor(book));
+        count = service.Call([&](ReceiptStore& store) { return store.ExportCsv(options.exportPath); });
     } catch (const EBookError& error) {
         TellLine(stderr, program + QStringLiteral(": ") + error.Message());
         return ExitFailed;
@@ -410,10 +411,12 @@ int RunImportBook(int argc, char** argv, const Options& options)
     const QString program = ProgramName(argc, argv);
     const BookAddress book = BookOf(options);
     try {
-        ReceiptStore store(book, PasswordFor(book));
-        if (store.ReadOnly())
-            throw EBookError(store.ReadOnlyReason());
-        const ImportSummary summary = store.ImportBook(options.importPath);
+        BookService service(book, PasswordFor(book));
+        const ImportSummary summary = service.Call([&](ReceiptStore& store) {
+            if (store.ReadOnly())
+                throw EBookError(store.ReadOnlyReason());
+            return store.ImportBook(options.importPath);
+        });
         TellLine(stdout,
                  QStringLiteral("%1 %2 (%3 %4) de %5 importados em %6")
                      .arg(summary.count)

@@ -6,7 +6,10 @@
 #include "batch/Messages.h"
 #include "numbering/Numbering.h"
 
+#include <QSemaphore>
+
 #include <algorithm>
+#include <atomic>
 
 namespace Batch {
 
@@ -28,13 +31,25 @@ QString IssuedTo(const Receipt& receipt)
     return issued;
 }
 
+// Rows per staging job: the job's own cost spread over many, few enough
+// for the rows waiting to hold little.
+constexpr std::size_t RowsPerJob = 256;
+// Jobs sent and not yet ended before the batch waits for the book.
+constexpr int JobsAhead = 4;
+
 } // namespace
 
+struct BatchBook::Staging
+{
+    QSemaphore room{JobsAhead};
+    std::atomic<bool> failed = false;
+};
+
 BatchBook::BatchBook(const BookAddress& address, const QString& password)
+    : service_(std::make_unique<BookService>(address, password)), staging_(std::make_shared<Staging>())
 {
     try {
-        store_ = std::make_unique<ReceiptStore>(address, password);
-        Issuing::CheckBeforeBatch(*store_);
+        service_->Call([](ReceiptStore& store) { Issuing::CheckBeforeBatch(store); });
     } catch (const EBookError& error) {
         throw BookFailed(error, NothingPrinted);
     }
@@ -51,7 +66,8 @@ template <typename Query> auto BatchBook::AskBeforePrinting(Query query)
 
 std::optional<qint64> BatchBook::LargestNumber()
 {
-    return AskBeforePrinting([&] { return store_->LargestNumericNumber(); });
+    return AskBeforePrinting(
+        [&] { return service_->Call([](ReceiptStore& store) { return store.LargestNumericNumber(); }); });
 }
 
 std::optional<QString> BatchBook::IssuedWith(const QString& number)
@@ -60,10 +76,12 @@ std::optional<QString> BatchBook::IssuedWith(const QString& number)
     // them, the book's numbers read at once: a big file is not looked up
     // row by row, nor a big book read whole for a few rows.
     if (!activeKeys_ && ++lookedUp_ > LookedUpOneByOne)
-        activeKeys_ = AskBeforePrinting([&] { return store_->ActiveNumberKeys(); });
+        activeKeys_ = AskBeforePrinting(
+            [&] { return service_->Call([](ReceiptStore& store) { return store.ActiveNumberKeys(); }); });
     if (activeKeys_ && !activeKeys_->contains(Numbering::Key(number)))
         return std::nullopt;
-    const auto stored = AskBeforePrinting([&] { return store_->ActiveWithNumber(number); });
+    const auto stored = AskBeforePrinting(
+        [&] { return service_->Call([&](ReceiptStore& store) { return store.ActiveWithNumber(number); }); });
     if (!stored)
         return std::nullopt;
     return QStringLiteral("em ") + IssuedTo(stored->receipt);
@@ -71,7 +89,11 @@ std::optional<QString> BatchBook::IssuedWith(const QString& number)
 
 void BatchBook::ReadTogether(const std::function<void()>& body)
 {
-    AskBeforePrinting([&] { store_->ReadTogether(body); });
+    // The rows are read here, their numbers looked up by the service
+    // inside the one read transaction.
+    AskBeforePrinting([&] {
+        service_->Hold([&](ReceiptStore& store, BookService::Back& back) { store.ReadTogether([&] { back(body); }); });
+    });
     activeKeys_.reset();
     lookedUp_ = 0;
 }
@@ -92,33 +114,97 @@ void BatchBook::TakeNumbers(const BatchFile& file)
 }
 
 // The batch's receipts for the book, read from the file again.
-std::function<ReceiptStore::ReceiptFeed()> BatchBook::Feed(const BatchFile& file) const
+std::function<ReceiptStore::ReceiptFeed()> BatchBook::Feed(const BatchFile& file, BookService::Back& back)
 {
-    return [&file]() -> ReceiptStore::ReceiptFeed {
-        auto cursor = std::make_shared<BatchFile::Cursor>(file.Receipts());
-        return [cursor](Receipt& receipt) { return cursor->Next(receipt); };
+    return [this, &file, &back]() -> ReceiptStore::ReceiptFeed {
+        struct Rows
+        {
+            std::vector<Receipt> rows;
+            std::size_t next = 0;
+            bool end = false;
+        };
+        auto rows = std::make_shared<Rows>();
+        back([&] { feedCursor_.emplace(file.Receipts()); });
+        return [this, rows, &back](Receipt& receipt) {
+            if (rows->next == rows->rows.size()) {
+                if (rows->end)
+                    return false;
+                rows->rows.clear();
+                rows->next = 0;
+                back([&] {
+                    for (Receipt next; rows->rows.size() < RowsPerJob;) {
+                        if (!feedCursor_->Next(next)) {
+                            rows->end = true;
+                            break;
+                        }
+                        rows->rows.push_back(std::move(next));
+                    }
+                });
+                if (rows->rows.empty())
+                    return false;
+            }
+            receipt = std::move(rows->rows[rows->next++]);
+            return true;
+        };
     };
 }
 
 void BatchBook::Drawn(const Receipt& receipt)
 {
-    if (stagingFailed_ || staged_ == numbers_.numbers.size())
+    if (staging_->failed.load() || staged_ == numbers_.numbers.size())
         return;
     ++staged_;
-    try {
-        store_->StageNext(receipt);
-    } catch (const EBookError&) {
-        // Staged again, and told, when recording.
-        stagingFailed_ = true;
-    }
+    drawn_.push_back(receipt);
+    if (drawn_.size() == RowsPerJob || staged_ == numbers_.numbers.size())
+        SendDrawn();
+}
+
+void BatchBook::SendDrawn()
+{
+    if (drawn_.empty())
+        return;
+    Staging& staging = *staging_;
+    staging.room.acquire();
+    // Given back when the job is over, or dropped unrun with the service.
+    const std::shared_ptr<void> slot(nullptr, [shared = staging_](void*) { shared->room.release(); });
+    service_->Post([rows = std::move(drawn_), shared = staging_, slot](ReceiptStore& store) {
+        if (shared->failed.load())
+            return;
+        try {
+            store.StageRows(rows);
+        } catch (const EBookError&) {
+            // Staged again, and told, when recording.
+            shared->failed.store(true);
+        }
+    });
+    drawn_.clear();
+    drawn_.reserve(RowsPerJob);
 }
 
 qint64 BatchBook::Record(const BatchFile& file, const QString& input, const std::function<void()>& redraw,
                          const std::function<void()>& issue, const std::optional<PendingOutput>& pending,
                          const QString& nothing)
 {
+    // From here on the job stages what is missing itself.
+    SendDrawn();
+    staged_ = numbers_.numbers.size();
+    // The file read for the job is let go here, on its own thread.
+    struct Forget
+    {
+        std::optional<BatchFile::Cursor>& cursor;
+        ~Forget() { cursor.reset(); }
+    } forget{feedCursor_};
+    // The rows, numbers and lock are the service's; the pages drawn again
+    // and the output handed over are this thread's, asked for by the job.
+    const auto onThisThread = [](BookService::Back& back, const std::function<void()>& task) {
+        return task ? std::function<void()>([&back, task] { back(task); }) : std::function<void()>();
+    };
+    const auto record = [&](ReceiptStore& store, BookService::Back& back) {
+        return Issuing::RecordBatch(store, numbers_, Feed(file, back), onThisThread(back, redraw),
+                                    onThisThread(back, issue), pending);
+    };
     try {
-        return Issuing::RecordBatch(*store_, numbers_, Feed(file), redraw, issue, pending);
+        return service_->Hold(record);
     } catch (const EBookError& error) {
         throw BookFailed(error, nothing);
     } catch (const Issuing::EBatchRefused& refused) {
@@ -140,8 +226,10 @@ qint64 BatchBook::Record(const BatchFile& file, const QString& input, const std:
 
 void BatchBook::Settled(qint64 mark)
 {
+    if (!service_)
+        return;
     try {
-        store_->Settled(mark);
+        service_->Call([mark](ReceiptStore& store) { store.Settled(mark); });
     } catch (const EBookError&) {
     }
 }

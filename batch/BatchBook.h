@@ -3,6 +3,7 @@
 
 #include "batch/BatchFile.h"
 #include "book/ReceiptStore.h"
+#include "bookservice/BookService.h"
 #include "issuing/Issuing.h"
 
 #include <QSet>
@@ -41,7 +42,9 @@ public:
     // A receipt drawn, in the batch's order: the book copies it aside while
     // the other pages are drawn, so that under its lock it only has to take
     // them in. Once all are there, or after a failure, drawn receipts are
-    // left alone; a failure here is told when recording.
+    // left alone; a failure here is told when recording. The rows go to the
+    // book's service a few hundred at a time, and wait here while it is
+    // that far behind.
     void Drawn(const Receipt& receipt);
 
     // Records the batch through the issuing of batches: numbers another
@@ -55,24 +58,34 @@ public:
                   const QString& nothing);
 
     // Lets go of the book, as for good: nothing of it is open afterwards.
-    void Close() { store_.reset(); }
+    void Close() { service_.reset(); }
 
     // The pending output is in place. Left in the book, the note is cleared
     // at its next opening.
     void Settled(qint64 mark);
 
 private:
+    // What the staging jobs share with the batch, which may be gone
+    // before the last of them ends.
+    struct Staging;
+
     // A question to the book while the input is read: its failure is the book's.
     template <typename Query> auto AskBeforePrinting(Query query);
-    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file) const;
+    // The file's receipts for the book's job, read on the batch's own
+    // thread a few hundred at a time through back.
+    std::function<ReceiptStore::ReceiptFeed()> Feed(const BatchFile& file, BookService::Back& back);
+    // The rows drawn and not yet sent, sent to the service.
+    void SendDrawn();
 
-    std::unique_ptr<ReceiptStore> store_;
+    std::unique_ptr<BookService> service_;
     Issuing::BatchNumbers numbers_;
     std::vector<int> lines_; // of each receipt's row
     std::size_t staged_ = 0;
-    bool stagingFailed_ = false;
-    std::optional<QSet<QString>> activeKeys_; // while the file is read
-    int lookedUp_ = 0;                        // numbers looked up one by one meanwhile
+    std::vector<Receipt> drawn_; // not yet sent
+    std::shared_ptr<Staging> staging_;
+    std::optional<BatchFile::Cursor> feedCursor_; // the feed's, on this thread
+    std::optional<QSet<QString>> activeKeys_;     // while the file is read
+    int lookedUp_ = 0;                            // numbers looked up one by one meanwhile
     static constexpr int LookedUpOneByOne = 1000;
 };
 

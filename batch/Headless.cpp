@@ -25,6 +25,7 @@ int& DrawingApplication::Prepared(int& argc)
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     Platform::KeepPageBuffers();
+    Platform::OneHeap();
     return argc;
 }
 

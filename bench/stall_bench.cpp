@@ -2,13 +2,21 @@
 // sees it, while the window starts, takes Novo recibo, saves a receipt as
 // PDF, opens "Recibos emitidos" and searches it, and takes a book in "Livro
 // de recibos...": with the book on a file (--book PATH, a big one made by
-// book_bench --make-book) or on a server that takes the connection and never
-// answers (--silent). Prints stall_<book>_<step>_ms for each step.
+// book_bench --make-book), on a server that takes the connection and never
+// answers (--silent), or on the server libpq's environment names, filled
+// with the same 100 000 receipts (--server; scripts/bench starts one). The
+// server's run then goes on behind a relay that turns silent with the list
+// open: a search typed into it, and the list scrolled to its end. Prints
+// stall_<book>_<step>_ms for each step (the server gone silent's as
+// stall_silent_...).
+#include "bench/BigBook.h"
 #include "bookchoice/BookDialog.h"
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "report/QuickRep.h"
 #include "tests/support/SoundReceipt.h"
+#include "tests/support/TcpProxy.h"
+#include "tests/support/TestServer.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -20,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -117,18 +127,37 @@ int main(int argc, char** argv)
 {
     QString book;
     bool silent = false;
+    bool server = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--book") == 0 && i + 1 < argc)
             book = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--silent") == 0)
             silent = true;
+        else if (std::strcmp(argv[i], "--server") == 0)
+            server = true;
     }
-    if (book.isEmpty() && !silent) {
-        std::fputs("usage: stall_bench --book PATH | --silent\n", stderr);
+    if (book.isEmpty() && !silent && !server) {
+        std::fputs("usage: stall_bench --book PATH | --silent | --server\n", stderr);
         return 2;
     }
     TApplication application(argc, argv);
     QTemporaryDir dir;
+
+    // The server's book, filled before the window comes, reached through a
+    // relay that passes everything until it is turned silent.
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<TcpProxy> relay;
+    if (server) {
+        database = std::make_unique<TestDatabase>();
+        if (!database->Problem().isEmpty()) {
+            std::fprintf(stderr, "stall_bench: %s\n", qPrintable(database->Problem()));
+            return 1;
+        }
+        MakeBook(database->Address(), 100000);
+        relay = std::make_unique<TcpProxy>(database->Address());
+        if (relay->Port() <= 0)
+            return 1;
+    }
 
     // A server that takes connections into its backlog and never says a word.
     BookAddress address = BookAddress::File(book);
@@ -148,8 +177,13 @@ int main(int argc, char** argv)
         address.port = ntohs(in.sin_port);
         address.database = QStringLiteral("recibos");
     }
-    const char* name = silent ? "silent" : "file";
-    const auto report = [name](const char* step, double ms) { std::printf("stall_%s_%s_ms %.1f\n", name, step, ms); };
+    if (relay)
+        address = relay->Address();
+    const char* name = silent ? "silent" : server ? "server" : "file";
+    const auto reportAs = [](const char* book, const char* step, double ms) {
+        std::printf("stall_%s_%s_ms %.1f\n", book, step, ms);
+    };
+    const auto report = [&](const char* step, double ms) { reportAs(name, step, ms); };
 
     Answers answers;
     StallMeter meter;
@@ -204,9 +238,9 @@ int main(int argc, char** argv)
         Wait(300);
         report("list_search", meter.Stop());
         list->close();
-    } else {
-        report("list_search", 0);
     }
+    // A silent server never lets the list open: its search is timed below,
+    // on the server that goes silent with the list open.
 
     // Livro de recibos...: the same book chosen again, tried and kept (the
     // silent server's try cancelled after a second).
@@ -230,6 +264,34 @@ int main(int argc, char** argv)
     choose.stop();
     Wait(300);
     report("choose_book", meter.Stop());
+
+    if (relay) {
+        // The list open on the server, which then goes silent: the list
+        // scrolled to its end, then a search typed.
+        form.IssuedReceiptsAction->trigger();
+        Wait(300);
+        BookWindow* list = form.IssuedReceiptsWindow();
+        if (!list)
+            return 1;
+        relay->Set(TcpProxy::Mode::Silent);
+        meter.Start();
+        list->Table()->scrollToBottom();
+        Wait(300);
+        reportAs("silent", "list_scroll", meter.Stop());
+        // The rows asked for given up by the statement's watchdog (told in
+        // a box, closed), and the search typed into a list waiting for none.
+        QElapsedTimer givenUp;
+        givenUp.start();
+        while (list->Model()->Reading() && givenUp.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+        meter.Start();
+        for (const QChar c : QStringLiteral("pagador 7"))
+            search->insert(QString(c));
+        Wait(300);
+        reportAs("silent", "list_search", meter.Stop());
+        list->close();
+    }
     if (listener >= 0)
         ::close(listener);
     return 0;

@@ -2,7 +2,7 @@
 // calls turned into Linux's open file description locks.
 #include "book/BookFileLocks.h"
 
-#include <sqlite3.h>
+#include "book/Sqlite.h"
 
 #include <cstdarg>
 #include <fcntl.h>
@@ -42,12 +42,13 @@ int DescriptionFcntl(int fd, int command, ...)
     return original(fd, described, lock);
 }
 
-// Before main: no connection is open and no other thread runs yet.
+// Before the program's first connection opens: asked for first by the one
+// place that opens books, the library loaded then, not at start-up.
 bool Install()
 {
-    if (sqlite3_initialize() != SQLITE_OK)
+    if (Sqlite::Initialize() != SQLITE_OK)
         return false;
-    sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+    sqlite3_vfs* unix = Sqlite::VfsFind("unix");
     if (!unix || unix->iVersion < 3 || !unix->xGetSystemCall || !unix->xSetSystemCall)
         return false;
     original = reinterpret_cast<Fcntl>(unix->xGetSystemCall(unix, "fcntl"));
@@ -57,11 +58,18 @@ bool Install()
     return unix->xSetSystemCall(unix, "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&DescriptionFcntl)) == SQLITE_OK;
 }
 
-const bool installed = Install();
+bool Installed()
+{
+    static const bool installed = Install();
+    return installed;
+}
 
 #else
 
-const bool installed = false;
+bool Installed()
+{
+    return false;
+}
 
 #endif
 
@@ -69,5 +77,5 @@ const bool installed = false;
 
 bool BookFileLocks::HeldByConnection()
 {
-    return installed;
+    return Installed();
 }

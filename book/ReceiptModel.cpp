@@ -17,7 +17,21 @@ QString Amount(qint64 centavos)
 
 } // namespace
 
-ReceiptModel::ReceiptModel(StoreAccess store, QObject* parent) : QAbstractTableModel(parent), store_(std::move(store))
+StoreLater AtOnce(StoreAccess access)
+{
+    return [access = std::move(access)](QObject*, const std::function<void(ReceiptStore&)>& job,
+                                        const std::function<void(const QString&)>& done) {
+        try {
+            access(job);
+        } catch (const EBookError& error) {
+            done(error.Message());
+            return;
+        }
+        done({});
+    };
+}
+
+ReceiptModel::ReceiptModel(StoreLater rows, QObject* parent) : QAbstractTableModel(parent), read_(std::move(rows))
 {
     Reload();
 }
@@ -31,6 +45,8 @@ void ReceiptModel::SetFilter(const ReceiptFilter& filter)
 QString ReceiptModel::SummaryText() const
 {
     const QLocale locale = QLocale::system();
+    if (reading_)
+        return QStringLiteral("Lendo os recibos do livro...");
     if (counting_)
         return QStringLiteral("Contando os recibos...");
     QString text = locale.toString(summary_.count) +
@@ -44,47 +60,78 @@ QString ReceiptModel::SummaryText() const
 
 void ReceiptModel::Reload()
 {
-    beginResetModel();
-    rows_.clear();
-    failed_ = false;
-    exhausted_ = false;
-    counting_ = false;
     const int generation = ++generation_;
-    try {
-        store_([&](ReceiptStore& store) {
-            rows_ = store.List(filter_, order_, 0, Batch);
+    reading_ = true;
+    fetching_ = false;
+    counting_ = false;
+    struct Read
+    {
+        std::vector<StoredReceipt> rows;
+        ReceiptSummary summary;
+        bool exhausted = false;
+        bool counting = false;
+    };
+    const auto read = std::make_shared<Read>();
+    read_(
+        this,
+        [read, filter = filter_, order = order_](ReceiptStore& store) {
+            read->rows = store.List(filter, order, 0, Batch);
             // A first batch that is not full is the whole list: counting it
             // needs no second pass over the book.
-            if (rows_.size() < std::size_t(Batch)) {
-                exhausted_ = true;
-                summary_ = {qint64(rows_.size()), 0, 0};
-                for (const StoredReceipt& row : rows_) {
+            if (read->rows.size() < std::size_t(Batch)) {
+                read->exhausted = true;
+                read->summary = {qint64(read->rows.size()), 0, 0};
+                for (const StoredReceipt& row : read->rows) {
                     if (row.voidedAt.isValid())
-                        ++summary_.voided;
+                        ++read->summary.voided;
                     else if (row.receipt.ValueCentavos)
-                        summary_.totalCentavos += *row.receipt.ValueCentavos;
+                        read->summary.totalCentavos += *row.receipt.ValueCentavos;
                 }
-            } else if (store.SummarizesAtOnce(filter_)) {
-                summary_ = store.Summarize(filter_);
+            } else if (store.SummarizesAtOnce(filter)) {
+                read->summary = store.Summarize(filter);
             } else {
-                // Counting a big book reads all of it: the rows are shown first,
-                // the count and total once known.
+                // Counting a big book reads all of it: the rows are shown
+                // first, the count and total once known.
+                read->counting = true;
+            }
+        },
+        [this, generation, read](const QString& failure) {
+            // Read again meanwhile: that reading's rows are the list's.
+            if (generation != generation_)
+                return;
+            reading_ = false;
+            beginResetModel();
+            if (!failure.isEmpty()) {
+                rows_.clear();
                 summary_ = {};
-                counting_ = true;
+                exhausted_ = false;
+                failed_ = true;
+                endResetModel();
+                emit SummaryChanged();
+                emit Failed(failure);
+                return;
+            }
+            rows_ = std::move(read->rows);
+            summary_ = read->summary;
+            exhausted_ = read->exhausted;
+            counting_ = read->counting;
+            failed_ = false;
+            endResetModel();
+            emit SummaryChanged();
+            if (counting_)
                 QMetaObject::invokeMethod(
                     this, [this, generation] { Count(generation); }, Qt::QueuedConnection);
-            }
         });
-    } catch (const EBookError& error) {
-        summary_ = {};
-        failed_ = true;
-        endResetModel();
+    // Rows on their way are told where the count goes.
+    if (reading_ && generation == generation_)
         emit SummaryChanged();
-        emit Failed(error.Message());
-        return;
-    }
-    endResetModel();
+}
+
+void ReceiptModel::Fail(const QString& message)
+{
+    failed_ = true;
     emit SummaryChanged();
+    emit Failed(message);
 }
 
 void ReceiptModel::Count(int generation)
@@ -92,36 +139,20 @@ void ReceiptModel::Count(int generation)
     // The list read again meanwhile: its own count is on its way.
     if (generation != generation_ || !counting_)
         return;
-    if (later_) {
-        const auto summary = std::make_shared<ReceiptSummary>();
-        later_(
-            this, [summary, filter = filter_](ReceiptStore& store) { *summary = store.Summarize(filter); },
-            [this, generation, summary](const QString& failure) {
-                if (generation != generation_ || !counting_)
-                    return;
-                counting_ = false;
-                if (!failure.isEmpty()) {
-                    failed_ = true;
-                    emit SummaryChanged();
-                    emit Failed(failure);
-                    return;
-                }
-                summary_ = *summary;
-                emit SummaryChanged();
-            });
-        return;
-    }
-    try {
-        store_([&](ReceiptStore& store) { summary_ = store.Summarize(filter_); });
-    } catch (const EBookError& error) {
-        counting_ = false;
-        failed_ = true;
-        emit SummaryChanged();
-        emit Failed(error.Message());
-        return;
-    }
-    counting_ = false;
-    emit SummaryChanged();
+    const auto summary = std::make_shared<ReceiptSummary>();
+    (later_ ? later_ : read_)(
+        this, [summary, filter = filter_](ReceiptStore& store) { *summary = store.Summarize(filter); },
+        [this, generation, summary](const QString& failure) {
+            if (generation != generation_ || !counting_)
+                return;
+            counting_ = false;
+            if (!failure.isEmpty()) {
+                Fail(failure);
+                return;
+            }
+            summary_ = *summary;
+            emit SummaryChanged();
+        });
 }
 
 int ReceiptModel::rowCount(const QModelIndex& parent) const
@@ -206,29 +237,39 @@ void ReceiptModel::sort(int column, Qt::SortOrder order)
 
 bool ReceiptModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !failed_ && !exhausted_ && (counting_ || qint64(rows_.size()) < summary_.count);
+    return !parent.isValid() && !failed_ && !exhausted_ && !reading_ && !fetching_ &&
+           (counting_ || qint64(rows_.size()) < summary_.count);
 }
 
 void ReceiptModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    std::vector<StoredReceipt> more;
-    try {
-        store_([&](ReceiptStore& store) { more = store.List(filter_, order_, qint64(rows_.size()), Batch); });
-    } catch (const EBookError& error) {
-        failed_ = true;
-        emit Failed(error.Message());
-        return;
-    }
-    if (more.empty()) {
-        // The book shrank under us (another program): stop asking.
-        exhausted_ = true;
-        return;
-    }
-    exhausted_ = more.size() < std::size_t(Batch);
-    const int first = rowCount();
-    beginInsertRows({}, first, first + int(more.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    endInsertRows();
+    fetching_ = true;
+    const int generation = generation_;
+    const auto more = std::make_shared<std::vector<StoredReceipt>>();
+    read_(
+        this,
+        [more, filter = filter_, order = order_, offset = qint64(rows_.size())](ReceiptStore& store) {
+            *more = store.List(filter, order, offset, Batch);
+        },
+        [this, generation, more](const QString& failure) {
+            if (generation != generation_)
+                return;
+            fetching_ = false;
+            if (!failure.isEmpty()) {
+                Fail(failure);
+                return;
+            }
+            if (more->empty()) {
+                // The book shrank under us (another program): stop asking.
+                exhausted_ = true;
+                return;
+            }
+            exhausted_ = more->size() < std::size_t(Batch);
+            const int first = rowCount();
+            beginInsertRows({}, first, first + int(more->size()) - 1);
+            rows_.insert(rows_.end(), std::make_move_iterator(more->begin()), std::make_move_iterator(more->end()));
+            endInsertRows();
+        });
 }

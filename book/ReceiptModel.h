@@ -13,13 +13,21 @@
 using StoreAccess = std::function<void(const std::function<void(ReceiptStore& store)>& job)>;
 // The same without waiting: job runs on the store's thread, then done on
 // context's thread (with the failure's message, empty when none), unless
-// context is gone by then.
+// context is gone by then. done may run before the call returns, when the
+// store answered at once.
 using StoreLater = std::function<void(QObject* context, std::function<void(ReceiptStore& store)> job,
                                       std::function<void(const QString& failure)> done)>;
+
+// A store reached by a call that returns once it has answered, as one
+// reached later whose answer always comes at once.
+StoreLater AtOnce(StoreAccess access);
 
 // The book's receipts for a list: filtered and sorted by the store, fetched
 // a batch at a time as the view scrolls, with their count and total.
 // Errors of the store are not thrown through the view: Failed says them.
+// Rows the store does not answer at once are put in when they come, the
+// rows shown before staying until then: a book that stops answering holds
+// the list, never the window.
 class ReceiptModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,7 +47,7 @@ public:
     static constexpr int VoidedRole = Qt::UserRole + 1;
     static constexpr int Batch = 256;
 
-    explicit ReceiptModel(StoreAccess store, QObject* parent = nullptr);
+    explicit ReceiptModel(StoreLater rows, QObject* parent = nullptr);
     // How a big list's count and total are read after its first rows
     // without the view waiting for them; without it, they are read as the
     // rows are.
@@ -51,8 +59,11 @@ public:
     ReceiptSummary Summary() const { return summary_; }
     // "12 recibos (1 cancelado), total R$ 18.000,00", in the regional number
     // format; the voided ones are named only when there are any. A big list
-    // is counted after its first rows are shown ("Contando os recibos...").
+    // is counted after its first rows are shown ("Contando os recibos...");
+    // rows on their way are told ("Lendo os recibos do livro...").
     QString SummaryText() const;
+    // Rows asked for have not come yet.
+    bool Reading() const { return reading_ || fetching_; }
 
     // Reads the list again from the store.
     void Reload();
@@ -72,7 +83,7 @@ signals:
     void SummaryChanged();
 
 private:
-    StoreAccess store_;
+    StoreLater read_;
     StoreLater later_;
     ReceiptFilter filter_;
     ReceiptOrder order_;
@@ -85,6 +96,10 @@ private:
     // which reading of the list they are for.
     bool counting_ = false;
     int generation_ = 0;
+    // The list being read again (its first rows), or its next rows.
+    bool reading_ = false;
+    bool fetching_ = false;
 
     void Count(int generation);
+    void Fail(const QString& message);
 };

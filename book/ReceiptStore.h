@@ -116,6 +116,11 @@ class ReceiptStore
 public:
     // recibos.sqlite in the application's data folder.
     static QString DefaultPath();
+    // A new, empty book made at path, which is not there: under a hidden
+    // name beside it first, and renamed into place whole. False when it
+    // could not be begun there (the open then says why) or another program
+    // made one there meanwhile. Throws EBookError when it failed.
+    static bool MakeInPlace(const QString& path);
 
     // Opens the book, creating the file and its folder when missing. A file
     // of a newer schema opens read-only (ReadOnlyReason says why). Throws
@@ -201,6 +206,10 @@ public:
     // its pages are drawn, say), each with the number it is to take; a
     // failure leaves nothing staged.
     void StageNext(const Receipt& receipt);
+    // The same for the next few hundred, their transaction ended with them:
+    // a batch's rows come as jobs of the book's service while its pages are
+    // drawn, and the connection is free for other jobs between them.
+    void StageRows(const std::vector<Receipt>& receipts);
 
     // The pending output is in place: the book forgets it.
     void Settled(qint64 mark);

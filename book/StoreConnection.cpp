@@ -5,6 +5,7 @@
 #include "book/Libpq.h"
 
 #include "platform/DataFolder.h"
+#include "platform/DurableFile.h"
 #include "platform/FileAccess.h"
 #include "platform/UserName.h"
 
@@ -19,6 +20,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -46,6 +48,16 @@ constexpr int WholeCheckEveryDays = 7;
 
 using Platform::FileIdentity;
 using Platform::MayWrite;
+
+// What SQLite keeps beside a book while it is open.
+const char* const Companions[] = {"-wal", "-shm", "-journal"};
+
+void RemoveWithCompanions(const QString& path)
+{
+    for (const char* companion : Companions)
+        QFile::remove(path + QLatin1StringView(companion));
+    QFile::remove(path);
+}
 
 QString BookKey(const QString& path)
 {
@@ -299,7 +311,7 @@ void ReceiptStore::Private::OpenServer()
 
 void ReceiptStore::Private::CloseConnection()
 {
-    stager.reset();
+    fileStage.reset();
     if (lost)
         Abandon();
     activeByKey.reset();
@@ -327,7 +339,6 @@ void ReceiptStore::Private::Close()
 
 void ReceiptStore::Private::Ready()
 {
-    Quiet();
     if (!lost || inTransaction)
         return;
     // What the connection held of its own went with it.
@@ -360,11 +371,15 @@ QSqlQuery ReceiptStore::Private::Prepare(const QString& sql)
 
 void ReceiptStore::Private::Exec(QSqlQuery& query, const QString& what) const
 {
-    // A query prepared earlier runs on the connection too.
-    const_cast<Private*>(this)->Quiet();
     const Watched watch(*this);
     if (!query.exec())
         throw Error(what, query.lastError());
+}
+
+bool ReceiptStore::Private::Next(QSqlQuery& query) const
+{
+    const Watched watch(*this);
+    return query.next();
 }
 
 void ReceiptStore::Private::Exec(const QString& sql, const QString& what)
@@ -445,6 +460,35 @@ QString ReceiptStore::DefaultPath()
 
 ReceiptStore::ReceiptStore(const QString& path) : ReceiptStore(BookAddress::File(path)) {}
 
+bool ReceiptStore::MakeInPlace(const QString& path)
+{
+    const QFileInfo info(path);
+    // A folder that cannot be made or written is told by the open itself.
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-novo-XXXXXX"));
+    if (!file.open())
+        return false;
+    file.setAutoRemove(false);
+    const QString hidden = file.fileName();
+    file.close();
+    // The permissions a book made in place gets, not a temporary file's.
+    Platform::GivePermissions(hidden, path);
+    try {
+        // Closed, the book is whole in its one file: SQLite folds the log in.
+        ReceiptStore made(BookAddress::File(hidden));
+    } catch (const EBookError& error) {
+        RemoveWithCompanions(hidden);
+        throw EBookError(QString(error.Message()).replace(hidden, info.absoluteFilePath()), error.Why());
+    }
+    // Never over a book made meanwhile by another program: that one is the book.
+    const bool placed = QFile::rename(hidden, path);
+    if (!placed)
+        RemoveWithCompanions(hidden);
+    Platform::SyncFolder(info.absolutePath());
+    return placed;
+}
+
 ReceiptStore::ReceiptStore(const BookAddress& address, const QString& password) : d(new Private)
 {
     d->address = address;
@@ -460,6 +504,10 @@ ReceiptStore::ReceiptStore(const BookAddress& address, const QString& password) 
         }
         d->path = QFileInfo(address.path).absoluteFilePath();
         d->address = BookAddress::File(d->path);
+        // A new book is made whole beside its place and only then put there:
+        // another program never finds it half made (an empty file, which
+        // is no book).
+        const bool made = !QFileInfo::exists(d->path) && MakeInPlace(d->path);
         const QFileInfo info(d->path);
         // Checked and counted at once, so that no other store of this
         // process opens the file between the look and the count.
@@ -488,7 +536,7 @@ ReceiptStore::ReceiptStore(const BookAddress& address, const QString& password) 
         d->bookKey = BookKey(d->path);
         ++openBooks[d->bookKey];
         // A file made now holds nothing to be damaged.
-        if (!info.exists())
+        if (!info.exists() || made)
             intactBooks.insert(d->bookKey);
         lock.unlock();
 

@@ -1,4 +1,5 @@
 // Another book's file copied into this book whole: to move a desk's receipts onto the office's server.
+#include "book/BookFileLocks.h"
 #include "book/StorePrivate.h"
 
 #include "numbering/Numbering.h"
@@ -52,6 +53,7 @@ std::vector<StoredReceipt> ReceiptStore::Private::ReadBookFile(const QString& pa
     std::vector<StoredReceipt> rows;
     QString failure;
     {
+        static_cast<void>(BookFileLocks::HeldByConnection());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(

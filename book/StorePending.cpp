@@ -47,7 +47,7 @@ void ReceiptStore::SettlePending()
         deskOf(rows);
         d->Exec(rows, what);
         std::vector<qint64> settled;
-        while (rows.next()) {
+        while (d->Next(rows)) {
             const QString partial = rows.value(1).toString();
             const QString target = rows.value(2).toString();
             const QFileInfo partialInfo(partial);

@@ -4,7 +4,7 @@
 #include "book/BookEngine.h"
 #include "book/ReceiptStore.h"
 #include "book/ServerReach.h"
-#include "book/StagingThread.h"
+#include "book/SqliteInsert.h"
 #include "bookaddress/BookAddress.h"
 #include "record/Fields.h"
 
@@ -87,10 +87,11 @@ struct ReceiptStore::Private
     std::optional<std::vector<QString>> staged;
     // The staging's insert, prepared once for all the rows, and whether its
     // transaction is open: rows come a few at a time.
-    std::optional<QSqlQuery> stageInsert;  // a server's
-    std::unique_ptr<StagingThread> stager; // a file's
+    std::optional<QSqlQuery> stageInsert;    // a server's
+    std::unique_ptr<SqliteInsert> fileStage; // a file's
     bool stageOpen = false;
     QDateTime stagedAt;
+    QString stagedAtText; // as the book writes it, once for all the rows
     // A server's connection given up on when a statement waits too long.
     std::unique_ptr<ServerReach::Watchdog> watchdog;
 
@@ -139,6 +140,10 @@ struct ReceiptStore::Private
 
     QSqlQuery Prepare(const QString& sql);
     void Exec(QSqlQuery& query, const QString& what) const;
+    // The query's next row. A server's rows come one at a time as they
+    // arrive: each wait for one is watched as the statement was, so that a
+    // path gone silent in the middle of a list ends it instead of holding it.
+    bool Next(QSqlQuery& query) const;
     void Exec(const QString& sql, const QString& what);
     void RequireWritable() const;
     void Begin(const QStringList& statements, const QString& what);
@@ -208,9 +213,6 @@ struct ReceiptStore::Private
     static std::vector<QVariant> InsertValues(const Receipt& r, const QString& now);
     // Inserts the receipt; a number taken is thrown, saying by whom.
     void Insert(QSqlQuery& insert, const Receipt& r, const QDateTime& now);
-    // A file's staging thread done with the connection, before anything
-    // else uses it; its failure thrown, the staging then gone.
-    void Quiet();
     EBookError NumberTaken(const QString& number, const StoredReceipt& taken) const;
     void Unstage();
     // An empty staging table, its insert prepared.

@@ -245,7 +245,7 @@ std::optional<QString> ReceiptStore::Private::SearchByIndex(const QString& folde
     query.addBindValue(ManyFound);
     Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
     QStringList ids;
-    while (query.next())
+    while (Next(query))
         ids << QString::number(query.value(0).toLongLong());
     if (query.lastError().isValid())
         throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
@@ -280,7 +280,7 @@ std::vector<StoredReceipt> ReceiptStore::Private::Select(const QString& tail, co
         query.addBindValue(value);
     Exec(query, QStringLiteral("os recibos não puderam ser lidos"));
     std::vector<StoredReceipt> found;
-    while (query.next())
+    while (Next(query))
         found.push_back(FromRecord(query));
     if (query.lastError().isValid())
         throw Error(QStringLiteral("os recibos não puderam ser lidos"), query.lastError());
@@ -339,7 +339,7 @@ QSet<QString> ReceiptStore::ActiveNumberKeys()
         QStringLiteral("SELECT number_key FROM receipts WHERE voided_at IS NULL AND number_key IS NOT NULL"));
     d->Exec(query, QStringLiteral("os números não puderam ser lidos"));
     QSet<QString> keys;
-    while (query.next())
+    while (d->Next(query))
         keys.insert(query.value(0).toString());
     return keys;
 }
@@ -386,7 +386,7 @@ std::optional<qint64> ReceiptStore::LargestNumericNumber()
         QStringLiteral("SELECT number_key FROM receipts WHERE %1 = 1 AND number_key >= '0' AND number_key < ':'")
             .arg(order[0]));
     d->Exec(spaced, QStringLiteral("os números não puderam ser lidos"));
-    while (spaced.next())
+    while (d->Next(spaced))
         if (const std::optional<qint64> value = Numbering::Value(spaced.value(0).toString());
             value && (!largest || *value > *largest))
             largest = value;
@@ -408,7 +408,7 @@ QStringList ReceiptStore::KnownTexts(const QString& column, int limit)
     query.addBindValue(limit);
     d->Exec(query, QStringLiteral("os textos conhecidos não puderam ser lidos"));
     QStringList texts;
-    while (query.next())
+    while (d->Next(query))
         texts << query.value(0).toString();
     return texts;
 }
@@ -461,7 +461,7 @@ void ReceiptStore::Private::Each(const ReceiptFilter& filter, const ReceiptOrder
         for (const QVariant& value : values)
             query.addBindValue(value);
         Exec(query, what);
-        while (query.next())
+        while (Next(query))
             row(FromRecord(query));
         if (query.lastError().isValid())
             throw Error(what, query.lastError());

@@ -93,22 +93,9 @@ void ReceiptStore::Private::AfterManyRows(std::size_t rows)
     QSqlQuery(db).exec(engine->refreshStatistics);
 }
 
-void ReceiptStore::Private::Quiet()
-{
-    if (!stager)
-        return;
-    const std::optional<QSqlError> failure = stager->Drain();
-    if (!failure)
-        return;
-    // Rows are missing from the staging: it is not to be recorded from.
-    stager.reset();
-    staged.reset();
-    throw Error(QStringLiteral("os recibos não puderam ser preparados para o livro"), *failure);
-}
-
 void ReceiptStore::Private::Unstage()
 {
-    stager.reset();
+    fileStage.reset();
     if (stageOpen)
         Rollback();
     stageOpen = false;
@@ -133,20 +120,14 @@ void ReceiptStore::Private::BeginStaging()
         Exec(QStringLiteral("PRAGMA temp.cache_size = -256"), what);
     staged.emplace();
     stagedAt = QDateTime::currentDateTimeUtc();
+    stagedAtText = TimeText(stagedAt);
     if (engine->server) {
         stageInsert = PrepareInsert(engine->staging, true);
         return;
     }
     QSqlError refused;
-    stager = StagingThread::Start(
-        db, InsertSql(engine->staging, true),
-        [at = TimeText(stagedAt)](const Receipt& receipt, qint64 row) {
-            std::vector<QVariant> values = InsertValues(receipt, at);
-            values.emplace_back(row);
-            return values;
-        },
-        refused);
-    if (!stager)
+    fileStage = SqliteInsert::Prepare(db, InsertSql(engine->staging, true), refused);
+    if (!fileStage)
         throw Error(what, refused);
 }
 
@@ -174,19 +155,21 @@ void RequireIssuable(const Receipt& receipt)
 void ReceiptStore::Private::StageRow(const Receipt& receipt)
 {
     RequireIssuable(receipt);
-    if (stager) {
-        if (!stager->Add(receipt))
-            Quiet(); // throws what failed
-        staged->push_back(receipt.Number);
-        return;
-    }
+    const QString what = QStringLiteral("os recibos não puderam ser preparados para o livro");
     // Only this connection's temporary table is written: the book's lock is not taken.
     if (!stageOpen) {
-        Begin({QStringLiteral("BEGIN")}, QStringLiteral("os recibos não puderam ser preparados para o livro"));
+        Begin({QStringLiteral("BEGIN")}, what);
         stageOpen = true;
     }
-    stageInsert->bindValue(IdValue, qint64(staged->size()));
-    Insert(*stageInsert, receipt, stagedAt);
+    if (fileStage) {
+        std::vector<QVariant> values = InsertValues(receipt, stagedAtText);
+        values.emplace_back(qint64(staged->size()));
+        if (!fileStage->Run(values))
+            throw Error(what, fileStage->Error());
+    } else {
+        stageInsert->bindValue(IdValue, qint64(staged->size()));
+        Insert(*stageInsert, receipt, stagedAt);
+    }
     staged->push_back(receipt.Number);
     if (staged->size() % 256 == 0)
         EndStagingTransaction();
@@ -194,7 +177,6 @@ void ReceiptStore::Private::StageRow(const Receipt& receipt)
 
 void ReceiptStore::Private::EndStagingTransaction()
 {
-    Quiet();
     if (!stageOpen)
         return;
     stageOpen = false;
@@ -280,6 +262,21 @@ void ReceiptStore::StageNext(const Receipt& receipt)
         if (!d->staged)
             d->BeginStaging();
         d->StageRow(receipt);
+    } catch (...) {
+        d->Unstage();
+        throw;
+    }
+}
+
+void ReceiptStore::StageRows(const std::vector<Receipt>& receipts)
+{
+    d->RequireWritable();
+    try {
+        if (!d->staged)
+            d->BeginStaging();
+        for (const Receipt& receipt : receipts)
+            d->StageRow(receipt);
+        d->EndStagingTransaction();
     } catch (...) {
         d->Unstage();
         throw;
@@ -392,7 +389,7 @@ qint64 ReceiptStore::RecordBatch(std::vector<QString>& numbers, const std::funct
     // The staged rows are left to go with the connection, or with the next
     // batch's staging: dropping a big table costs as much as writing it.
     d->staged.reset();
-    d->stager.reset();
+    d->fileStage.reset();
     d->stageInsert.reset();
     d->AfterManyRows(numbers.size());
     return mark;

@@ -10,6 +10,15 @@ namespace {
 // How long closing waits for a job still running on a file: its busy timeout.
 constexpr std::chrono::milliseconds LetGoAfter{5000};
 
+// The held job this thread serves, and its service's: one at a time per
+// thread, the outer one again once an inner one ends.
+struct Held
+{
+    const BookService* service = nullptr;
+    Handoff* handoff = nullptr;
+};
+thread_local Held heldHere;
+
 std::function<BookService::Waiting(const QString&)>& Presenter()
 {
     static std::function<BookService::Waiting(const QString&)> presenter;
@@ -37,19 +46,32 @@ BookService::~BookService()
     const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
     // The book is closed on the thread that opened it, after the jobs before.
     Worker* worker = worker_;
-    QMetaObject::invokeMethod(
-        worker_,
-        [worker] {
-            worker->Close();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    Async::Post(worker_, [worker] {
+        worker->Close();
+        QThread::currentThread()->quit();
+    });
     if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
         delete thread_;
         return;
     }
     // Stuck on a silent server: it ends by itself once its wait does.
     QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+}
+
+Handoff* BookService::HeldHere() const
+{
+    return heldHere.service == this ? heldHere.handoff : nullptr;
+}
+
+BookService::Serving::Serving(const BookService& service, Handoff& handoff)
+    : outerService_(heldHere.service), outerHandoff_(heldHere.handoff)
+{
+    heldHere = {&service, &handoff};
+}
+
+BookService::Serving::~Serving()
+{
+    heldHere = {outerService_, outerHandoff_};
 }
 
 ReceiptStore& BookService::Worker::Store()

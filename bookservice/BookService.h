@@ -6,16 +6,21 @@
 #include "book/ReceiptStore.h"
 #include "bookaddress/BookAddress.h"
 #include "bookservice/AsyncCall.h"
+#include "bookservice/Handoff.h"
 
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 class QThread;
@@ -89,15 +94,124 @@ public:
     }
 
     // Runs job(store) on the service and blocks the caller until it is done:
-    // only for reads of a book known to answer at once (a list's next rows).
+    // only for a caller without a window (a batch); a window's list uses
+    // Soon. Called from a task a held job handed back, it runs inside that
+    // job, in its transaction.
     template <class Job> auto Call(Job job) -> std::invoke_result_t<Job&, ReceiptStore&>
     {
         using Result = std::invoke_result_t<Job&, ReceiptStore&>;
         auto bound = Bound(std::move(job));
         std::optional<Outcome<Result>> answer;
-        QMetaObject::invokeMethod(
-            worker_, [&] { answer.emplace(Async::Capture(bound)); }, Qt::BlockingQueuedConnection);
+        if (Handoff* held = HeldHere(); held) {
+            held->Across(Handoff::Caller, [&] { answer.emplace(Async::Capture(bound)); });
+            return answer->Get();
+        }
+        std::mutex lock;
+        std::condition_variable answered;
+        Async::Post(worker_, [&] {
+            auto outcome = Async::Capture(bound);
+            const std::lock_guard held(lock);
+            answer.emplace(std::move(outcome));
+            answered.notify_one();
+        });
+        std::unique_lock held(lock);
+        answered.wait(held, [&] { return answer.has_value(); });
         return answer->Get();
+    }
+
+    // Runs job(store) on the service and waits for it at most `patience`,
+    // the caller's events stopped meanwhile: callback(Outcome) runs at once
+    // when the job ended in time (true), else later on the caller's thread,
+    // unless context is gone by then. For reads that a book answers at once
+    // (a list's next rows), and that a silent server must not hold.
+    template <class Job, class Callback>
+    bool Soon(Job job, std::chrono::milliseconds patience, QObject* context, Callback callback)
+    {
+        using Result = std::invoke_result_t<Job&, ReceiptStore&>;
+        struct Meeting
+        {
+            std::mutex mutex;
+            std::condition_variable answered;
+            std::optional<Outcome<Result>> answer;
+            bool late = false;
+        };
+        const auto meeting = std::make_shared<Meeting>();
+        // The late answer goes through a relay of the caller's thread, as Then's does.
+        auto* relay = new QObject;
+        Async::Post(worker_, [bound = Bound(std::move(job)), meeting, relay, guard = QPointer<QObject>(context),
+                              callback]() mutable {
+            auto outcome = Async::Capture(bound);
+            const std::lock_guard lock(meeting->mutex);
+            if (!meeting->late) {
+                meeting->answer.emplace(std::move(outcome));
+                meeting->answered.notify_all();
+                return;
+            }
+            Async::Post(relay, [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
+                relay->deleteLater();
+                if (guard)
+                    callback(outcome);
+            });
+        });
+        std::unique_lock lock(meeting->mutex);
+        if (!meeting->answered.wait_for(lock, patience, [&] { return meeting->answer.has_value(); })) {
+            meeting->late = true;
+            return false;
+        }
+        Outcome<Result> outcome = std::move(*meeting->answer);
+        lock.unlock();
+        delete relay;
+        callback(outcome);
+        return true;
+    }
+
+    // What a held job hands back to its caller: back(task) runs task on the
+    // caller's thread while the job waits, and rethrows what it threw.
+    class Back
+    {
+    public:
+        explicit Back(Handoff& handoff) : handoff_(handoff) {}
+        void operator()(const std::function<void()>& task) { handoff_.Across(Handoff::Service, task); }
+
+    private:
+        Handoff& handoff_;
+    };
+
+    // For a caller without a window (a batch), which may stop its thread
+    // for the answer: runs job(store, back) on the service, after the jobs
+    // before it, and blocks until it ends; returns its value or throws what
+    // it threw. The job runs on the caller's thread, through back, what only
+    // the caller may do (drawing pages under the book's lock, say), and what
+    // that asks of the book through Call runs on the service inside the job.
+    template <class Job> auto Hold(Job job) -> std::invoke_result_t<Job&, ReceiptStore&, Back&>
+    {
+        using Result = std::invoke_result_t<Job&, ReceiptStore&, Back&>;
+        std::optional<Outcome<Result>> answer;
+        // Asked from a task of a held job: run inside that job, as Call is.
+        if (Handoff* held = HeldHere(); held) {
+            Back back(*held);
+            auto bound = Bound([&](ReceiptStore& store) { return job(store, back); });
+            held->Across(Handoff::Caller, [&] { answer.emplace(Async::Capture(bound)); });
+            return answer->Get();
+        }
+        Handoff handoff;
+        Back back(handoff);
+        auto bound = Bound([&](ReceiptStore& store) { return job(store, back); });
+        bool over = false;
+        Async::Post(worker_, [&] {
+            answer.emplace(Async::Capture(bound));
+            handoff.Finish(over);
+        });
+        const Serving serving(*this, handoff);
+        handoff.Serve(Handoff::Caller, [&] { return over; });
+        return answer->Get();
+    }
+
+    // Runs job(store) on the service after the jobs before it, answering
+    // nothing: the job keeps what became of it itself.
+    template <class Job> void Post(Job job)
+    {
+        Async::Post(worker_, [bound = Bound(std::move(job))]() mutable { Async::Capture(bound); });
     }
 
     // Lives on the service's thread and owns the store there.
@@ -133,6 +247,22 @@ private:
         };
     }
     void RunWait(QEventLoop& loop, const std::function<bool()>& done, const QString& what);
+
+    // The held job of this service whose tasks this thread runs now, if any.
+    Handoff* HeldHere() const;
+    // This thread serving a held job of the service, while it lives.
+    class Serving
+    {
+    public:
+        Serving(const BookService& service, Handoff& handoff);
+        ~Serving();
+        Serving(const Serving&) = delete;
+        Serving& operator=(const Serving&) = delete;
+
+    private:
+        const BookService* outerService_;
+        Handoff* outerHandoff_;
+    };
 
     BookAddress address_;
     QThread* thread_ = nullptr;

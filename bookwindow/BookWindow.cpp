@@ -118,7 +118,7 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
 
 } // namespace
 
-BookWindow::BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner)
+BookWindow::BookWindow(StoreLater read, StoreAccess use, bool readOnly, QWidget* owner)
     : QWidget(owner, Qt::Window), use_(std::move(use)), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("BookWindow"));

@@ -23,10 +23,11 @@ class BookWindow : public QWidget
 
 public:
     // read reaches the book for the list's rows, which the view asks for
-    // as it paints: a call that returns at once. use reaches it for what the
+    // as it paints: their answer comes when the book gives it, the window
+    // going on meanwhile. use reaches it for what the
     // user asks (void, export, the repeated numbers), and may let the
     // window's events go on while it waits. A read-only book voids nothing.
-    BookWindow(StoreAccess read, StoreAccess use, bool readOnly, QWidget* owner);
+    BookWindow(StoreLater read, StoreAccess use, bool readOnly, QWidget* owner);
     ~BookWindow() override;
 
     ReceiptModel* Model() const { return model_; }

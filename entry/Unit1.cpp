@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <array>
+#include <map>
 #include <variant>
 
 namespace {
@@ -89,7 +90,11 @@ QColor ColourOf(Colour colour, const QPalette& palette)
 
 QFont FontOf(const FontDescription& description)
 {
-    static const QString family = TForm::InstalledSansFamily(QStringLiteral("MS Sans Serif"));
+    // One family a designed size (three in all), looked up once.
+    static std::map<int, QString> families;
+    QString& family = families[description.pixelSize];
+    if (family.isEmpty())
+        family = TForm::InstalledSansFamily(QStringLiteral("MS Sans Serif"), description.pixelSize);
     QFont font(family);
     // The designed screen font has no kerning or ligatures either; skipping
     // the shaping halves the time of writing the words into Memo1.

@@ -158,7 +158,7 @@ private:
     void Reached();
     void Unreached(const EBookError& error);
     // The two ways of reaching the book that the list window is handed.
-    StoreAccess QuickAccess();
+    StoreLater ListAccess();
     StoreAccess WaitingAccess(const QString& what);
     // The book's dialog; with the focus in the password field when a server
     // refused the one the window had.

@@ -31,6 +31,10 @@
 
 namespace {
 
+// How long the list's rows are waited for, the window's events stopped: a
+// glance, well under what a user sees as a stall.
+constexpr std::chrono::milliseconds ListPatience{30};
+
 // A field's control, by the name the fields' table gives it: an edit or a memo.
 template <class Do> void WithControl(const TForm1& form, const ReceiptField& field, Do&& what)
 {
@@ -274,9 +278,34 @@ void TForm1::Unreached(const EBookError& error)
     LabeledEdit1->setPlaceholderText(bookTrouble_);
 }
 
-StoreAccess TForm1::QuickAccess()
+StoreLater TForm1::ListAccess()
 {
-    return [service = service_](const std::function<void(ReceiptStore&)>& job) { service->Call(job); };
+    // Rows the book gives at once are shown at once, without a flicker of
+    // "reading"; a book slower than a glance (a silent server, a big search)
+    // sends them when it can, and the window goes on meanwhile. While an
+    // earlier read is still on its way, the next one queues behind it and is
+    // not waited for at all.
+    const auto late = std::make_shared<int>(0);
+    return [service = service_, late](QObject* context, std::function<void(ReceiptStore&)> job,
+                                      std::function<void(const QString&)> done) {
+        const auto wasLate = std::make_shared<bool>(false);
+        const bool atOnce = service->Soon(std::move(job), *late > 0 ? std::chrono::milliseconds(0) : ListPatience,
+                                          context, [done = std::move(done), late, wasLate](Outcome<void>& read) {
+                                              if (*wasLate)
+                                                  --*late;
+                                              try {
+                                                  read.Get();
+                                              } catch (const Exception& error) {
+                                                  done(error.Message());
+                                                  return;
+                                              }
+                                              done({});
+                                          });
+        if (!atOnce) {
+            *wasLate = true;
+            ++*late;
+        }
+    };
 }
 
 StoreAccess TForm1::WaitingAccess(const QString& what)
@@ -520,7 +549,7 @@ void TForm1::ShowIssuedReceipts()
     // The book answers before the list is made, the window going on meanwhile.
     const bool readOnly =
         OnBook([](ReceiptStore& book) { return book.ReadOnly(); }, QStringLiteral("Abrindo o livro de recibos..."));
-    bookWindow_ = new BookWindow(QuickAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")),
+    bookWindow_ = new BookWindow(ListAccess(), WaitingAccess(QStringLiteral("Esperando pelo livro de recibos...")),
                                  readOnly, this);
     connect(bookWindow_, &BookWindow::Opened, this, &TForm1::OpenFromBook);
     // A big list's count comes later, off the window's thread.

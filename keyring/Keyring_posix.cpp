@@ -1,14 +1,13 @@
-// The keyring through QtKeychain and the session bus, waited for with a timeout.
+// The keyring on the session bus: asked through the program's QtKeychain module.
 #include "keyring/Keyring.h"
 
-#include <qt6keychain/keychain.h>
+#include "keyring/KeychainModule.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
-#include <functional>
+#include <QFileInfo>
+#include <QLibrary>
 
 namespace {
 
@@ -38,60 +37,33 @@ KeyringAnswer Unavailable(const QString& problem)
     return answer;
 }
 
-// Runs a job to its end or the timeout. A job still running at the timeout
-// is left to finish and delete itself; its answer then goes nowhere.
-KeyringAnswer Run(QKeychain::Job* job, const std::function<void(KeyringAnswer&)>& onSuccess = {})
+// The installed module, where it lies from the installed program, and then
+// the one this build made (the program run from its build folder, the tests).
+QStringList ModulePaths()
 {
-    if (!ServiceThere()) {
-        delete job;
-        return Unavailable(QStringLiteral("nenhum chaveiro da área de trabalho está disponível"));
-    }
-    job->setAutoDelete(true);
-    // Never the plain settings file QtKeychain can fall back on.
-    job->setInsecureFallback(false);
-    KeyringAnswer answer;
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-        finished = true;
-        switch (done->error()) {
-        case QKeychain::NoError:
-            answer.status = KeyringAnswer::Status::Ok;
-            if (onSuccess)
-                onSuccess(answer);
-            break;
-        case QKeychain::EntryNotFound: answer.status = KeyringAnswer::Status::NotFound; break;
-        case QKeychain::NoBackendAvailable:
-        case QKeychain::NotImplemented:
-            answer = Unavailable(QStringLiteral("nenhum chaveiro da área de trabalho está disponível"));
-            break;
-        case QKeychain::AccessDeniedByUser:
-        case QKeychain::AccessDenied:
-            answer.status = KeyringAnswer::Status::Failed;
-            answer.problem = QStringLiteral("o chaveiro da área de trabalho recusou o acesso");
-            break;
-        default:
-            answer.status = KeyringAnswer::Status::Failed;
-            // QtKeychain's text names the backend's failure, never the secret.
-            answer.problem = QStringLiteral("o chaveiro da área de trabalho falhou (%1)").arg(done->errorString());
-            break;
-        }
-        loop.quit();
-    });
-    QTimer::singleShot(Keyring::Timeout, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished)
-        answer = Unavailable(QStringLiteral("o chaveiro da área de trabalho não respondeu"));
-    return answer;
+    QStringList paths;
+    if (QCoreApplication::instance())
+        paths << QCoreApplication::applicationDirPath() + u'/' + QStringLiteral(RECIBO_KEYCHAIN_MODULE_INSTALLED);
+    paths << QStringLiteral(RECIBO_KEYCHAIN_MODULE_BUILT);
+    return paths;
 }
 
-template <class Job> Job* Make(const BookAddress& address)
+// Loaded once, on the main thread (every call comes from there); never
+// unloaded, since a job left running at its timeout still runs in it.
+KeychainModule::Entry Loaded()
 {
-    auto* job = new Job(QString::fromLatin1(Keyring::Service));
-    job->setKey(address.KeyringKey());
-    return job;
+    static const KeychainModule::Entry entry = []() -> KeychainModule::Entry {
+        for (const QString& path : ModulePaths()) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary library(path);
+            if (library.load())
+                if (auto found = reinterpret_cast<KeychainModule::Entry>(library.resolve(KeychainModule::EntryPoint)))
+                    return found;
+        }
+        return nullptr;
+    }();
+    return entry;
 }
 
 KeyringAnswer NoServer()
@@ -99,6 +71,19 @@ KeyringAnswer NoServer()
     // A file's book has no password.
     KeyringAnswer answer;
     answer.status = KeyringAnswer::Status::NotFound;
+    return answer;
+}
+
+KeyringAnswer Ask(KeychainModule::Operation operation, const BookAddress& address, const QString& password = {})
+{
+    if (!ServiceThere())
+        return Unavailable(QStringLiteral("nenhum chaveiro da área de trabalho está disponível"));
+    const KeychainModule::Entry entry = Loaded();
+    if (!entry)
+        return Unavailable(QStringLiteral("o módulo do chaveiro do Recibo (recibo-keychain) não foi encontrado"));
+    KeyringAnswer answer;
+    const QString key = address.KeyringKey();
+    entry(operation, &key, &password, &answer);
     return answer;
 }
 
@@ -110,24 +95,21 @@ KeyringAnswer ReadPassword(const BookAddress& address)
 {
     if (!address.IsServer())
         return NoServer();
-    auto* job = Make<QKeychain::ReadPasswordJob>(address);
-    return Run(job, [job](KeyringAnswer& answer) { answer.password = job->textData(); });
+    return Ask(KeychainModule::Operation::Read, address);
 }
 
 KeyringAnswer StorePassword(const BookAddress& address, const QString& password)
 {
     if (!address.IsServer())
         return NoServer();
-    auto* job = Make<QKeychain::WritePasswordJob>(address);
-    job->setTextData(password);
-    return Run(job);
+    return Ask(KeychainModule::Operation::Store, address, password);
 }
 
 KeyringAnswer ForgetPassword(const BookAddress& address)
 {
     if (!address.IsServer())
         return NoServer();
-    KeyringAnswer answer = Run(Make<QKeychain::DeletePasswordJob>(address));
+    KeyringAnswer answer = Ask(KeychainModule::Operation::Forget, address);
     if (answer.status == KeyringAnswer::Status::NotFound)
         answer.status = KeyringAnswer::Status::Ok;
     return answer;

@@ -4,8 +4,11 @@
 
 #include "platform/SystemMessage.h"
 
-#include <wincred.h>
 #include <windows.h>
+
+#include <wincred.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,23 @@ KeyringAnswer With(KeyringAnswer::Status status, const QString& problem = {})
     answer.status = status;
     answer.problem = problem;
     return answer;
+}
+
+// The Credential Manager's longest password since Windows 7 (MinGW's
+// CRED_MAX_CREDENTIAL_BLOB_SIZE is the older 512).
+constexpr qsizetype LongestSecret = 5 * 512;
+
+constexpr const char* NotKept = "o Gerenciador de Credenciais do Windows não guarda senhas nesta sessão";
+
+// How long this logon session may keep a generic credential: on this
+// computer (the usual), only while the session lasts, or not at all (some
+// service and network logons).
+DWORD Persistence()
+{
+    DWORD persists[CRED_TYPE_MAXIMUM] = {};
+    if (!CredGetSessionTypes(CRED_TYPE_MAXIMUM, persists))
+        return CRED_PERSIST_LOCAL_MACHINE; // unsaid: the write tells
+    return std::min<DWORD>(persists[CRED_TYPE_GENERIC], CRED_PERSIST_LOCAL_MACHINE);
 }
 
 KeyringAnswer Failed(DWORD code)
@@ -58,14 +78,24 @@ KeyringAnswer StorePassword(const BookAddress& address, const QString& password)
 {
     if (!address.IsServer())
         return With(KeyringAnswer::Status::NotFound);
+    const DWORD persist = Persistence();
+    if (persist == CRED_PERSIST_NONE)
+        return With(KeyringAnswer::Status::Unavailable, QString::fromUtf8(NotKept));
     std::wstring target = TargetOf(address);
     QByteArray secret = password.toUtf8();
+    if (secret.size() > LongestSecret) {
+        SecureZeroMemory(secret.data(), std::size_t(secret.size()));
+        return With(KeyringAnswer::Status::Failed,
+                    QStringLiteral("a senha é longa demais para o Gerenciador de Credenciais do Windows (mais de %1 "
+                                   "bytes)")
+                        .arg(LongestSecret));
+    }
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = target.data();
     credential.CredentialBlobSize = DWORD(secret.size());
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
-    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    credential.Persist = persist;
     const bool written = CredWriteW(&credential, 0);
     const DWORD code = GetLastError();
     SecureZeroMemory(secret.data(), std::size_t(secret.size()));

@@ -8,4 +8,10 @@ namespace Platform {
 // where the allocator would.
 void KeepPageBuffers();
 
+// Every thread of the process takes from one heap: a thread doing another's
+// work while it waits (the book's service for a batch) would otherwise keep
+// a heap of its own, the book's page cache in it, beside the first's, which
+// the setting above keeps whole.
+void OneHeap();
+
 } // namespace Platform

@@ -6,4 +6,6 @@ namespace Platform {
 
 void KeepPageBuffers() {}
 
+void OneHeap() {}
+
 } // namespace Platform

@@ -1,6 +1,7 @@
 // Report components TQuickRep, TQRBand, TQRLabel and TQRShape: a page laid out in millimetres and drawn.
 #include "report/QuickRep.h"
 
+#include "platform/DurableFile.h"
 #include "platform/Spooler.h"
 #include "report/PreviewWindow.h"
 
@@ -13,12 +14,90 @@
 #include <QMetaMethod>
 #include <QPageSize>
 #include <QPainter>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Whether the file ends as a complete PDF does: Qt tells a PDF it could not
+// write (a full disk) only by what it leaves.
+bool CompletePdf(const QString& path)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
+        file.seek(file.size() - 16);
+        tail = file.readAll();
+    }
+    return tail.contains("%%EOF");
+}
+
+// A PDF is drawn into a hidden file beside its target and renamed over it
+// only once complete: a print that fails halfway (a full disk) leaves the
+// earlier file as it was, and no part of a receipt behind.
+class PdfBeside
+{
+public:
+    explicit PdfBeside(QPrinter& printer) : printer_(printer), target_(printer.outputFileName())
+    {
+        const QFileInfo info(target_);
+        if (info.exists()) {
+            // A file the user may not write is not replaced behind his back.
+            QFile existing(target_);
+            if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw EPrintError(target_ + QStringLiteral(": ") + existing.errorString());
+        }
+        {
+            // A name of its own, and then no handle on it: Windows' Qt keeps
+            // a temporary file open until the object goes, and Windows
+            // renames no file that is open.
+            QTemporaryFile reserved(info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral("-XXXXXX")));
+            if (!reserved.open())
+                throw EPrintError(target_ + QStringLiteral(": ") + reserved.errorString());
+            reserved.setAutoRemove(false);
+            partial_ = reserved.fileName();
+        }
+        printer_.setOutputFileName(partial_);
+    }
+    ~PdfBeside()
+    {
+        printer_.setOutputFileName(target_);
+        if (!placed_)
+            QFile::remove(partial_);
+    }
+    PdfBeside(const PdfBeside&) = delete;
+    PdfBeside& operator=(const PdfBeside&) = delete;
+
+    // The complete PDF put in place of the target. Throws EPrintError, the
+    // target untouched.
+    void PutInPlace()
+    {
+        if (!CompletePdf(partial_)) {
+            // A folder with no room left is the usual reason, and the one
+            // the user can act on.
+            const QStorageInfo disk(QFileInfo(target_).absolutePath());
+            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+                throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).").arg(target_));
+            throw EPrintError(TQuickRep::tr("%1: the PDF could not be written in full.").arg(target_));
+        }
+        Platform::GivePermissions(partial_, target_);
+        QString why;
+        if (!Platform::RenameOver(partial_, target_, why))
+            throw EPrintError(target_ + QStringLiteral(": ") + why);
+        placed_ = true;
+        Platform::SyncFolder(QFileInfo(target_).absolutePath());
+    }
+
+private:
+    QPrinter& printer_;
+    const QString target_;
+    QString partial_;
+    bool placed_ = false;
+};
 
 // A text of a few lines is drawn whole, as it is seen whole.
 constexpr qsizetype DrawnWhole = 2048;
@@ -389,7 +468,13 @@ void TQuickRep::RenderBands(QPainter& painter, int copiesPerSheet, const QPageLa
 
 void TQuickRep::Print(QPrinter& printer) const
 {
+    if (printer.outputFormat() != QPrinter::PdfFormat) {
+        PrintPainted(printer, PageCount(), [this](QPainter& painter, int page) { RenderPage(painter, page); });
+        return;
+    }
+    PdfBeside pdf(printer);
     PrintPainted(printer, PageCount(), [this](QPainter& painter, int page) { RenderPage(painter, page); });
+    pdf.PutInPlace();
 }
 
 void TQuickRep::PrintPages(QPrinter& printer, int pageCount, const std::function<void(int page)>& preparePage) const

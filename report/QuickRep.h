@@ -307,7 +307,9 @@ public:
     void RenderBands(QPainter& painter, int copies, const QPageLayout& page, const TQRTexts& texts) const;
 
     // Prints the page on the printer (a printer of the system or a PDF file)
-    // with the report's settings. Throws EPrintError when the print fails.
+    // with the report's settings. A PDF is drawn beside its file and put in
+    // its place once complete. Throws EPrintError when the print fails, a
+    // PDF's file as it was.
     void Print(QPrinter& printer) const;
 
     // Prints pageCount pages as one job (one file, one spooler job):

@@ -59,6 +59,14 @@
 <context>
     <name>TQuickRep</name>
     <message>
+        <source>%1: the PDF could not be written (the disk is full).</source>
+        <translation>%1: o PDF não pôde ser gravado (o disco está cheio).</translation>
+    </message>
+    <message>
+        <source>%1: the PDF could not be written in full.</source>
+        <translation>%1: o PDF não pôde ser gravado por inteiro.</translation>
+    </message>
+    <message>
         <source>Could not print on &quot;%1&quot;.</source>
         <translation>Não foi possível imprimir em &quot;%1&quot;.</translation>
     </message>

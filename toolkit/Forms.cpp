@@ -5,6 +5,7 @@
 #include "toolkit/Controls.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -31,14 +32,33 @@ void TForm::SetClientSize(int width, int height)
     setFixedSize(width, height);
 }
 
-QString TForm::InstalledSansFamily(const QString& designed)
+namespace {
+
+// A bitmap family draws a size it lacks in one of the sizes it has, which
+// may be far smaller (Wine's "MS Sans Serif" ends at 16 pixels): its
+// ascent must reach the size asked for, and not go much beyond it.
+bool DrawsPixelSize(const QString& family, int pixelSize)
+{
+    if (pixelSize <= 0 || QFontDatabase::isSmoothlyScalable(family))
+        return true;
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const qreal ascent = QFontMetricsF(font).ascent();
+    return ascent >= 0.9 * pixelSize && ascent <= 1.25 * pixelSize;
+}
+
+} // namespace
+
+QString TForm::InstalledSansFamily(const QString& designed, int pixelSize)
 {
     // Looked up among the installed families by name: hasFamily() first asks
     // fontconfig to resolve each name as an alias, which costs start-up a
     // pattern substitution per name asked.
     const QStringList installed = QFontDatabase::families();
+    if (installed.contains(designed, Qt::CaseInsensitive) && DrawsPixelSize(designed, pixelSize))
+        return designed;
     for (const QString& family :
-         {designed, QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}) {
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")}) {
         if (installed.contains(family, Qt::CaseInsensitive))
             return family;
     }

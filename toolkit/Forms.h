@@ -23,10 +23,12 @@ public:
 
     void SetClientSize(int width, int height);
 
-    // A designed sans-serif family where it is installed, else the first
-    // installed of its look-alikes (Liberation Sans first). Asking for a
-    // missing family by name makes Qt search every font for a fallback.
-    static QString InstalledSansFamily(const QString& designed);
+    // A designed sans-serif family where it is installed and draws the
+    // pixel size (0: any), else the first installed of its look-alikes
+    // (Liberation Sans first). Asking for a missing family by name makes Qt
+    // search every font for a fallback; a bitmap family (Wine's "MS Sans
+    // Serif") comes in a few sizes only and draws the others far smaller.
+    static QString InstalledSansFamily(const QString& designed, int pixelSize = 0);
 
     // The control that takes the focus when the form is shown.
     void SetActiveControl(QWidget* control) { activeControl_ = control; }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +202,51 @@ private slots:
             QFileInfo(folder.filePath(name)).isDir() ? QDir(folder.filePath(name)).removeRecursively()
                                                      : QFile::remove(folder.filePath(name));
         }
+    }
+
+    // Another program looking at the place while the book is made (a batch
+    // asked to begin one there, which takes an empty file for no book and
+    // replaces it) finds nothing, or a whole book: never an empty file. The
+    // hidden file it was made in is gone, and the book has the permissions
+    // of any new file of the user's.
+    void aNewBookIsNeverSeenHalfMade()
+    {
+        FILE_ONLY();
+        std::atomic<bool> stop = false;
+        std::atomic<int> looks = 0;
+        QString seen;
+        QMutex seenMutex;
+        QStringList paths;
+        for (int book = 0; book < 20; ++book)
+            paths << dir_.filePath(QStringLiteral("novo-%1.sqlite").arg(book));
+        std::thread watcher([&] {
+            while (!stop) {
+                for (const QString& path : paths) {
+                    QFile file(path);
+                    if (!file.open(QIODevice::ReadOnly))
+                        continue;
+                    ++looks;
+                    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+                        const QMutexLocker lock(&seenMutex);
+                        seen = path + QStringLiteral(": %1 bytes").arg(file.size());
+                    }
+                }
+            }
+        });
+        for (const QString& path : paths) {
+            ReceiptStore store(path);
+            store.Record(Sample(QStringLiteral("1")));
+        }
+        stop = true;
+        watcher.join();
+        QVERIFY(looks > 0);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QStringList names = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("novo-")); });
+        QCOMPARE(names, QStringList());
+        QFile plain(dir_.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(QFileInfo(paths.front()).permissions(), plain.permissions());
     }
 
     void createsTheBookWithItsFolder()
@@ -521,7 +568,7 @@ private slots:
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 0, 100)), expected);
         QCOMPARE(Numbers(store.List({}, {ReceiptOrder::Number, descending}, 3, 4)), expected.mid(3, 4));
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         model.sort(ReceiptModel::NumberColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QStringList shown;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -542,7 +589,7 @@ private slots:
         store.Void(1, QStringLiteral("x")); // number 0, value 0
         store.Void(2, QStringLiteral("x")); // number 1, value 1
 
-        ReceiptModel model([&](const auto& job) { job(store); });
+        ReceiptModel model(AtOnce([&](const auto& job) { job(store); }));
         QCOMPARE(model.rowCount(), ReceiptModel::Batch);
         QVERIFY(model.canFetchMore({}));
         // At once where the book keeps its count, right after the rows elsewhere.
@@ -828,18 +875,36 @@ private slots:
     }
 
     // A big batch's rows are staged beside the drawing, in transactions of
-    // their own; whatever else asks the book meanwhile finds it ready, and
-    // every row staged is recorded once, in order.
+    // their own, one at a time or as a service's jobs of a few hundred;
+    // whatever else asks the book meanwhile finds it ready, and every row
+    // staged is recorded once, in order.
+    void manyRowsStagedBesideOtherQuestionsAreRecordedWhole_data()
+    {
+        QTest::addColumn<int>("perCall");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("a few hundred at a time") << 256;
+    }
+
     void manyRowsStagedBesideOtherQuestionsAreRecordedWhole()
     {
+        QFETCH(int, perCall);
         ReceiptStore store(Book());
         store.Record(Sample(QStringLiteral("1"), QStringLiteral("Antes")));
         constexpr int Rows = 1000;
         std::vector<QString> numbers;
+        std::vector<Receipt> rows;
         for (int row = 0; row < Rows; ++row) {
             Receipt receipt = Sample(QString::number(100 + row), QStringLiteral("Pagador %1").arg(row));
-            store.StageNext(receipt);
             numbers.push_back(receipt.Number);
+            if (perCall == 1) {
+                store.StageNext(receipt);
+            } else {
+                rows.push_back(receipt);
+                if (int(rows.size()) == perCall || row == Rows - 1) {
+                    store.StageRows(rows);
+                    rows.clear();
+                }
+            }
             if (row % 300 == 299) {
                 QCOMPARE(store.ActiveWithNumber(QStringLiteral("1"))->receipt.ReceivedFrom, QStringLiteral("Antes"));
                 QCOMPARE(store.Summarize({}).count, 1);

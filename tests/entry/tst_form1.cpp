@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QFontInfo>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -25,6 +26,10 @@ private slots:
     void controls_data();
     void controls();
     void creationOrderDrawsTheRedTitleOverTheWhite();
+    void captionsDrawEveryLetter_data();
+    void captionsDrawEveryLetter();
+    void designedSizesStandTheirHeight_data();
+    void designedSizesStandTheirHeight();
     void editCaptions_data();
     void editCaptions();
     void fieldsStartEmptyAndUnlimited();
@@ -163,7 +168,9 @@ void Form1Test::controls()
 
     QCOMPARE(control->font().pixelSize(), pixelSize);
     QCOMPARE(control->font().bold(), bold);
-    QVERIFY2(QFontInfo(control->font()).family() != QStringLiteral("MS Sans Serif"), "a present font stands in");
+    // The family asked for is there (the designed one, or a look-alike that
+    // stands in), never one Qt falls back to.
+    QCOMPARE(QFontInfo(control->font()).family(), control->font().family());
     const QPalette::ColorRole role = qobject_cast<QLabel*>(control)        ? QPalette::WindowText
                                      : qobject_cast<QToolButton*>(control) ? QPalette::ButtonText
                                                                            : QPalette::Text;
@@ -191,6 +198,90 @@ void Form1Test::creationOrderDrawsTheRedTitleOverTheWhite()
     }
     QVERIFY2(red > 500, qPrintable(QString::number(red)));
     QVERIFY2(white > 50, qPrintable(QString::number(white)));
+}
+
+void Form1Test::captionsDrawEveryLetter_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"Label3", "Label1", "SpeedButton1", "LabeledEdit1", "LabeledEdit2", "LabeledEdit6", "LabeledEdit8"})
+        QTest::newRow(name) << name;
+}
+
+// Each letter of a caption, drawn alone in its control's font, leaves ink:
+// a font that drops a thin letter (the I of "RECIBO Nº") reads wrong.
+void Form1Test::captionsDrawEveryLetter()
+{
+    QFETCH(QString, name);
+    QWidget* control = form_->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QString caption;
+    QFont font = control->font();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        caption = label->text();
+    else if (auto* button = qobject_cast<QToolButton*>(control))
+        caption = button->text();
+    else if (auto* edit = qobject_cast<TLabeledEdit*>(control)) {
+        caption = edit->EditLabel()->text();
+        font = edit->EditLabel()->font();
+    }
+    QVERIFY(!caption.isEmpty());
+    for (const QChar letter : caption) {
+        if (letter.isSpace())
+            continue;
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QString(letter));
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 200;
+        QVERIFY2(ink > 0, qPrintable(QStringLiteral("%1 in \"%2\" (%3)").arg(letter).arg(caption).arg(font.family())));
+    }
+}
+
+// The title's capitals and the number's digits stand as tall as their
+// designed size draws them: a family without that size must not draw it in
+// a smaller one.
+void Form1Test::designedSizesStandTheirHeight_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("Label3") << "Label3" << QString() << 20; // 32 px
+    QTest::newRow("LabeledEdit1") << "LabeledEdit1"
+                                  << "123" << 13; // 19 px
+}
+
+void Form1Test::designedSizesStandTheirHeight()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, height);
+    QWidget* control = form_->findChild<QWidget*>(name);
+    QVERIFY(control);
+    if (auto* edit = qobject_cast<TLabeledEdit*>(control))
+        edit->setText(text);
+    const QColor colour =
+        control->palette().color(qobject_cast<QLabel*>(control) ? QPalette::WindowText : QPalette::Text);
+    const QImage image = control->grab().toImage();
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                std::abs(c.blue() - colour.blue()) < 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    QVERIFY2(bottom - top + 1 >= height, qPrintable(QStringLiteral("%1 px tall").arg(bottom - top + 1)));
 }
 
 void Form1Test::editCaptions_data()

@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -14,9 +15,15 @@ BookAddress Server(const QString& text)
     return BookAddress::Parse(text);
 }
 
-// Every file under the settings folder holds none of these bytes.
+// The program's settings (a file on Linux, the registry on Windows) or
+// any file under the settings folder hold these bytes.
 bool SettingsHold(const QString& secret)
 {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("recibo"),
+                             QStringLiteral("recibo"));
+    for (const QString& key : settings.allKeys())
+        if (settings.value(key).toString().contains(secret))
+            return true;
     QDirIterator files(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -34,8 +41,13 @@ class TestKeyring : public QObject
     Q_OBJECT
 
     // Run by tst_keyring_desktop beside a keyring of its own; else no
-    // keyring service is reachable.
+    // keyring service is reachable. Windows always has its Credential
+    // Manager (under Wine, the prefix's).
+#ifdef Q_OS_WIN
+    bool keyring_ = true;
+#else
     bool keyring_ = qEnvironmentVariable("RECIBO_TEST_KEYRING") == QStringLiteral("1");
+#endif
 
 private slots:
     void initTestCase()
@@ -111,11 +123,40 @@ private slots:
         // QtKeychain's fallback without a keyring would be a plain settings file.
         const BookAddress address = Server(QStringLiteral("postgresql://caixa@servidor/recibos"));
         const QString password = QStringLiteral("nunca-em-claro-7391");
+        // Windows' settings are the user's own registry: the book he
+        // remembered is put back.
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("recibo"),
+                           QStringLiteral("recibo"));
+        const QVariant remembered = settings.value(QStringLiteral("book/address"));
         Keyring::StorePassword(address, password);
         RememberBook(address);
         const bool held = SettingsHold(password);
         Keyring::ForgetPassword(address);
+        if (remembered.isValid())
+            settings.setValue(QStringLiteral("book/address"), remembered);
+        else
+            settings.remove(QStringLiteral("book/address"));
         QVERIFY(!held);
+    }
+
+    // The Credential Manager keeps at most 2 560 bytes a password: a longer
+    // one is refused in words, and nothing is kept.
+    void aPasswordTooLongForTheStoreIsRefusedInWords()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("the Credential Manager's limit: Windows only");
+#endif
+        const BookAddress address = Server(QStringLiteral("postgresql://caixa@servidor/longa"));
+        const QString password(2561, u'x');
+        const KeyringAnswer stored = Keyring::StorePassword(address, password);
+        QCOMPARE(stored.status, KeyringAnswer::Status::Failed);
+        QVERIFY2(stored.problem.contains(QStringLiteral("longa demais")), qPrintable(stored.problem));
+        QVERIFY(!stored.problem.contains(password));
+        QCOMPARE(Keyring::ReadPassword(address).status, KeyringAnswer::Status::NotFound);
+        const KeyringAnswer longest = Keyring::StorePassword(address, QString(2560, u'x'));
+        QVERIFY2(longest.Ok(), qPrintable(longest.problem));
+        QCOMPARE(Keyring::PasswordFor(address), QString(2560, u'x'));
+        QVERIFY(Keyring::ForgetPassword(address).Ok());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
+#include "tests/report/SampleReceipt.h"
 #include "tests/support/HostProgram.h"
 #include "tests/support/RenderedSheet.h"
 
@@ -17,21 +18,7 @@
 
 namespace {
 
-const Receipt Sample{
-    QStringLiteral("123"),
-    QStringLiteral("5.999,99"),
-    QStringLiteral("João da Silva"),
-    QStringLiteral("Rua das Flores, 45"),
-    QStringLiteral("Cinco Mil, e Novecentos e Noventa e Nove Reais, e Noventa e Nove Centavos."),
-    QStringLiteral("Aluguel de dezembro"),
-    QStringLiteral("São Paulo"),
-    QStringLiteral("22 de dezembro de 2026"),
-    QStringLiteral("Maria Souza"),
-    QStringLiteral("123.456.789-00"),
-    QStringLiteral("Av. Brasil, 1000"),
-    {},
-    {},
-};
+const Receipt& Sample = SampleReceipt;
 
 // Label boxes in band pixels.
 const QRect NumberBox(9, 10, 180, 23);
@@ -100,14 +87,40 @@ private:
     }
 
     QTemporaryDir dir_;
+    PdfText own_;
+    QString samplePath_;
     PdfText sample_;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        sample_ = Printed(Sample, QStringLiteral("sample"));
-        QVERIFY2(sample_.pages > 0, "pdftotext could not read the printed receipt");
+        own_ = Printed(Sample, QStringLiteral("sample"));
+        QVERIFY2(own_.pages > 0, "pdftotext could not read the printed receipt");
+        // The sample as another build printed it (the Windows one, under
+        // Wine, whose fonts are the system's): the checks of its words below
+        // hold that page as they hold this build's.
+        samplePath_ = qEnvironmentVariable("RECIBO_PRINTED_PAGE", dir_.filePath(QStringLiteral("sample.pdf")));
+        sample_ = ReadPdf(samplePath_);
+        QVERIFY2(sample_.pages > 0, qPrintable(QStringLiteral("pdftotext could not read %1").arg(samplePath_)));
+    }
+
+    // Each word of the other build's page within 0.3 mm of where this build
+    // prints it, at each edge of its box.
+    void wordsStandWhereThisBuildPrintsThem()
+    {
+        if (!qEnvironmentVariableIsSet("RECIBO_PRINTED_PAGE"))
+            QSKIP("for a page printed by another build: scripts/windows-test gives the Windows build's");
+        QCOMPARE(sample_.words.size(), own_.words.size());
+        for (qsizetype i = 0; i < own_.words.size(); ++i) {
+            const PdfWord& there = sample_.words[i];
+            const PdfWord& here = own_.words[i];
+            QCOMPARE(there.text, here.text);
+            const double off = std::max(
+                {std::abs(there.box.left() - here.box.left()), std::abs(there.box.right() - here.box.right()),
+                 std::abs(there.box.top() - here.box.top()), std::abs(there.box.bottom() - here.box.bottom())});
+            QVERIFY2(off <= 0.3, qPrintable(QStringLiteral("\"%1\" %2 mm off").arg(here.text).arg(off)));
+        }
     }
 
     void pageIsOneA4SheetInBoldArial()
@@ -116,11 +129,11 @@ private slots:
         QVERIFY(std::abs(sample_.pageSize.width() - 210) < 0.5);
         QVERIFY(std::abs(sample_.pageSize.height() - 297) < 0.5);
 
-        const HostRun fonts = RunHostProgram(QStringLiteral("pdffonts"), {dir_.filePath(QStringLiteral("sample.pdf"))});
+        const HostRun fonts = RunHostProgram(QStringLiteral("pdffonts"), {samplePath_});
         QVERIFY2(fonts.finished, qPrintable(fonts.error));
         const QStringList rows = QString::fromUtf8(fonts.output).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3); // two heading rows and one font
-        // Qt names a Windows font by family, style and weight: Arial-0-700.
+        // Windows' Qt names the bold face by its weight (Arial-0-700).
         QVERIFY2(QRegularExpression(QStringLiteral("^(Arial|LiberationSans)-(Bold|0-700) ")).match(rows[2]).hasMatch(),
                  qPrintable(rows[2]));
     }
