@@ -1,5 +1,5 @@
 // How the program names the system's own things on Windows: the printers listed
-// in its settings, and the pgpass.conf that libpq reads there.
+// in its settings, its print spooler, and the pgpass.conf libpq reads there.
 #include "platform/SystemWords.h"
 
 namespace Platform {
