@@ -2030,6 +2030,11 @@ private slots:
                                                          QStringLiteral("--register"), address_.ToText()});
             ++batches;
         };
+        // The window's first receipt makes the book the batches then name:
+        // a batch that asked first would be told there is no book yet.
+        FillSound(*form_, QString());
+        ExportPdf(dir_.filePath(QStringLiteral("janela-%1.pdf").arg(windowReceipts)));
+        ++windowReceipts;
         startBatch();
         QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
         while (true) {
