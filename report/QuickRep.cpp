@@ -508,6 +508,7 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
             throw EPrintError(printer.outputFileName() + QStringLiteral(": ") + file.errorString());
     }
 
+    const Platform::SpoolerWatch spooler;
     QPainter painter;
     if (!painter.begin(&printer))
         throw EPrintError(TQuickRep::tr("Could not print on \"%1\".").arg(printer.printerName()));
