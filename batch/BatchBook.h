@@ -64,11 +64,11 @@ public:
     // at its next opening.
     void Settled(qint64 mark);
 
+private:
     // What the staging jobs share with the batch, which may be gone
     // before the last of them ends.
     struct Staging;
 
-private:
     // A question to the book while the input is read: its failure is the book's.
     template <typename Query> auto AskBeforePrinting(Query query);
     // The file's receipts for the book's job, read on the batch's own

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -23,6 +24,9 @@ std::array<std::atomic<pid_t>, Slots> child{};
 
 void Remove(int signal)
 {
+    // The signal, raised again below, is held until the handler returns;
+    // the code it interrupted never sees errno changed by kill or unlink.
+    const int interrupted = errno;
     for (std::atomic<pid_t>& each : child)
         if (const pid_t pid = each.load(); pid > 0)
             kill(pid, SIGKILL);
@@ -32,6 +36,7 @@ void Remove(int signal)
             unlink(path);
     std::signal(signal, SIG_DFL);
     raise(signal);
+    errno = interrupted;
 }
 
 } // namespace

@@ -91,6 +91,7 @@ struct ReceiptStore::Private
     std::unique_ptr<SqliteInsert> fileStage; // a file's
     bool stageOpen = false;
     QDateTime stagedAt;
+    QString stagedAtText; // as the book writes it, once for all the rows
     // A server's connection given up on when a statement waits too long.
     std::unique_ptr<ServerReach::Watchdog> watchdog;
 

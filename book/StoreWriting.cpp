@@ -120,6 +120,7 @@ void ReceiptStore::Private::BeginStaging()
         Exec(QStringLiteral("PRAGMA temp.cache_size = -256"), what);
     staged.emplace();
     stagedAt = QDateTime::currentDateTimeUtc();
+    stagedAtText = TimeText(stagedAt);
     if (engine->server) {
         stageInsert = PrepareInsert(engine->staging, true);
         return;
@@ -161,7 +162,7 @@ void ReceiptStore::Private::StageRow(const Receipt& receipt)
         stageOpen = true;
     }
     if (fileStage) {
-        std::vector<QVariant> values = InsertValues(receipt, TimeText(stagedAt));
+        std::vector<QVariant> values = InsertValues(receipt, stagedAtText);
         values.emplace_back(qint64(staged->size()));
         if (!fileStage->Run(values))
             throw Error(what, fileStage->Error());

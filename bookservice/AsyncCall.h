@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -83,6 +84,33 @@ template <class Task> auto Capture(Task& task) -> Outcome<std::invoke_result_t<T
     }
 }
 
+// The lock every hand-off between threads passes through (see Post).
+inline std::mutex& HandoffLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Runs task on the thread of receiver, after whatever was posted there
+// before. Qt's event queue orders the hand-off with locks of its own, inside
+// Qt, which a thread checker cannot see in a Qt not built for it; the post
+// and the task's start also pass through one lock of ours, so that what the
+// task carries is written, for any checker, before the other thread reads it.
+// Never held while a task runs, and never across a wait.
+template <class Task> void Post(QObject* receiver, Task task)
+{
+    const std::lock_guard lock(HandoffLock());
+    QMetaObject::invokeMethod(
+        receiver,
+        [task = std::move(task)]() mutable {
+            {
+                const std::lock_guard taken(HandoffLock());
+            }
+            task();
+        },
+        Qt::QueuedConnection);
+}
+
 // Runs task on the thread of executor (after whatever was posted there
 // before), then callback(outcome) on the thread this is called from, unless
 // context is gone by then. The answer goes through a relay of the caller's
@@ -92,20 +120,15 @@ template <class Task, class Callback>
 void RunThenCallback(QObject* executor, Task task, QObject* context, Callback callback)
 {
     auto* relay = new QObject;
-    QMetaObject::invokeMethod(
-        executor,
-        [task = std::move(task), relay, guard = QPointer<QObject>(context), callback = std::move(callback)]() mutable {
-            auto outcome = Capture(task);
-            QMetaObject::invokeMethod(
-                relay,
-                [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
-                    relay->deleteLater();
-                    if (guard)
-                        callback(outcome);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    Post(executor,
+         [task = std::move(task), relay, guard = QPointer<QObject>(context), callback = std::move(callback)]() mutable {
+             auto outcome = Capture(task);
+             Post(relay, [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
+                 relay->deleteLater();
+                 if (guard)
+                     callback(outcome);
+             });
+         });
 }
 
 } // namespace Async

@@ -46,13 +46,10 @@ BookService::~BookService()
     const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
     // The book is closed on the thread that opened it, after the jobs before.
     Worker* worker = worker_;
-    QMetaObject::invokeMethod(
-        worker_,
-        [worker] {
-            worker->Close();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    Async::Post(worker_, [worker] {
+        worker->Close();
+        QThread::currentThread()->quit();
+    });
     if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
         delete thread_;
         return;

@@ -106,8 +106,16 @@ public:
             held->Across(Handoff::Caller, [&] { answer.emplace(Async::Capture(bound)); });
             return answer->Get();
         }
-        QMetaObject::invokeMethod(
-            worker_, [&] { answer.emplace(Async::Capture(bound)); }, Qt::BlockingQueuedConnection);
+        std::mutex lock;
+        std::condition_variable answered;
+        Async::Post(worker_, [&] {
+            auto outcome = Async::Capture(bound);
+            const std::lock_guard held(lock);
+            answer.emplace(std::move(outcome));
+            answered.notify_one();
+        });
+        std::unique_lock held(lock);
+        answered.wait(held, [&] { return answer.has_value(); });
         return answer->Get();
     }
 
@@ -130,26 +138,21 @@ public:
         const auto meeting = std::make_shared<Meeting>();
         // The late answer goes through a relay of the caller's thread, as Then's does.
         auto* relay = new QObject;
-        QMetaObject::invokeMethod(
-            worker_,
-            [bound = Bound(std::move(job)), meeting, relay, guard = QPointer<QObject>(context), callback]() mutable {
-                auto outcome = Async::Capture(bound);
-                const std::lock_guard lock(meeting->mutex);
-                if (!meeting->late) {
-                    meeting->answer.emplace(std::move(outcome));
-                    meeting->answered.notify_all();
-                    return;
-                }
-                QMetaObject::invokeMethod(
-                    relay,
-                    [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
-                        relay->deleteLater();
-                        if (guard)
-                            callback(outcome);
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
+        Async::Post(worker_, [bound = Bound(std::move(job)), meeting, relay, guard = QPointer<QObject>(context),
+                              callback]() mutable {
+            auto outcome = Async::Capture(bound);
+            const std::lock_guard lock(meeting->mutex);
+            if (!meeting->late) {
+                meeting->answer.emplace(std::move(outcome));
+                meeting->answered.notify_all();
+                return;
+            }
+            Async::Post(relay, [relay, guard, callback = std::move(callback), outcome = std::move(outcome)]() mutable {
+                relay->deleteLater();
+                if (guard)
+                    callback(outcome);
+            });
+        });
         std::unique_lock lock(meeting->mutex);
         if (!meeting->answered.wait_for(lock, patience, [&] { return meeting->answer.has_value(); })) {
             meeting->late = true;
@@ -195,13 +198,10 @@ public:
         Back back(handoff);
         auto bound = Bound([&](ReceiptStore& store) { return job(store, back); });
         bool over = false;
-        QMetaObject::invokeMethod(
-            worker_,
-            [&] {
-                answer.emplace(Async::Capture(bound));
-                handoff.Finish(over);
-            },
-            Qt::QueuedConnection);
+        Async::Post(worker_, [&] {
+            answer.emplace(Async::Capture(bound));
+            handoff.Finish(over);
+        });
         const Serving serving(*this, handoff);
         handoff.Serve(Handoff::Caller, [&] { return over; });
         return answer->Get();
@@ -211,8 +211,7 @@ public:
     // nothing: the job keeps what became of it itself.
     template <class Job> void Post(Job job)
     {
-        QMetaObject::invokeMethod(
-            worker_, [bound = Bound(std::move(job))]() mutable { Async::Capture(bound); }, Qt::QueuedConnection);
+        Async::Post(worker_, [bound = Bound(std::move(job))]() mutable { Async::Capture(bound); });
     }
 
     // Lives on the service's thread and owns the store there.

@@ -588,6 +588,7 @@ private slots:
         BookWindow* list = OpenList();
         QVERIFY(list);
         QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Model()->rowCount(), 1);
         list->Table()->setFocus();
         list->Table()->selectRow(0);
@@ -608,6 +609,7 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].reprints, 2);
         // The list shows what the book now holds.
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Model()->rowCount(), 1);
 
         // Changed, it would be a second receipt with the same number: the
@@ -623,6 +625,7 @@ private slots:
         QCOMPARE(rows[0].reprints, 2);
         QCOMPARE(rows[1].receipt.Number, QStringLiteral("8"));
         QCOMPARE(rows[1].receipt.ReceivedFrom, QStringLiteral("Beltrano Filho"));
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Model()->rowCount(), 2);
     }
 
@@ -1238,6 +1241,7 @@ private slots:
         QCOMPARE(list->windowTitle(), QStringLiteral("Recibos emitidos"));
         auto* summary = list->findChild<QLabel*>(QStringLiteral("SummaryLabel"));
         const QString total = QLocale::system().toString(9000.0, 'f', 2);
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(summary->text(), QStringLiteral("3 recibos, total R$ ") + total);
         QAbstractItemModel* model = list->Table()->model();
         QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
@@ -1251,16 +1255,20 @@ private slots:
         // The search takes what is typed literally.
         auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
         QTest::keyClicks(search, QStringLiteral("50%"));
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->index(0, ReceiptModel::PayerColumn).data().toString(), QStringLiteral("Loja 50% off"));
         search->clear();
         QTest::keyClicks(search, QStringLiteral("'); DROP"));
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 1);
         search->clear();
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 3);
 
         // Sorted by a column, as its header is clicked.
         list->Table()->sortByColumn(ReceiptModel::PayerColumn, Qt::AscendingOrder);
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->index(0, ReceiptModel::PayerColumn).data().toString(),
                  QStringLiteral("'); DROP TABLE receipts;--"));
 
@@ -1273,6 +1281,7 @@ private slots:
         });
         list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
         QVERIFY(reason.Ran());
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(0, ReceiptModel::StatusColumn).data().toString(), QStringLiteral("Cancelado"));
         QVERIFY(model->index(0, 0).data(ReceiptModel::VoidedRole).toBool());
@@ -1343,6 +1352,7 @@ private slots:
         QVERIFY(list);
         QAbstractItemModel* model = list->Table()->model();
         list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        QTRY_VERIFY(!list->Model()->Reading());
         list->Table()->setFocus();
         list->Table()->selectRow(1);
         QTest::keyClick(list->Table(), Qt::Key_Return);
@@ -1350,15 +1360,18 @@ private slots:
         ExportPdf(dir_.filePath(QStringLiteral("2 2via.pdf")));
         ExportPdf(dir_.filePath(QStringLiteral("2 3via.pdf")));
         QCOMPARE(boxes.Texts(), QStringList());
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->headerData(ReceiptModel::ReprintsColumn, Qt::Horizontal).toString(), QStringLiteral("2ª vias"));
         QCOMPARE(model->index(1, ReceiptModel::ReprintsColumn).data().toInt(), 2);
         QCOMPARE(model->index(0, ReceiptModel::ReprintsColumn).data().toInt(), 0);
         list->Table()->sortByColumn(ReceiptModel::ReprintsColumn, Qt::DescendingOrder);
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->index(0, ReceiptModel::NumberColumn).data().toString(), QStringLiteral("2"));
 
         // The same payer in both rows: the cancelled one is struck through
         // (a row of its cell all ink), and its state carries an icon.
         list->Table()->sortByColumn(ReceiptModel::NumberColumn, Qt::AscendingOrder);
+        QTRY_VERIFY(!list->Model()->Reading());
         list->Table()->clearSelection();
         list->Table()->setCurrentIndex({});
         QTRY_VERIFY(list->isVisible());
@@ -1436,11 +1449,14 @@ private slots:
         BookWindow* list = OpenList();
         QVERIFY(list);
         QAbstractItemModel* model = list->Table()->model();
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 3);
         list->findChild<QDateEdit*>(QStringLiteral("FromDate"))->setDate(QDate(2026, 5, 2));
         list->findChild<QDateEdit*>(QStringLiteral("ToDate"))->setDate(QDate(2026, 5, 2));
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 3);
         list->findChild<QCheckBox*>(QStringLiteral("PeriodCheck"))->click();
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(list->findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(),
                  QStringLiteral("1 recibo, total R$ ") + QLocale::system().toString(100.0, 'f', 2));
@@ -1569,6 +1585,7 @@ private slots:
                      qPrintable(boxes.Texts().last()));
             BookWindow* list = OpenList();
             QVERIFY(list);
+            QTRY_VERIFY(!list->Model()->Reading());
             QCOMPARE(list->Table()->model()->rowCount(), 1);
             QTest::keyClicks(list->findChild<QLineEdit*>(QStringLiteral("SearchEdit")), QStringLiteral("ana"));
             QTRY_COMPARE(list->Table()->model()->rowCount(), 1);
@@ -1631,6 +1648,7 @@ private slots:
         // Listed, but nothing is recorded in it.
         BookWindow* list = OpenList();
         QVERIFY(list);
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Table()->model()->rowCount(), 1);
         list->close();
         // Nothing is issued from a book that records nothing.
@@ -1810,6 +1828,7 @@ private slots:
         auto* search = list->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("bruno"));
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Model()->rowCount(), 1);
         QTest::keyClick(search, Qt::Key_Down);
         QCOMPARE(list->focusWidget(), list->Table());
@@ -2011,6 +2030,11 @@ private slots:
                                                          QStringLiteral("--register"), address_.ToText()});
             ++batches;
         };
+        // The window's first receipt makes the book the batches then name:
+        // a batch that asked first would be told there is no book yet.
+        FillSound(*form_, QString());
+        ExportPdf(dir_.filePath(QStringLiteral("janela-%1.pdf").arg(windowReceipts)));
+        ++windowReceipts;
         startBatch();
         QVERIFY2(batch.waitForStarted(30000), qPrintable(batch.errorString()));
         while (true) {
@@ -2111,6 +2135,7 @@ private slots:
                            "renumerado nem apagado."));
         BookWindow* list = OpenList();
         QVERIFY(list);
+        QTRY_VERIFY(!list->Model()->Reading());
         QCOMPARE(list->Model()->rowCount(), 3);
         QVERIFY(list->DuplicatesLabel()->isVisible());
         QCOMPARE(list->DuplicatesLabel()->text(), boxes.Texts().front());
@@ -2129,6 +2154,7 @@ private slots:
             dialog.accept();
         });
         list->findChild<QPushButton*>(QStringLiteral("VoidButton"))->click();
+        QTRY_VERIFY(!list->Model()->Reading());
         QVERIFY(reason.Ran());
         QVERIFY(!list->DuplicatesLabel()->isVisible());
         for (int row = 0; row < list->Model()->rowCount(); ++row)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,11 +48,25 @@ inline void ChooseFile(QFileDialog& dialog, const QString& path)
     QCOMPARE(dialog.selectedFiles(), QStringList{path});
 }
 
+// The dialog lists its folder in the background and, once it has, selects
+// there the file it proposes when that exists; accepted before, on a busy
+// machine, the dialog takes that file instead of the path typed. The
+// listing is waited for.
+inline void WaitForTheListing(QFileDialog& dialog)
+{
+    if (!QFileInfo(dialog.selectedFiles().value(0)).isFile())
+        return;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(view && view->selectionModel());
+    QTRY_VERIFY_WITH_TIMEOUT(view->selectionModel()->hasSelection(), 10000);
+}
+
 // Types the path and accepts the dialog.
 inline void ChooseFileAndAccept(QFileDialog& dialog, const QString& path)
 {
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
+    WaitForTheListing(dialog);
     name->setText(path);
     static_cast<QDialog&>(dialog).accept();
 }
