@@ -239,6 +239,11 @@ void ReceiptStore::Private::OpenFileToRead()
     OpenFile(options, file + QStringLiteral("?immutable=1"));
 }
 
+void ReceiptStore::ThreadOver()
+{
+    Libpq::ThreadOver();
+}
+
 void ReceiptStore::Private::OpenServer()
 {
     db = QSqlDatabase::addDatabase(engine->driver, connection);
