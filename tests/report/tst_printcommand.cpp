@@ -199,10 +199,7 @@ private slots:
         QStringList shown;
         ClickPrint([&](TQRPreview& preview) {
             shown = Captions(*form_);
-            OnModal<QFileDialog> dialog([&](QFileDialog& chosen) {
-                ChooseFile(chosen, path);
-                static_cast<QDialog&>(chosen).accept();
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& chosen) { ChooseFileAndAccept(chosen, path); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
         });
@@ -384,8 +381,7 @@ private slots:
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
                 QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(),
                          QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
-                ChooseFile(shown, path);
-                static_cast<QDialog&>(shown).accept();
+                ChooseFileAndAccept(shown, path);
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
@@ -408,8 +404,7 @@ private slots:
                 OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                     if (round == 0) {
                         QVERIFY(shown.directory() != QDir(folder));
-                        ChooseFile(shown, path);
-                        static_cast<QDialog&>(shown).accept();
+                        ChooseFileAndAccept(shown, path);
                     } else {
                         QCOMPARE(shown.directory().absolutePath(), QDir(folder).absolutePath());
                         static_cast<QDialog&>(shown).reject();
@@ -431,10 +426,7 @@ private slots:
             QSKIP("/sys takes new files here");
         ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                ChooseFile(shown, path);
-                static_cast<QDialog&>(shown).accept();
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
             QVERIFY(preview.isVisible());
