@@ -19,8 +19,8 @@ QString Amount(qint64 centavos)
 
 StoreLater AtOnce(StoreAccess access)
 {
-    return [access = std::move(access)](QObject*, std::function<void(ReceiptStore&)> job,
-                                        std::function<void(const QString&)> done) {
+    return [access = std::move(access)](QObject*, const std::function<void(ReceiptStore&)>& job,
+                                        const std::function<void(const QString&)>& done) {
         try {
             access(job);
         } catch (const EBookError& error) {

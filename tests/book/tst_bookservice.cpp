@@ -1,12 +1,16 @@
 // The book's service for a caller without a window: a held job hands work back to its caller, whose questions
-// meanwhile run inside the job, on the service's thread.
+// meanwhile run inside the job, on the service's thread. For a window: each way of asking, with values made on
+// one thread and read on the other (what scripts/tsan watches), in order, every answer on the caller's thread.
 #include "bookservice/BookService.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,89 @@ private slots:
         QCOMPARE(count, 50);
         for (int job = 0; job < 50; ++job)
             QCOMPARE(ran[std::size_t(job)], job);
+    }
+
+    // Then, Post, Soon and Call mixed: the book sees them in the order
+    // given, and each answer, read on the window's thread, is whole.
+    void everyWayOfAskingKeepsTheOrderAndAnswersOnTheCallersThread()
+    {
+        const BookAddress address = BookAddress::File(dir_.filePath(QStringLiteral("ordem.sqlite")));
+        BookService service(address);
+        QThread* const caller = QThread::currentThread();
+        constexpr int Rounds = 40;
+        std::vector<QString> answered;
+        int wrongThread = 0;
+        QObject context;
+        for (int round = 1; round <= Rounds; ++round) {
+            const int number = 3 * round - 2;
+            service.Then(
+                [number](ReceiptStore& store) {
+                    store.Record(Sample(QString::number(number)));
+                    return QStringLiteral("Pagador %1 gravado").arg(number);
+                },
+                &context,
+                [&](Outcome<QString>& outcome) {
+                    wrongThread += QThread::currentThread() != caller;
+                    answered.push_back(outcome.Get());
+                });
+            service.Post([number](ReceiptStore& store) { store.Record(Sample(QString::number(number + 1))); });
+            const bool soon = service.Soon(
+                [number](ReceiptStore& store) {
+                    store.Record(Sample(QString::number(number + 2)));
+                    return std::vector<QString>(number + 2, QStringLiteral("linha"));
+                },
+                std::chrono::seconds(30), &context,
+                [&](Outcome<std::vector<QString>>& outcome) {
+                    wrongThread += QThread::currentThread() != caller;
+                    answered.push_back(QString::number(outcome.Get().size()));
+                });
+            QVERIFY(soon);
+        }
+        const std::vector<StoredReceipt> rows = service.Call([](ReceiptStore& store) {
+            return store.List({}, {ReceiptOrder::IssuedAt, false}, 0, 1000);
+        });
+        QTRY_COMPARE(answered.size(), std::size_t(2 * Rounds));
+        QCOMPARE(wrongThread, 0);
+        QCOMPARE(int(rows.size()), 3 * Rounds);
+        for (int index = 0; index < int(rows.size()); ++index)
+            QCOMPARE(rows[index].receipt.Number, QString::number(index + 1));
+        // Soon answers at once, Then's answers come later: both in order.
+        std::vector<QString> thens;
+        for (const QString& text : answered)
+            if (text.endsWith(QStringLiteral("gravado")))
+                thens.push_back(text);
+        QCOMPARE(int(thens.size()), Rounds);
+        for (int round = 1; round <= Rounds; ++round)
+            QCOMPARE(thens[round - 1], QStringLiteral("Pagador %1 gravado").arg(3 * round - 2));
+    }
+
+    // A job's failure comes back as what it threw, on the caller's thread;
+    // an answer for a caller gone meanwhile is dropped, and the service
+    // still closes its book.
+    void failuresComeBackAndAnswersForTheGoneAreDropped()
+    {
+        const BookAddress address = BookAddress::File(dir_.filePath(QStringLiteral("falha.sqlite")));
+        auto service = std::make_unique<BookService>(address);
+        QString failure;
+        QObject context;
+        service->Then([](ReceiptStore&) -> int { throw EBookError(QStringLiteral("falhou no serviço")); }, &context,
+                      [&](Outcome<int>& outcome) {
+                          try {
+                              outcome.Get();
+                          } catch (const EBookError& error) {
+                              failure = error.Message();
+                          }
+                      });
+        bool ranForTheGone = false;
+        auto gone = std::make_unique<QObject>();
+        service->Then([](ReceiptStore& store) { return store.ProposeNextNumber(); }, gone.get(),
+                      [&](Outcome<QString>&) { ranForTheGone = true; });
+        gone.reset();
+        QTRY_COMPARE(failure, QStringLiteral("falhou no serviço"));
+        QCOMPARE(service->Call([](ReceiptStore& store) { return store.ProposeNextNumber(); }), QStringLiteral("1"));
+        service.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!ranForTheGone);
     }
 
 private:
