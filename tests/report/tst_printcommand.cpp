@@ -9,6 +9,7 @@
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
+#include "tests/support/Leftovers.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
 #include "toolkit/Application.h"
@@ -389,6 +390,41 @@ private slots:
         const PdfText pdf = ReadPdf(path);
         QCOMPARE(pdf.pages, 1);
         QCOMPARE(pdf.LinesIn(BandBoxOnPage(QRectF(9, 10, 180, 23))), QStringList{QStringLiteral("Nº 12/2026")});
+    }
+
+    // What a window killed while drawing a PDF left beside it goes with the
+    // next PDF written there: only what no live process holds and is older
+    // than the process; a file of another name is left.
+    void aKilledWindowsHiddenPdfGoesWithTheNextOne()
+    {
+        FillIssuable();
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("leftovers")));
+        const QDir folder(dir_.filePath(QStringLiteral("leftovers")));
+        const QString path = folder.filePath(QStringLiteral("saved.pdf"));
+        const QString killed = OldFile(folder, QStringLiteral(".saved.pdf-Ab12Cd"));
+        const QString held = OldFile(folder, QStringLiteral(".saved.pdf-Held01"));
+        const QString other = OldFile(folder, QStringLiteral(".outro.pdf-Ab12Cd"));
+        HeldElsewhere writer(held);
+        QVERIFY(writer.Started());
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
+        const auto exportPdf = [&] {
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QVERIFY(dialog.Ran());
+            });
+        };
+        exportPdf();
+        QCOMPARE(ReadPdf(path).pages, 1);
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(QFileInfo::exists(held));
+        QVERIFY(QFileInfo::exists(other));
+        writer.Kill();
+        exportPdf();
+        QVERIFY(!QFileInfo::exists(held));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral(".outro.pdf-Ab12Cd"), QStringLiteral("saved.pdf")}));
     }
 
     void exportOffersTheFolderLastSavedTo()
