@@ -2,6 +2,7 @@
 #include "batch/PrinterChoice.h"
 
 #include "batch/BatchFailure.h"
+#include "platform/SystemWords.h"
 
 namespace Batch {
 
@@ -9,8 +10,7 @@ ChosenPrinter ChoosePrinter(const QString& asked)
 {
     // No printer at all is most often a print service that is not running.
     const QString none = QPrinterInfo::availablePrinterNames().isEmpty()
-                             ? QStringLiteral(" (não há nenhuma impressora: o serviço de impressão, o CUPS, está "
-                                              "parado ou não tem impressoras)")
+                             ? QStringLiteral(" (não há nenhuma impressora: ") + Platform::NoPrinterWords() + u')'
                              : QString();
     const QString name = asked.isEmpty() ? QPrinterInfo::defaultPrinterName() : asked;
     if (name.isEmpty())

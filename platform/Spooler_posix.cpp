@@ -5,6 +5,10 @@
 
 namespace Platform {
 
+// CUPS keeps its answer itself (below).
+SpoolerWatch::SpoolerWatch() = default;
+SpoolerWatch::~SpoolerWatch() = default;
+
 // Qt hands the job to CUPS at the end and keeps the answer to itself; libcups
 // keeps the last answer of this thread. The library is read where Qt's print
 // plugin has loaded it, rather than linked into every start of the program.

@@ -1,4 +1,4 @@
-// How the help names the system's own things on POSIX: CUPS's queues and ~/.pgpass.
+// How the program names the system's own things on POSIX: CUPS, its queues and ~/.pgpass.
 #include "platform/SystemWords.h"
 
 namespace Platform {
@@ -6,6 +6,11 @@ namespace Platform {
 QString PrinterQueueWords()
 {
     return QStringLiteral("fila do CUPS");
+}
+
+QString NoPrinterWords()
+{
+    return QStringLiteral("o serviço de impressão, o CUPS, está parado ou não tem impressoras");
 }
 
 QString PasswordFileWords()

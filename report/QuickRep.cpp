@@ -16,6 +16,7 @@
 #include <QMetaMethod>
 #include <QPageSize>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextLayout>
@@ -512,6 +513,15 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
                              const std::function<void(QPainter& painter, int page)>& paint) const
 {
     SetupPrinter(printer);
+    // Full page on every system: Qt's Windows engine puts the origin at the
+    // corner of the printer's margins even in full-page mode, which moved the
+    // receipt by the printer's unprintable border there; with no margins its
+    // origin is the paper's corner, as it is on Linux. The printer's margins
+    // (which its page set-up shows) are given back afterwards.
+    const QMarginsF margins = printer.pageLayout().margins();
+    const QPageLayout::Unit units = printer.pageLayout().units();
+    printer.setPageMargins(QMarginsF(), units);
+    const auto restore = qScopeGuard([&] { printer.setPageMargins(margins, units); });
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     if (toFile) {
         // Qt does not say why a file cannot be written; the system does.
@@ -520,6 +530,7 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
             throw EPrintError(printer.outputFileName() + QStringLiteral(": ") + file.errorString());
     }
 
+    const Platform::SpoolerWatch spooler;
     QPainter painter;
     if (!painter.begin(&printer))
         throw EPrintError(TQuickRep::tr("Could not print on \"%1\".").arg(printer.printerName()));

@@ -1,7 +1,8 @@
 // The receipt page printed by the Windows build, for the Linux build's
 // checks of its words (tst_receiptpage reads it with poppler, a Linux
 // program a Windows test cannot start): here, the fonts the page asked for
-// and what the system gave it.
+// and what the system gave it; and the same page on one of Windows'
+// printers, as the window prints it once its print dialog is closed.
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/SampleReceipt.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QtTest>
 
 #include <memory>
@@ -54,6 +56,28 @@ private slots:
             QFAIL(qPrintable(error.Message()));
         }
         QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+    }
+
+    // Onto the printer scripts/windows-test names (a queue of a CUPS
+    // scheduler of its own, which Wine lists as a Windows printer), which it
+    // then reads back beside the PDF above.
+    void printsTheSampleOnAPrinter()
+    {
+        const QString name = qEnvironmentVariable("RECIBO_TEST_PRINTER");
+        if (name.isEmpty())
+            QSKIP("RECIBO_TEST_PRINTER names no printer to print on");
+        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        QVERIFY2(!info.isNull(), qPrintable(name + QStringLiteral(" is not among ") +
+                                            QPrinterInfo::availablePrinterNames().join(QStringLiteral(", "))));
+        std::unique_ptr<TQuickRep> report(CreateReceiptReport(nullptr));
+        FillReceipt(*report, SampleReceipt);
+        QPrinter printer(info, QPrinter::HighResolution);
+        try {
+            report->Print(printer);
+        } catch (const EPrintError& error) {
+            QFAIL(qPrintable(error.Message()));
+        }
+        QCOMPARE(printer.printerState(), QPrinter::Idle);
     }
 };
 
