@@ -1,6 +1,8 @@
 // The book's service: its thread, the store opened there, and the caller's wait.
 #include "bookservice/BookService.h"
 
+#include "platform/ThreadEnd.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -49,14 +51,20 @@ BookService::~BookService()
     // The book is closed on the thread that opened it, after the jobs before,
     // and with it what the connection's TLS kept for the thread.
     Worker* worker = worker_;
-    Async::Post(worker_, [worker, server] {
+    const auto systemThread = std::make_shared<std::atomic<qint64>>(0);
+    Async::Post(worker_, [worker, server, systemThread] {
         worker->Close();
         if (server)
             ReceiptStore::ThreadOver();
+        systemThread->store(Platform::CurrentThreadId());
         QThread::currentThread()->quit();
     });
     if (thread_->wait(QDeadlineTimer(mayHang ? serverPatience_ : LetGoAfter))) {
         delete thread_;
+        // Told finished, the thread still lets go of its thread-local data:
+        // a process that exits right after (a batch) ends with nothing of
+        // it left running.
+        Platform::WaitUntilThreadGone(systemThread->load(), std::chrono::seconds(1));
         return;
     }
     // Stuck on a silent server: it ends by itself once its wait does.
