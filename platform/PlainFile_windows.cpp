@@ -2,6 +2,8 @@
 // pipe, console or device.
 #include "platform/PlainFile.h"
 
+#include <QFileInfo>
+
 #include <io.h>
 #include <windows.h>
 
@@ -15,6 +17,12 @@ std::unique_ptr<QFile> OpenPlainFile(const QString& path)
 PlainFileOpened OpenPlain(const QString& path)
 {
     PlainFileOpened opened;
+    // Windows refuses to open a folder as a file ("Access denied"): it is
+    // no plain file, as on Linux.
+    if (QFileInfo(path).isDir()) {
+        opened.notPlain = true;
+        return opened;
+    }
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         opened.error = file->errorString();

@@ -139,11 +139,15 @@ QString PreparedReceiptMessage(const PreparedReceiptError& error, const QString&
 {
     using Kind = PreparedReceiptError::Kind;
     const QString file = QDir::toNativeSeparators(path);
+    // Windows' words for a system error end with their own full stop.
+    QString detail = error.Detail;
+    while (detail.endsWith(u'.'))
+        detail.chop(1);
     switch (error.What) {
     case Kind::CannotRead:
-        return QCoreApplication::translate("PreparedReceipt", "Could not read \"%1\": %2.").arg(file, error.Detail);
+        return QCoreApplication::translate("PreparedReceipt", "Could not read \"%1\": %2.").arg(file, detail);
     case Kind::CannotWrite:
-        return QCoreApplication::translate("PreparedReceipt", "Could not write \"%1\": %2.").arg(file, error.Detail);
+        return QCoreApplication::translate("PreparedReceipt", "Could not write \"%1\": %2.").arg(file, detail);
     case Kind::TooLarge:
         return QCoreApplication::translate("PreparedReceipt",
                                            "\"%1\" is larger than a prepared receipt can be (%2 KiB).")

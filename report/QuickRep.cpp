@@ -55,7 +55,7 @@ public:
             // A file the user may not write is not replaced behind his back.
             QFile existing(target_);
             if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-                throw EPrintError(target_ + QStringLiteral(": ") + existing.errorString());
+                throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + existing.errorString());
         }
         // What a window killed while drawing here left.
         const QString prefix = u'.' + info.fileName() + u'-';
@@ -70,7 +70,8 @@ public:
                 // Windows renames no file that is open.
                 QTemporaryFile reserved(info.absoluteDir().filePath(prefix + QStringLiteral("XXXXXX")));
                 if (!reserved.open())
-                    throw EPrintError(target_ + QStringLiteral(": ") + reserved.errorString());
+                    throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") +
+                                      reserved.errorString());
                 reserved.setAutoRemove(false);
                 partial_ = reserved.fileName();
             }
@@ -81,7 +82,7 @@ public:
             }
         }
         if (!hold_)
-            throw EPrintError(target_ + QStringLiteral(": ") + why);
+            throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + why);
         printer_.setOutputFileName(partial_);
     }
     ~PdfBeside()
@@ -103,13 +104,15 @@ public:
             // the user can act on.
             const QStorageInfo disk(QFileInfo(target_).absolutePath());
             if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
-                throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).").arg(target_));
-            throw EPrintError(TQuickRep::tr("%1: the PDF could not be written in full.").arg(target_));
+                throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).")
+                                      .arg(QDir::toNativeSeparators(target_)));
+            throw EPrintError(
+                TQuickRep::tr("%1: the PDF could not be written in full.").arg(QDir::toNativeSeparators(target_)));
         }
         Platform::GivePermissions(partial_, target_);
         QString why;
         if (!Platform::RenameOver(partial_, target_, why))
-            throw EPrintError(target_ + QStringLiteral(": ") + why);
+            throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + why);
         placed_ = true;
         Platform::SyncFolder(QFileInfo(target_).absolutePath());
     }
@@ -527,7 +530,8 @@ void TQuickRep::PrintPainted(QPrinter& printer, int pageCount,
         // Qt does not say why a file cannot be written; the system does.
         QFile file(printer.outputFileName());
         if (!file.open(QIODevice::WriteOnly))
-            throw EPrintError(printer.outputFileName() + QStringLiteral(": ") + file.errorString());
+            throw EPrintError(QDir::toNativeSeparators(printer.outputFileName()) + QStringLiteral(": ") +
+                              file.errorString());
     }
 
     const Platform::SpoolerWatch spooler;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLabel>
@@ -118,8 +119,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("secure");
 
+        // As the system writes the path: C:\srv\... on Windows.
         QTest::newRow("file") << "/srv/recibos/livro.sqlite"
-                              << "Livro em uso: /srv/recibos/livro.sqlite" << false;
+                              << QStringLiteral("Livro em uso: ") +
+                                     QDir::toNativeSeparators(
+                                         QFileInfo(QStringLiteral("/srv/recibos/livro.sqlite")).absoluteFilePath())
+                              << false;
         QTest::newRow("server") << "postgresql://caixa@servidor:6543/recibos"
                                 << "Livro em uso: recibos em servidor:6543 (usuário caixa)" << false;
         QTest::newRow("server over TLS") << "postgresql://caixa@servidor/recibos?sslmode=require"
@@ -166,7 +171,7 @@ private slots:
             QCOMPARE(dialog.SecureCheck->text(), QStringLiteral("Conexão segura (&TLS)"));
             QCOMPARE(dialog.focusWidget(), dialog.DatabaseEdit);
         } else {
-            QCOMPARE(dialog.FileEdit->text(), current.path);
+            QCOMPARE(dialog.FileEdit->text(), QDir::toNativeSeparators(current.path));
             QCOMPARE(dialog.focusWidget(), dialog.FileEdit);
         }
         // Switching kinds moves which fields take input.
@@ -233,7 +238,7 @@ private slots:
         QTest::mouseClick(dialog.BrowseButton, Qt::LeftButton);
         QTRY_VERIFY(files.Ran());
         QCOMPARE(filter, QStringLiteral("Livros de recibos (*.sqlite)"));
-        QCOMPARE(dialog.FileEdit->text(), chosen);
+        QCOMPARE(dialog.FileEdit->text(), QDir::toNativeSeparators(chosen));
         // Nothing is tried, made or kept before OK.
         QVERIFY(!QFileInfo::exists(chosen));
         QCOMPARE(RememberedText(), QString());
@@ -385,8 +390,9 @@ private slots:
         // The About box names it.
         form_->AboutAction->trigger();
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QVERIFY2(boxes.Boxes().back().text.endsWith(QStringLiteral("Livro de recibos: ") + second),
-                 qPrintable(boxes.Boxes().back().text));
+        QVERIFY2(
+            boxes.Boxes().back().text.endsWith(QStringLiteral("Livro de recibos: ") + QDir::toNativeSeparators(second)),
+            qPrintable(boxes.Boxes().back().text));
         // A window started afresh opens the remembered book.
         TForm1 next;
         QCOMPARE(next.BookPath(), second);
@@ -414,6 +420,8 @@ int main(int argc, char** argv)
 {
     // The program's own application: its preview window, its error box.
     TApplication application(argc, argv);
+    // Qt's own file dialogs, which a test drives (Windows' native ones it cannot).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     BookChoiceTest test;
     return QTest::qExec(&test, argc, argv);
 }

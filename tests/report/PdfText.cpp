@@ -1,9 +1,9 @@
 // Reading the words on a PDF file's pages through poppler, for the tests.
 #include "tests/report/PdfText.h"
-#include "tests/support/Finished.h"
+#include "tests/support/HostProgram.h"
 
-#include <QProcess>
 #include <QRegularExpression>
+#include <QtTest>
 
 #include <algorithm>
 
@@ -57,11 +57,13 @@ QStringList PdfText::LinesIn(const QRectF& box) const
 PdfText ReadPdf(const QString& path)
 {
     PdfText pdf;
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!Finished(process, 30000) || process.exitCode() != 0)
+    const HostRun run =
+        RunHostProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!run.finished)
+        QTest::qFail(qPrintable(run.error), __FILE__, __LINE__);
+    if (!run.finished || run.exitCode != 0)
         return pdf;
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = QString::fromUtf8(run.output);
 
     // One element a line: matched line by line, a file of thousands of
     // pages is read in moments.

@@ -17,7 +17,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 class PreparedFilesTest : public QObject
 {
@@ -37,9 +41,12 @@ private slots:
         QTest::newRow("not JSON") << "junk";
         QTest::newRow("no such file") << "missing";
         QTest::newRow("a folder") << "folder";
-        // Neither waits for a writer or an end that never comes.
+#ifndef Q_OS_WIN
+        // Neither waits for a writer or an end that never comes (Windows
+        // has neither in its folders).
         QTest::newRow("a named pipe") << "fifo";
         QTest::newRow("a device") << "device";
+#endif
     }
 
     void aFileThatCannotBeUsedIsToldOnce()
@@ -53,11 +60,14 @@ private slots:
             file.write("Recibo 42, Fulano");
         } else if (kind == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(path));
-        } else if (kind == QStringLiteral("fifo")) {
+        }
+#ifndef Q_OS_WIN
+        else if (kind == QStringLiteral("fifo")) {
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QStringLiteral("device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         }
+#endif
         if (kind != QStringLiteral("junk") && kind != QStringLiteral("missing")) {
             const PreparedReceiptRead read = ReadPreparedReceipt(path);
             QCOMPARE(read.Error.What, PreparedReceiptError::Kind::CannotRead);
@@ -113,7 +123,12 @@ private slots:
         const std::optional<PreparedReceiptError> error = WritePreparedReceipt(path, receipt, 2);
         QVERIFY(error);
         QCOMPARE(error->What, PreparedReceiptError::Kind::CannotWrite);
+#ifdef Q_OS_WIN
+        // The system's words there.
+        QCOMPARE(error->Detail, qt_error_string(ERROR_DISK_FULL));
+#else
         QCOMPARE(error->Detail, QCoreApplication::translate("QIODevice", "No space left on device"));
+#endif
         const PreparedReceiptRead after = ReadPreparedReceipt(path);
         QVERIFY(after.Prepared);
         QVERIFY(after.Prepared->Fields.SameTexts(before.Prepared->Fields));

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsItem>
@@ -459,7 +460,7 @@ private slots:
             const QString offered = SaveAs(preview, path);
             QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("Recibo 42 - Fulano de Tal.pdf"));
             const QString shown = preview.StatusBar()->currentMessage();
-            QVERIFY2(shown.contains(path), qPrintable(shown));
+            QVERIFY2(shown.contains(QDir::toNativeSeparators(path)), qPrintable(shown));
             QVERIFY(shown.startsWith(Portuguese() ? QStringLiteral("Salvo em") : QStringLiteral("Saved to")));
         });
         QCOMPARE(issued.count(), 1);
@@ -528,7 +529,7 @@ private slots:
         const QImage original = RenderedSheet(*report_, 96);
         WhileOpen([&](TQRPreview& preview) {
             SaveAs(preview, path);
-            QVERIFY(preview.StatusBar()->currentMessage().contains(path));
+            QVERIFY(preview.StatusBar()->currentMessage().contains(QDir::toNativeSeparators(path)));
         });
         QVERIFY(QFileInfo::exists(path));
 
@@ -552,7 +553,7 @@ private slots:
             OpenFile(preview, path);
             QVERIFY(boxes.Boxes().empty());
             QVERIFY(Action(preview, "TwoCopies")->isChecked());
-            QVERIFY(preview.StatusBar()->currentMessage().contains(path));
+            QVERIFY(preview.StatusBar()->currentMessage().contains(QDir::toNativeSeparators(path)));
             SaveAs(preview, pdf);
         });
         QVERIFY(opened.SameTexts(Sample));
@@ -658,7 +659,7 @@ private slots:
         });
         const ModalWatcher::Box& box = boxes.Boxes().front();
         QVERIFY2(box.text.contains(Portuguese() ? portuguese : english), qPrintable(box.text));
-        QVERIFY2(box.text.contains(path), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
         QCOMPARE(box.textFormat, Qt::PlainText);
         QVERIFY(KeptReceipt().SameTexts(Sample));
         QCOMPARE(CopiesPerSheet(*report_), 1);
@@ -724,7 +725,7 @@ private slots:
         });
         QCOMPARE(questions.size(), 1);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.front().contains(path), qPrintable(errors.front()));
+        QVERIFY2(errors.front().contains(QDir::toNativeSeparators(path)), qPrintable(errors.front()));
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("kept"));
@@ -732,6 +733,9 @@ private slots:
 
     void pageSetupSaysNothingOnTheConsole()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' own page setup dialog, which a test cannot drive");
+#endif
         static QStringList printed;
         printed.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
@@ -793,7 +797,14 @@ int main(int argc, char** argv)
     // alone: the runs under other settings go on at the same time.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+#ifdef Q_OS_WIN
+    // Windows keeps them in the registry, one for all: a file of this run's there too.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+#endif
     TApplication application(argc, argv);
+    // Qt's own file dialogs, which a test drives (Windows' native ones it cannot).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     PreviewTest test;
     return QTest::qExec(&test, argc, argv);
 }

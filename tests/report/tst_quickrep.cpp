@@ -5,6 +5,7 @@
 #include "tests/report/PdfText.h"
 #include "tests/support/RenderedSheet.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -203,13 +204,17 @@ private slots:
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QStringLiteral("/no-such-folder/receipt.pdf"));
+        // The system's words: "No such file or directory" on Linux, Windows' own there.
+        QFile probe(printer.outputFileName());
+        QVERIFY(!probe.open(QIODevice::WriteOnly));
+        const QString systemsWords = probe.errorString();
+        QVERIFY(!systemsWords.isEmpty());
         try {
             fixture.report.Print(printer);
             QFAIL("no error");
         } catch (const EPrintError& error) {
-            QVERIFY2(error.Message().contains(QStringLiteral("No such file or directory")),
-                     qPrintable(error.Message()));
-            QVERIFY(error.Message().contains(QStringLiteral("/no-such-folder/receipt.pdf")));
+            QVERIFY2(error.Message().contains(systemsWords), qPrintable(error.Message()));
+            QVERIFY(error.Message().contains(QDir::toNativeSeparators(QStringLiteral("/no-such-folder/receipt.pdf"))));
         }
     }
 

@@ -5,12 +5,12 @@
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/report/SampleReceipt.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/RenderedSheet.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -129,10 +129,9 @@ private slots:
         QVERIFY(std::abs(sample_.pageSize.width() - 210) < 0.5);
         QVERIFY(std::abs(sample_.pageSize.height() - 297) < 0.5);
 
-        QProcess fonts;
-        fonts.start(QStringLiteral("pdffonts"), {samplePath_});
-        QVERIFY2(fonts.waitForFinished(30000), qPrintable(fonts.errorString()));
-        const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const HostRun fonts = RunHostProgram(QStringLiteral("pdffonts"), {samplePath_});
+        QVERIFY2(fonts.finished, qPrintable(fonts.error));
+        const QStringList rows = QString::fromUtf8(fonts.output).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3); // two heading rows and one font
         // Windows' Qt names the bold face by its weight (Arial-0-700).
         QVERIFY2(QRegularExpression(QStringLiteral("^(Arial|LiberationSans)-(Bold|0-700) ")).match(rows[2]).hasMatch(),

@@ -5,18 +5,23 @@
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "report/QuickRep.h"
-#include "tests/support/Finished.h"
+#include "tests/support/HostProgram.h"
 #include "toolkit/Application.h"
 
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// windows.h first
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <memory>
@@ -33,22 +38,31 @@ int CountFromEnvironment(const char* name, int fallback)
 // Resident memory of this process, in bytes.
 double ResidentBytes()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return static_cast<double>(counters.WorkingSetSize);
+#else
     std::ifstream statm("/proc/self/statm");
     long size = 0;
     long resident = 0;
     statm >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+#endif
 }
 
 int PdfPages(const QString& path)
 {
-    QProcess pdfinfo;
-    pdfinfo.start(QStringLiteral("pdfinfo"), {path});
-    if (!Finished(pdfinfo, 60000) || pdfinfo.exitCode() != 0)
+    const HostRun pdfinfo = RunHostProgram(QStringLiteral("pdfinfo"), {path});
+    if (!pdfinfo.finished)
+        QTest::qFail(qPrintable(pdfinfo.error), __FILE__, __LINE__);
+    if (!pdfinfo.finished || pdfinfo.exitCode != 0)
         return -1;
     const QRegularExpressionMatch pages =
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
-            .match(QString::fromLocal8Bit(pdfinfo.readAllStandardOutput()));
+            .match(QString::fromLocal8Bit(pdfinfo.output));
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 

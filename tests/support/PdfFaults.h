@@ -2,10 +2,10 @@
 #pragma once
 
 // Needs recibo_test_qpdf and poppler's pdfinfo.
+#include "tests/support/HostProgram.h"
 #include "tests/support/Qpdf.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
@@ -16,15 +16,13 @@ inline QString FaultsOf(const QString& pdf, int pages)
 {
     if (const QString said = QpdfCheck(pdf); !said.isEmpty())
         return pdf + QStringLiteral(": qpdf --check: ") + said;
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(60000))
-        return pdf + QStringLiteral(": pdfinfo: ") + info.errorString();
-    const QString told = QString::fromUtf8(info.readAllStandardOutput());
+    const HostRun info = RunHostProgram(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.finished)
+        return pdf + QStringLiteral(": pdfinfo: ") + info.error;
+    const QString told = QString::fromUtf8(info.output);
     const QRegularExpressionMatch count =
         QRegularExpression(QStringLiteral("^Pages: *(\\d+)$"), QRegularExpression::MultilineOption).match(told);
     if (!count.hasMatch() || count.captured(1).toInt() != pages)
-        return pdf + QStringLiteral(": poppler counts not %1 pages:\n").arg(pages) + told +
-               QString::fromUtf8(info.readAllStandardError());
+        return pdf + QStringLiteral(": poppler counts not %1 pages:\n").arg(pages) + told + info.error;
     return {};
 }

@@ -1,7 +1,9 @@
 // A small file system of its own, to fill up: a full disk for the tests.
+// Needs recibo_test_host.
 #pragma once
 
-#include <QProcess>
+#include "tests/support/HostProgram.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,20 +15,20 @@ class SmallDisk
 public:
     SmallDisk(const QString& folder, const QString& size) : folder_(folder)
     {
-        QProcess mount;
-        mount.setProcessChannelMode(QProcess::MergedChannels);
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit)
-            why_ = mount.errorString();
-        else if (mount.exitCode() != 0)
-            why_ = QString::fromLocal8Bit(mount.readAll()).trimmed();
+        // The machine's own mount: under Wine too, where the folder is one
+        // of the machine's.
+        const HostRun mount = RunHostProgram(QStringLiteral("mount"),
+                                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder},
+                                             10000);
+        if (!mount.finished || mount.exitCode != 0)
+            why_ = (QString::fromLocal8Bit(mount.output) + mount.error).trimmed();
         else
             mounted_ = true;
     }
     ~SmallDisk()
     {
-        if (mounted_ && QProcess::execute(QStringLiteral("umount"), {folder_}) != 0)
+        if (mounted_ && RunHostProgram(QStringLiteral("umount"), {folder_}, 10000).exitCode != 0)
             qWarning("umount %s failed: the small disk stays mounted", qPrintable(folder_));
     }
     SmallDisk(const SmallDisk&) = delete;

@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 // What a test without a server says when it skips.
 inline const char* const NoTestServer =
@@ -144,6 +146,11 @@ class PrivateServer
 public:
     PrivateServer()
     {
+#ifdef _WIN32
+        // The server's programs are the Linux machine's, the cluster reached
+        // by its socket only: not from Windows.
+        problem_ = QStringLiteral("no private PostgreSQL cluster for a Windows test");
+#else
         if (!dir_.isValid() || !QFile::exists(Bin(QStringLiteral("initdb")))) {
             problem_ = QStringLiteral("no PostgreSQL 15 server programs (apt-get install postgresql)");
             return;
@@ -161,12 +168,19 @@ public:
                   QStringLiteral("UTF8"), QStringLiteral("--no-sync")}))
             return;
         Start();
+#endif
     }
-    ~PrivateServer() { Stop(); }
+    ~PrivateServer()
+    {
+        Stop();
+    }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
-    QString Problem() const { return problem_; }
+    QString Problem() const
+    {
+        return problem_;
+    }
 
     bool Start()
     {
@@ -200,16 +214,24 @@ public:
 private:
     static constexpr int Port = 5499;
 
-    static QString Bin(const QString& program) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + program; }
-    QString Data() const { return dir_.filePath(QStringLiteral("data")); }
+    static QString Bin(const QString& program)
+    {
+        return QStringLiteral("/usr/lib/postgresql/15/bin/") + program;
+    }
+    QString Data() const
+    {
+        return dir_.filePath(QStringLiteral("data"));
+    }
 
     bool Run(QStringList command)
     {
         QProcess process;
+#ifndef _WIN32
         if (geteuid() == 0)
             command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
                                   QStringLiteral("--")} +
                       command;
+#endif
         process.setWorkingDirectory(dir_.path());
         process.start(command.takeFirst(), command);
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QtTest>
 
@@ -527,7 +528,11 @@ void ToolkitTest::editCoversItsRectangleAsItsParentShowsIt()
     edit->setAttribute(Qt::WA_OpaquePaintEvent, false);
     const QImage onParent = window.grab(edit->geometry()).toImage();
     QCOMPARE(opaque, onParent);
-    QCOMPARE(opaque.pixelColor(0, 0), QColor(0x80, 0x20, 0x60));
+    // Fusion's frame is rounded, its corner the parent's; Windows' own
+    // styles draw a square frame up to the corner.
+    const auto* proxy = qobject_cast<const QProxyStyle*>(edit->style());
+    if ((proxy ? proxy->baseStyle() : edit->style())->name().compare(u"fusion", Qt::CaseInsensitive) == 0)
+        QCOMPARE(opaque.pixelColor(0, 0), QColor(0x80, 0x20, 0x60));
 }
 
 int main(int argc, char** argv)

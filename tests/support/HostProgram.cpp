@@ -1,0 +1,24 @@
+// The readers started as ordinary processes.
+#include "tests/support/HostProgram.h"
+
+#include <QProcess>
+
+HostRun RunHostProgram(const QString& program, const QStringList& arguments, int ms)
+{
+    HostRun run;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(ms)) {
+        run.error = program + QStringLiteral(" did not run to its end: ") + process.errorString();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    run.error = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
