@@ -407,6 +407,9 @@ private slots:
     // than the process; a file of another name is left.
     void aKilledWindowsHiddenPdfGoesWithTheNextOne()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the other holder takes flock(1)'s POSIX lock, which Windows' own lock does not see");
+#endif
         FillIssuable();
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("leftovers")));
