@@ -4,6 +4,7 @@
 #include "batch/BatchFailure.h"
 #include "batch/BatchInput.h"
 #include "batch/Messages.h"
+#include "book/ServerReach.h"
 #include "numbering/Numbering.h"
 
 #include <QSemaphore>
@@ -48,6 +49,11 @@ struct BatchBook::Staging
 BatchBook::BatchBook(const BookAddress& address, const QString& password)
     : service_(std::make_unique<BookService>(address, password)), staging_(std::make_shared<Staging>())
 {
+    // The batch ends its process right after: a server's jobs still queued
+    // then are given the time a silent server is given up in, so that the
+    // connection is closed by the program, not torn down with it; a server
+    // that says nothing for longer does not hold the batch's end.
+    service_->SetServerPatience(std::chrono::seconds(2 * ServerReach::WaitSeconds()));
     try {
         service_->Call([](ReceiptStore& store) { Issuing::CheckBeforeBatch(store); });
     } catch (const EBookError& error) {
@@ -147,6 +153,12 @@ std::function<ReceiptStore::ReceiptFeed()> BatchBook::Feed(const BatchFile& file
             return true;
         };
     };
+}
+
+BatchBook::~BatchBook()
+{
+    // Rows staged for a recording that will not come are not sent.
+    staging_->failed.store(true);
 }
 
 void BatchBook::Drawn(const Receipt& receipt)

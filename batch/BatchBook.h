@@ -24,6 +24,7 @@ public:
     // messages name its file.
     // A server's password, when given; else libpq finds it itself.
     explicit BatchBook(const BookAddress& address, const QString& password = {});
+    ~BatchBook();
 
     // For the file's rows, asked while they are read; a failure of the book
     // stops the batch before anything is printed.

@@ -17,6 +17,8 @@ struct Calls
     decltype(&PQconnectionNeedsPassword) connectionNeedsPassword = nullptr;
     decltype(&PQsetErrorVerbosity) setErrorVerbosity = nullptr;
     decltype(&PQfinish) finish = nullptr;
+    // OpenSSL's, found among libpq's own libraries; none where it has no TLS.
+    void (*threadStop)() = nullptr;
 
     bool Complete() const
     {
@@ -49,6 +51,7 @@ const Calls& Loaded()
         get(found.connectionNeedsPassword, "PQconnectionNeedsPassword");
         get(found.setErrorVerbosity, "PQsetErrorVerbosity");
         get(found.finish, "PQfinish");
+        get(found.threadStop, "OPENSSL_thread_stop");
         return found.Complete() ? found : Calls{};
     }();
     return calls;
@@ -101,6 +104,12 @@ void Finish(PGconn* connection)
 {
     if (Available())
         Loaded().finish(connection);
+}
+
+void ThreadOver()
+{
+    if (Available() && Loaded().threadStop)
+        Loaded().threadStop();
 }
 
 } // namespace Libpq

@@ -21,4 +21,10 @@ int ConnectionNeedsPassword(const PGconn* connection);
 PGVerbosity SetErrorVerbosity(PGconn* connection, PGVerbosity verbosity);
 void Finish(PGconn* connection);
 
+// Lets go of what libpq's TLS library keeps for the calling thread, which
+// makes no more connections. The thread's end does it too, but only after
+// a waiter was told the thread is over: a process that exits right then
+// would end with it still held, and a leak checker says so.
+void ThreadOver();
+
 } // namespace Libpq

@@ -121,6 +121,11 @@ public:
     // could not be begun there (the open then says why) or another program
     // made one there meanwhile. Throws EBookError when it failed.
     static bool MakeInPlace(const QString& path);
+    // For a thread that opened server books and is about to end, once they
+    // are closed: lets go of what the server's TLS keeps for the thread, so
+    // that a process which exits as soon as the thread is over has nothing
+    // of it left.
+    static void ThreadOver();
 
     // Opens the book, creating the file and its folder when missing. A file
     // of a newer schema opens read-only (ReadOnlyReason says why). Throws

@@ -7,6 +7,8 @@
 #include "platform/DataFolder.h"
 #include "platform/DurableFile.h"
 #include "platform/FileAccess.h"
+#include "platform/FileLock.h"
+#include "platform/Leftovers.h"
 #include "platform/UserName.h"
 
 #include <QAtomicInt>
@@ -239,6 +241,11 @@ void ReceiptStore::Private::OpenFileToRead()
     OpenFile(options, file + QStringLiteral("?immutable=1"));
 }
 
+void ReceiptStore::ThreadOver()
+{
+    Libpq::ThreadOver();
+}
+
 void ReceiptStore::Private::OpenServer()
 {
     db = QSqlDatabase::addDatabase(engine->driver, connection);
@@ -466,12 +473,26 @@ bool ReceiptStore::MakeInPlace(const QString& path)
     // A folder that cannot be made or written is told by the open itself.
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-novo-XXXXXX"));
+    // What a program killed while making a book here left.
+    const QString prefix = u'.' + info.fileName() + QStringLiteral("-novo-");
+    QStringList companions;
+    for (const char* companion : Companions)
+        companions << QString::fromLatin1(companion);
+    Platform::RemoveLeftovers(info.absolutePath(), prefix, companions);
+    QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
     if (!file.open())
         return false;
     file.setAutoRemove(false);
     const QString hidden = file.fileName();
     file.close();
+    // Held until it is in place, so that no other program takes it for a
+    // leftover; one that did between is not made again here, and the open
+    // says why.
+    const Platform::FileLock hold(hidden, true);
+    if (!hold.Held() || !QFileInfo::exists(hidden)) {
+        RemoveWithCompanions(hidden);
+        return false;
+    }
     // The permissions a book made in place gets, not a temporary file's.
     Platform::GivePermissions(hidden, path);
     try {

@@ -1,6 +1,8 @@
 // The book's service: its thread, the store opened there, and the caller's wait.
 #include "bookservice/BookService.h"
 
+#include "platform/ThreadEnd.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -41,17 +43,28 @@ BookService::~BookService()
 {
     // A file's job ends within the busy timeout, and the file is let go
     // before its folder may be; a server's job may wait on a silent network,
-    // which the window does not wait for. Read before the close is queued:
-    // once it has run, the worker may be gone with its thread.
-    const bool mayHang = address_.IsServer() && worker_->pending.load() > 0;
-    // The book is closed on the thread that opened it, after the jobs before.
+    // which is waited for only as long as the owner allows. Read before the
+    // close is queued: once it has run, the worker may be gone with its
+    // thread.
+    const bool server = address_.IsServer();
+    const bool mayHang = server && worker_->pending.load() > 0;
+    // The book is closed on the thread that opened it, after the jobs before,
+    // and with it what the connection's TLS kept for the thread.
     Worker* worker = worker_;
-    Async::Post(worker_, [worker] {
+    const auto systemThread = std::make_shared<std::atomic<qint64>>(0);
+    Async::Post(worker_, [worker, server, systemThread] {
         worker->Close();
+        if (server)
+            ReceiptStore::ThreadOver();
+        systemThread->store(Platform::CurrentThreadId());
         QThread::currentThread()->quit();
     });
-    if (thread_->wait(QDeadlineTimer(mayHang ? std::chrono::milliseconds(0) : LetGoAfter))) {
+    if (thread_->wait(QDeadlineTimer(mayHang ? serverPatience_ : LetGoAfter))) {
         delete thread_;
+        // Told finished, the thread still lets go of its thread-local data:
+        // a process that exits right after (a batch) ends with nothing of
+        // it left running.
+        Platform::WaitUntilThreadGone(systemThread->load(), std::chrono::seconds(1));
         return;
     }
     // Stuck on a silent server: it ends by itself once its wait does.

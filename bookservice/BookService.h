@@ -44,13 +44,20 @@ public:
     BookService(const BookAddress& address, const QString& password = {});
     // Jobs still queued run to their end on the service's thread, which then
     // closes the book: a file's are waited for (at most its busy timeout), a
-    // server's, which may hang on a silent network, are not; the thread ends
-    // by itself after them.
+    // server's, which may hang on a silent network, only as long as
+    // SetServerPatience allows (by default not at all); the thread ends by
+    // itself after them.
     ~BookService() override;
     BookService(const BookService&) = delete;
     BookService& operator=(const BookService&) = delete;
 
     BookAddress Address() const { return address_; }
+
+    // How long closing waits for a server's jobs still queued. A window
+    // waits for none, and goes on; a process that exits right after (a
+    // batch) waits a bounded while, so that the connection is closed before
+    // the process ends rather than torn down with it.
+    void SetServerPatience(std::chrono::milliseconds patience) { serverPatience_ = patience; }
 
     // Runs job(store) on the service, after the jobs before it; then
     // callback(Outcome) on the caller's thread, unless context is gone.
@@ -265,6 +272,7 @@ private:
     };
 
     BookAddress address_;
+    std::chrono::milliseconds serverPatience_{0};
     QThread* thread_ = nullptr;
     Worker* worker_ = nullptr;
 };

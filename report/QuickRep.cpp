@@ -2,6 +2,8 @@
 #include "report/QuickRep.h"
 
 #include "platform/DurableFile.h"
+#include "platform/FileLock.h"
+#include "platform/Leftovers.h"
 #include "platform/Spooler.h"
 #include "report/PreviewWindow.h"
 
@@ -20,7 +22,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -52,21 +57,38 @@ public:
             if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
                 throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + existing.errorString());
         }
-        {
-            // A name of its own, and then no handle on it: Windows' Qt keeps
-            // a temporary file open until the object goes, and Windows
-            // renames no file that is open.
-            QTemporaryFile reserved(info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral("-XXXXXX")));
-            if (!reserved.open())
-                throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + reserved.errorString());
-            reserved.setAutoRemove(false);
-            partial_ = reserved.fileName();
+        // What a window killed while drawing here left.
+        const QString prefix = u'.' + info.fileName() + u'-';
+        Platform::RemoveLeftovers(info.absolutePath(), prefix);
+        // Held from the moment it is made, so that no other window takes it
+        // for a leftover; made again if one did between.
+        QString why;
+        for (int attempt = 0; attempt < 10 && !hold_; ++attempt) {
+            {
+                // A name of its own, and then no handle on it: Windows' Qt
+                // keeps a temporary file open until the object goes, and
+                // Windows renames no file that is open.
+                QTemporaryFile reserved(info.absoluteDir().filePath(prefix + QStringLiteral("XXXXXX")));
+                if (!reserved.open())
+                    throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") +
+                                      reserved.errorString());
+                reserved.setAutoRemove(false);
+                partial_ = reserved.fileName();
+            }
+            hold_ = std::make_unique<Platform::FileLock>(partial_, true);
+            if (!hold_->Held() || !QFileInfo::exists(partial_)) {
+                why = hold_->Held() ? QString::fromLocal8Bit(std::strerror(ENOENT)) : hold_->Error();
+                hold_.reset();
+            }
         }
+        if (!hold_)
+            throw EPrintError(QDir::toNativeSeparators(target_) + QStringLiteral(": ") + why);
         printer_.setOutputFileName(partial_);
     }
     ~PdfBeside()
     {
         printer_.setOutputFileName(target_);
+        hold_.reset();
         if (!placed_)
             QFile::remove(partial_);
     }
@@ -99,6 +121,7 @@ private:
     QPrinter& printer_;
     const QString target_;
     QString partial_;
+    std::unique_ptr<Platform::FileLock> hold_;
     bool placed_ = false;
 };
 

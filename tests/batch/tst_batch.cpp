@@ -2200,6 +2200,12 @@ private slots:
         const QString printed = scheduler.OutputOf(QStringLiteral("Recibos"));
         QTRY_COMPARE_WITH_TIMEOUT(ReadPdf(printed).pages, 3, 30000);
         QVERIFY(PageLines(printed, 3).contains(QStringLiteral("Recebi (emos) de: Caio")));
+        // The queue's name in another case is the queue, told by its own name.
+        const Outcome otherCase =
+            Recibo({QStringLiteral("--batch"), QStringLiteral("a.csv"), QStringLiteral("--printer"),
+                    QStringLiteral("RECIBOS"), QStringLiteral("--no-register")});
+        QCOMPARE(otherCase.err, QString());
+        QCOMPARE(otherCase.out, QStringLiteral("3 recibos na impressora Recibos (Nº 11 a 13), total R$ 600,00\n"));
 
         QVERIFY2(scheduler.AddPdfQueue(QStringLiteral("Fechada")), qPrintable(scheduler.Failure()));
         QVERIFY2(scheduler.Run(QStringLiteral("cupsreject"), {QStringLiteral("Fechada")}),

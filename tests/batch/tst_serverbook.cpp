@@ -350,7 +350,7 @@ private slots:
         const QByteArray before = Bytes(file);
         const QString server = database_->Address().ToText();
         const Outcome imported = Recibo({QStringLiteral("--register"), server, QStringLiteral("--import-book"), file});
-        QCOMPARE(imported.exitCode, 0);
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
         QCOMPARE(
             imported.out.trimmed(),
             QStringLiteral("3 recibos (1 cancelado) de %1 importados em %2").arg(file, database_->Address().Display()));

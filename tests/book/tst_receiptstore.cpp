@@ -4,6 +4,7 @@
 #include "book/ReceiptStore.h"
 #include "numbering/Numbering.h"
 #include "tests/support/IssueNext.h"
+#include "tests/support/Leftovers.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -247,6 +248,45 @@ private slots:
         QFile plain(dir_.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         QCOMPARE(QFileInfo(paths.front()).permissions(), plain.permissions());
+    }
+
+    // What a program killed while making a new book left beside it goes
+    // when the next one is made there: only files of that exact name, with
+    // their companions, that no live process holds and that are older than
+    // the process; a program killed while holding one lets it go.
+    void aKilledMakersHiddenBookGoesWithTheNextBook()
+    {
+        FILE_ONLY();
+        const QDir folder(dir_.path());
+        const QString path = folder.filePath(QStringLiteral("livro.sqlite"));
+        const QString killed = OldFile(folder, QStringLiteral(".livro.sqlite-novo-Ab12Cd"));
+        OldFile(folder, QStringLiteral(".livro.sqlite-novo-Ab12Cd-wal"));
+        const QString held = OldFile(folder, QStringLiteral(".livro.sqlite-novo-Held01"));
+        const QStringList kept{OldFile(folder, QStringLiteral(".livro.sqlite-novo-Ab12C")),
+                               OldFile(folder, QStringLiteral(".livro.sqlite-novo-Ab12Cde")),
+                               OldFile(folder, QStringLiteral("livro.sqlite-novo-Ab12Cd")),
+                               OldFile(folder, QStringLiteral(".outro.sqlite-novo-Ab12Cd")),
+                               OldFile(folder, QStringLiteral(".livro.sqlite-Ab12Cd"))};
+        // Being written now by a program that holds no lock.
+        QFile fresh(folder.filePath(QStringLiteral(".livro.sqlite-novo-Fresh1")));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.close();
+        HeldElsewhere writer(held);
+        QVERIFY(writer.Started());
+
+        ReceiptStore(path).Record(Sample(QStringLiteral("1")));
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(!QFileInfo::exists(killed + QStringLiteral("-wal")));
+        QVERIFY(QFileInfo::exists(held));
+        QVERIFY(fresh.exists());
+        for (const QString& name : kept)
+            QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+
+        writer.Kill();
+        QVERIFY(QFile::remove(path));
+        ReceiptStore(path).Record(Sample(QStringLiteral("1")));
+        QVERIFY(!QFileInfo::exists(held));
+        QVERIFY(fresh.exists());
     }
 
     void createsTheBookWithItsFolder()

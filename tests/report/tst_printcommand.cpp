@@ -9,6 +9,7 @@
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/ClickPrint.h"
+#include "tests/support/Leftovers.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
 #include "toolkit/Application.h"
@@ -203,10 +204,7 @@ private slots:
         QStringList shown;
         ClickPrint([&](TQRPreview& preview) {
             shown = Captions(*form_);
-            OnModal<QFileDialog> dialog([&](QFileDialog& chosen) {
-                ChooseFile(chosen, path);
-                static_cast<QDialog&>(chosen).accept();
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& chosen) { ChooseFileAndAccept(chosen, path); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
         });
@@ -394,8 +392,7 @@ private slots:
                 QCOMPARE(shown.acceptMode(), QFileDialog::AcceptSave);
                 QCOMPARE(QFileInfo(shown.selectedFiles().value(0)).fileName(),
                          QStringLiteral("Recibo 12_2026 - Fulano de Tal.pdf"));
-                ChooseFile(shown, path);
-                static_cast<QDialog&>(shown).accept();
+                ChooseFileAndAccept(shown, path);
             });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
@@ -403,6 +400,41 @@ private slots:
         const PdfText pdf = ReadPdf(path);
         QCOMPARE(pdf.pages, 1);
         QCOMPARE(pdf.LinesIn(BandBoxOnPage(QRectF(9, 10, 180, 23))), QStringList{QStringLiteral("Nº 12/2026")});
+    }
+
+    // What a window killed while drawing a PDF left beside it goes with the
+    // next PDF written there: only what no live process holds and is older
+    // than the process; a file of another name is left.
+    void aKilledWindowsHiddenPdfGoesWithTheNextOne()
+    {
+        FillIssuable();
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("leftovers")));
+        const QDir folder(dir_.filePath(QStringLiteral("leftovers")));
+        const QString path = folder.filePath(QStringLiteral("saved.pdf"));
+        const QString killed = OldFile(folder, QStringLiteral(".saved.pdf-Ab12Cd"));
+        const QString held = OldFile(folder, QStringLiteral(".saved.pdf-Held01"));
+        const QString other = OldFile(folder, QStringLiteral(".outro.pdf-Ab12Cd"));
+        HeldElsewhere writer(held);
+        QVERIFY(writer.Started());
+        ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
+        const auto exportPdf = [&] {
+            ClickPrint([&](TQRPreview& preview) {
+                OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
+                preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
+                QVERIFY(dialog.Ran());
+            });
+        };
+        exportPdf();
+        QCOMPARE(ReadPdf(path).pages, 1);
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(QFileInfo::exists(held));
+        QVERIFY(QFileInfo::exists(other));
+        writer.Kill();
+        exportPdf();
+        QVERIFY(!QFileInfo::exists(held));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral(".outro.pdf-Ab12Cd"), QStringLiteral("saved.pdf")}));
     }
 
     void exportOffersTheFolderLastSavedTo()
@@ -418,8 +450,7 @@ private slots:
                 OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
                     if (round == 0) {
                         QVERIFY(shown.directory() != QDir(folder));
-                        ChooseFile(shown, path);
-                        static_cast<QDialog&>(shown).accept();
+                        ChooseFileAndAccept(shown, path);
                     } else {
                         QCOMPARE(shown.directory().absolutePath(), QDir(folder).absolutePath());
                         static_cast<QDialog&>(shown).reject();
@@ -447,10 +478,7 @@ private slots:
         const QString systemsWords = probe.errorString();
         ModalWatcher boxes(ModalWatcher::AnswerQuestionsYes);
         ClickPrint([&](TQRPreview& preview) {
-            OnModal<QFileDialog> dialog([&](QFileDialog& shown) {
-                ChooseFile(shown, path);
-                static_cast<QDialog&>(shown).accept();
-            });
+            OnModal<QFileDialog> dialog([&](QFileDialog& shown) { ChooseFileAndAccept(shown, path); });
             preview.findChild<QAction*>(QStringLiteral("ExportPdf"))->trigger();
             QVERIFY(dialog.Ran());
             QVERIFY(preview.isVisible());

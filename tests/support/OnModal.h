@@ -37,21 +37,11 @@ private:
     bool ran_ = false;
 };
 
-// Types the file's whole path into the dialog, as a user may. Selecting it
-// through the dialog's folder view instead would race with the view's loading
-// in the background, which resets the choice on a busy machine.
-inline void ChooseFile(QFileDialog& dialog, const QString& path)
-{
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->setText(path);
-    QCOMPARE(dialog.selectedFiles(), QStringList{path});
-}
-
 // The dialog lists its folder in the background and, once it has, selects
-// there the file it proposes when that exists; accepted before, on a busy
-// machine, the dialog takes that file instead of the path typed. The
-// listing is waited for.
+// there the file it proposes when that exists; a selection is what the
+// dialog returns before any name typed, unless its name field has the focus
+// when the name is typed (not so on a busy machine, where the window may not
+// be active yet). The listing is waited for.
 inline void WaitForTheListing(QFileDialog& dialog)
 {
     if (!QFileInfo(dialog.selectedFiles().value(0)).isFile())
@@ -61,12 +51,28 @@ inline void WaitForTheListing(QFileDialog& dialog)
     QTRY_VERIFY_WITH_TIMEOUT(view->selectionModel()->hasSelection(), 10000);
 }
 
-// Types the path and accepts the dialog.
-inline void ChooseFileAndAccept(QFileDialog& dialog, const QString& path)
+// Types the file's whole path into the dialog, as a user may, once the
+// dialog has listed its folder, and drops the file it selected there: the
+// path typed is the dialog's choice. Selecting the file through the folder
+// view instead would race with the view's loading in the background.
+inline void ChooseFile(QFileDialog& dialog, const QString& path)
 {
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     WaitForTheListing(dialog);
+    if (auto* view = dialog.findChild<QListView*>(QStringLiteral("listView")); view && view->selectionModel())
+        view->selectionModel()->clear();
     name->setText(path);
-    static_cast<QDialog&>(dialog).accept();
+    QCOMPARE(dialog.selectedFiles(), QStringList{path});
+}
+
+// Types the path and accepts the dialog; cancels it when the dialog would
+// not take that path, so that nothing is written anywhere else.
+inline void ChooseFileAndAccept(QFileDialog& dialog, const QString& path)
+{
+    ChooseFile(dialog, path);
+    if (QTest::currentTestFailed())
+        static_cast<QDialog&>(dialog).reject();
+    else
+        static_cast<QDialog&>(dialog).accept();
 }
