@@ -17,6 +17,7 @@
 #include "batch/TestPause.h"
 #include "book/ReceiptStore.h"
 #include "bookservice/BookService.h"
+#include "platform/FileAccess.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
@@ -33,23 +34,16 @@
 #include <memory>
 #include <optional>
 
-#include <sys/stat.h>
-
 namespace Batch {
 
 namespace {
 
-// Whether both names, links followed, are one file that is there.
+// Whether both names, links followed, are one file that is there: by the
+// disk's own identity, since Windows' stat gives every file inode 0.
 bool SameFile(const QString& one, const QString& other)
 {
-    struct stat a
-    {
-    };
-    struct stat b
-    {
-    };
-    return stat(QFile::encodeName(one).constData(), &a) == 0 && stat(QFile::encodeName(other).constData(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const QString identity = Platform::FileIdentity(one);
+    return !identity.isEmpty() && identity == Platform::FileIdentity(other);
 }
 
 PasswordSource passwordSource;
