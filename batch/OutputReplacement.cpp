@@ -6,6 +6,7 @@
 #include "batch/SignalCleanup.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
+#include "report/QuickRep.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -20,23 +21,11 @@ namespace {
 
 const QString Nothing = QStringLiteral("; nada foi gravado nem registrado");
 
-// Whether the file ends as a complete PDF does.
-bool Complete(const QString& path)
-{
-    QFile file(path);
-    QByteArray tail;
-    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
-        file.seek(file.size() - 16);
-        tail = file.readAll();
-    }
-    return tail.contains("%%EOF");
-}
-
 // Qt reports a failed PDF only by what it leaves: a complete file ends with
 // its end-of-file marker.
 void CheckComplete(const QString& path, const QString& target)
 {
-    if (!Complete(path))
+    if (!IsCompletePdf(path))
         throw BatchFailure(
             ExitFailed, target + QStringLiteral(": o PDF não pôde ser gravado por inteiro (disco cheio?)") + Nothing);
 }
@@ -68,7 +57,7 @@ void RemoveLeftovers(const QFileInfo& target, bool complete)
     for (const QString& name : names) {
         if (!partialName(name) || Held(folder.filePath(name)))
             continue;
-        if (complete || !Complete(folder.filePath(name)))
+        if (complete || !IsCompletePdf(folder.filePath(name)))
             QFile::remove(folder.filePath(name));
     }
     for (const QString& name : names) {

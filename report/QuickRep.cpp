@@ -29,19 +29,6 @@
 
 namespace {
 
-// Whether the file ends as a complete PDF does: Qt tells a PDF it could not
-// write (a full disk) only by what it leaves.
-bool CompletePdf(const QString& path)
-{
-    QFile file(path);
-    QByteArray tail;
-    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
-        file.seek(file.size() - 16);
-        tail = file.readAll();
-    }
-    return tail.contains("%%EOF");
-}
-
 // A PDF is drawn into a hidden file beside its target and renamed over it
 // only once complete: a print that fails halfway (a full disk) leaves the
 // earlier file as it was, and no part of a receipt behind.
@@ -99,7 +86,7 @@ public:
     // target untouched.
     void PutInPlace()
     {
-        if (!CompletePdf(partial_)) {
+        if (!IsCompletePdf(partial_)) {
             // A folder with no room left is the usual reason, and the one
             // the user can act on.
             const QStorageInfo disk(QFileInfo(target_).absolutePath());
@@ -817,4 +804,15 @@ bool TQRLabel::FitsInFont(const QFont& font, const QString& text) const
             .boundingRect(QRectF(0, 0, box.width(), 1e6), alignment | Qt::AlignTop | Qt::TextWordWrap, text);
     constexpr double Slack = 0.01;
     return needed.width() <= box.width() + Slack && needed.height() <= box.height() + Slack;
+}
+
+bool IsCompletePdf(const QString& path)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 16) {
+        file.seek(file.size() - 16);
+        tail = file.readAll();
+    }
+    return tail.contains("%%EOF");
 }

@@ -29,6 +29,10 @@ public:
     using Exception::Exception;
 };
 
+// Whether the file ends as a complete PDF does: Qt tells a PDF it could not
+// write (a full disk) only by what it leaves.
+bool IsCompletePdf(const QString& path);
+
 // Report coordinates are pixels at 96 per inch.
 constexpr double MillimetresPerPixel = 25.4 / 96.0;
 

@@ -1,9 +1,9 @@
-// The readers started as ordinary processes.
+// The readers started as ordinary processes, as a test does wherever it can wait for them.
 #include "tests/support/HostProgram.h"
 
 #include <QProcess>
 
-HostRun RunHostProgram(const QString& program, const QStringList& arguments, int ms)
+HostRun RunOwnProcess(const QString& program, const QStringList& arguments, int ms)
 {
     HostRun run;
     QProcess process;

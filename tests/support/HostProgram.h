@@ -20,3 +20,6 @@ struct HostRun
 // name existing files are given as the machine's paths, and what the
 // program says comes back through files.
 HostRun RunHostProgram(const QString& program, const QStringList& arguments, int ms = 60000);
+
+// The program started as a process of the test's own, waited for and read.
+HostRun RunOwnProcess(const QString& program, const QStringList& arguments, int ms);

@@ -68,21 +68,8 @@ std::wstring Quoted(const QString& argument)
 HostRun RunHostProgram(const QString& program, const QStringList& arguments, int ms)
 {
     HostRun run;
-    if (!WineUnixFileName()) {
-        QProcess process;
-        process.start(program, arguments);
-        if (!process.waitForFinished(ms)) {
-            run.error = program + QStringLiteral(" did not run to its end: ") + process.errorString();
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.finished = process.exitStatus() == QProcess::NormalExit;
-        run.exitCode = process.exitCode();
-        run.output = process.readAllStandardOutput();
-        run.error = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
-    }
+    if (!WineUnixFileName())
+        return RunOwnProcess(program, arguments, ms);
 
     QTemporaryDir folder;
     const QString here = UnixPath(folder.path());
