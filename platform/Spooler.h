@@ -12,7 +12,8 @@ class SpoolerWatch
 {
 public:
     SpoolerWatch();
-    ~SpoolerWatch();
+    // Out of line: on Windows it puts back the message handler it replaced.
+    ~SpoolerWatch(); // NOLINT(performance-trivially-destructible)
     SpoolerWatch(const SpoolerWatch&) = delete;
     SpoolerWatch& operator=(const SpoolerWatch&) = delete;
 };
