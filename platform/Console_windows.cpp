@@ -2,6 +2,8 @@
 // terminal controls; a desktop is always there.
 #include "platform/Console.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include <io.h>
@@ -48,6 +50,13 @@ bool HasDisplay()
 const char* NoDisplayMessage()
 {
     return "recibo: nenhuma tela encontrada";
+}
+
+int EndCommand(int status)
+{
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    std::_Exit(status);
 }
 
 } // namespace Platform
