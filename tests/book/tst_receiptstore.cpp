@@ -3,8 +3,11 @@
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "numbering/Numbering.h"
+#include "platform/FileAccess.h"
+#include "tests/support/BookHolder.h"
 #include "tests/support/IssueNext.h"
 #include "tests/support/Leftovers.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -19,19 +22,17 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 
 namespace {
 
-const char* const RecordAndDie = "--record-and-die";
+// A child that records a receipt, says so, and waits to be killed.
+const char* const RecordAndWait = "--record-and-wait";
 // A child that records receipts numbered PREFIX0, PREFIX1, ... and says
 // on standard error what failed: another copy of the program on the book.
 const char* const RecordMany = "--record-many";
@@ -271,8 +272,8 @@ private slots:
         QFile fresh(folder.filePath(QStringLiteral(".livro.sqlite-novo-Fresh1")));
         QVERIFY(fresh.open(QIODevice::WriteOnly));
         fresh.close();
-        HeldElsewhere writer(held);
-        QVERIFY(writer.Started());
+        BookHolder writer(held);
+        QVERIFY2(writer.Started(), qPrintable(writer.Problem()));
 
         ReceiptStore(path).Record(Sample(QStringLiteral("1")));
         QVERIFY(!QFileInfo::exists(killed));
@@ -1154,7 +1155,8 @@ private slots:
         ReceiptStore store(Book());
         store.Record(Sample());
         const QString csv = dir_.filePath(QStringLiteral("x.csv"));
-        QCOMPARE(mkfifo(QFile::encodeName(csv).constData(), 0600), 0);
+        if (const QString why = MakePipe(csv); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const auto removePipe = qScopeGuard([&] { QFile::remove(csv); });
         try {
             store.ExportCsv(csv);
@@ -1275,12 +1277,16 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, said);
         QString path = Path();
-        if (kind == QStringLiteral("folder"))
+        if (kind == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(path));
-        else if (kind == QStringLiteral("pipe"))
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            path = QStringLiteral("/dev/null");
+        } else if (kind == QStringLiteral("pipe")) {
+            if (const QString why = MakePipe(path); !why.isEmpty())
+                QSKIP(qPrintable(why));
+        } else {
+            path = DevicePath();
+            if (path.isEmpty())
+                QSKIP("Windows' folders hold no devices");
+        }
         try {
             ReceiptStore store(path);
             QFAIL("opened");
@@ -1405,14 +1411,9 @@ private slots:
             store.RecordAll(many);
         }
         QVERIFY(QFileInfo(big).size() > 40 * 1024 * 1024);
-        const auto identity = [](const QString& path) {
-            struct stat info
-            {
-            };
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0
-                       ? QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino))
-                       : QString();
-        };
+        // The file as the disk knows it: its device and inode, or volume and index.
+        const auto identity = [](const QString& path) { return Platform::FileIdentity(path); };
+        QVERIFY(!identity(big).isEmpty());
         {
             ReceiptStore store(big);
             store.CheckIntact();
@@ -1421,6 +1422,7 @@ private slots:
 
         const QString copy = dir_.filePath(QStringLiteral("copia.sqlite"));
         QVERIFY(QFile::copy(big, copy));
+        QVERIFY(identity(copy) != identity(big));
         {
             QFile file(copy);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -1530,9 +1532,9 @@ private slots:
             // Not a batch's file beside its target: never moved.
             store.RecordBatch(none, empty, keep, {}, PendingOutput{elsewhere, target});
         }
-        QFile holder(held);
-        QVERIFY(holder.open(QIODevice::ReadOnly));
-        QCOMPARE(flock(holder.handle(), LOCK_EX), 0);
+        // The batch that wrote it still runs and holds it.
+        BookHolder holder(held);
+        QVERIFY2(holder.Started(), qPrintable(holder.Problem()));
         ReceiptStore(Book()).SettlePending();
         QCOMPARE(Bytes(target), QByteArray("%PDF new"));
         QVERIFY(!QFileInfo::exists(partial));
@@ -1540,7 +1542,7 @@ private slots:
         QCOMPARE(Bytes(elsewhere), QByteArray("not mine"));
         Outside outside(Book());
         QCOMPARE(outside.Column(QStringLiteral("SELECT partial FROM pending_outputs")), QVariantList{held});
-        holder.close();
+        holder.Kill();
         ReceiptStore store(Book());
         QCOMPARE(Bytes(target), QByteArray("%PDF held"));
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
@@ -1549,7 +1551,13 @@ private slots:
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book().ToText()});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndWait), Book().ToText()});
+        QByteArray said;
+        while (!said.contains('\n') && child.waitForReadyRead(30000))
+            said += child.readAllStandardOutput();
+        QCOMPARE(said.trimmed(), QByteArray("recorded"));
+        // Killed outright right after its record, as the system kills a program.
+        child.kill();
         QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         ReceiptStore store(Book());
@@ -1559,11 +1567,15 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], RecordAndDie) == 0) {
+    if (argc == 3 && qstrcmp(argv[1], RecordAndWait) == 0) {
         QCoreApplication application(argc, argv);
         ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
         store.Record(Sample());
-        std::raise(SIGKILL);
+        std::puts("recorded");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+        return 0;
     }
     if (const std::optional<int> desk = RunIssueNext(argc, argv, [](const QString& number) { return Sample(number); }))
         return *desk;
