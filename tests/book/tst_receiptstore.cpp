@@ -8,6 +8,7 @@
 #include "tests/support/IssueNext.h"
 #include "tests/support/Leftovers.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/TestRuns.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -36,6 +37,14 @@ const char* const RecordAndWait = "--record-and-wait";
 // A child that records receipts numbered PREFIX0, PREFIX1, ... and says
 // on standard error what failed: another copy of the program on the book.
 const char* const RecordMany = "--record-many";
+
+// Brazil's time, as the C library reads TZ: by its zone's name, or (Windows'
+// library, which knows no names) by its rule, three hours behind UTC.
+#ifdef Q_OS_WIN
+const char* const BrazilZone = "BRT3";
+#else
+const char* const BrazilZone = "America/Sao_Paulo";
+#endif
 
 Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
 {
@@ -1077,7 +1086,7 @@ private slots:
         // Times are exported in local time: here, Brazil's.
         const QByteArray zone = qgetenv("TZ");
         const bool zoneSet = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
+        qputenv("TZ", BrazilZone);
         tzset();
         const auto restoreZone = qScopeGuard([&] {
             zoneSet ? qputenv("TZ", zone) : qunsetenv("TZ");
@@ -1119,7 +1128,7 @@ private slots:
         const QStringList voided = lines.value(2).split(u';');
         QCOMPARE(voided.mid(11, 3), (QStringList{"2026-12-21 07:00:00", "cancelado", "0"}));
         const QDateTime voidedAt = QDateTime::fromString(voided.value(14), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QVERIFY2(voidedAt.isValid() && std::abs(voidedAt.secsTo(QDateTime::currentDateTime())) < 600,
+        QVERIFY2(voidedAt.isValid() && std::abs(voidedAt.secsTo(QDateTime::currentDateTimeUtc())) < 600,
                  qPrintable(voided.value(14)));
         QCOMPARE(voided.mid(15), (QStringList{"errado", "123456789"}));
         QVERIFY2(lines.value(3).startsWith(QStringLiteral("3;1.500,00;Bia;")) && lines.value(3).endsWith(u';'),
@@ -1162,7 +1171,7 @@ private slots:
             store.ExportCsv(csv);
             QFAIL("no error");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(csv) &&
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(csv)) &&
                          error.Message().contains(QStringLiteral("não é um arquivo comum")),
                      qPrintable(error.Message()));
         }
@@ -1188,7 +1197,10 @@ private slots:
         FILE_ONLY();
         QFETCH(QString, kind);
         QFETCH(QString, said);
-        RECIBO_AS_NOBODY(nobody, dir_.path());
+        // Damaged pages are told to anyone; a read-only file only to one it binds.
+        const Unprivileged nobody(dir_.path());
+        if (!nobody.Problem().isEmpty() && kind == QStringLiteral("read-only"))
+            QSKIP(qPrintable(nobody.Problem()));
         {
             ReceiptStore store(Path());
             std::vector<Receipt> many;
@@ -1211,7 +1223,8 @@ private slots:
             store.List({}, {}, 0, 5000);
             QFAIL("no error");
         } catch (const EBookError& error) {
-            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Path() + QStringLiteral(": ") + said);
+            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + QDir::toNativeSeparators(Path()) +
+                                          QStringLiteral(": ") + said);
         }
         QCOMPARE(Bytes(Path()), before);
     }
@@ -1238,7 +1251,7 @@ private slots:
             ReceiptStore store(Path());
             QFAIL("opened");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(Path()), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(Path())), qPrintable(error.Message()));
             QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
         }
         QCOMPARE(Bytes(Path()), content);
@@ -1291,7 +1304,8 @@ private slots:
             ReceiptStore store(path);
             QFAIL("opened");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(path) && error.Message().contains(said), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path)) && error.Message().contains(said),
+                     qPrintable(error.Message()));
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
@@ -1358,13 +1372,14 @@ private slots:
             store.Record(Sample());
             QFAIL("recorded");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(path), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path)), qPrintable(error.Message()));
         }
         // Still a book to read: listed, searched, opened, exported, as it is.
         {
             ReceiptStore store(path);
             QVERIFY(store.ReadOnly());
-            QVERIFY2(store.ReadOnlyReason().contains(path) && store.ReadOnlyReason().contains(u"só para leitura"),
+            QVERIFY2(store.ReadOnlyReason().contains(QDir::toNativeSeparators(path)) &&
+                         store.ReadOnlyReason().contains(u"só para leitura"),
                      qPrintable(store.ReadOnlyReason()));
             QCOMPARE(Numbers(store.List({QStringLiteral("fulano"), {}, {}}, {}, 0, 10)), QStringList{"42"});
             QCOMPARE(Numbers(store.List({QStringLiteral("1.500,00"), {}, {}}, {}, 0, 10)), QStringList{"42"});
@@ -1548,6 +1563,37 @@ private slots:
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
     }
 
+    // A viewer on Windows may keep the earlier PDF open without sharing it:
+    // the new one is put in its place at an opening after the viewer let it
+    // go, not forgotten hidden beside it.
+    void aPendingOutputWaitsWhileItsTargetIsKeptOpen()
+    {
+        const QString target = dir_.filePath(QStringLiteral("lote.pdf"));
+        const QString partial = dir_.filePath(QStringLiteral(".lote.pdf.abc123"));
+        for (const auto& [path, text] : {std::pair{partial, "%PDF new"}, std::pair{target, "%PDF earlier"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        {
+            BookHolder viewer(target, BookHolder::Hold::Alone);
+            if (!viewer.Started())
+                QSKIP(qPrintable(viewer.Problem()));
+            ReceiptStore store(Book());
+            std::vector<QString> none;
+            store.RecordBatch(
+                none, [] { return [](Receipt&) { return false; }; },
+                [](const std::vector<TakenNumber>&, std::optional<qint64>) {}, {}, PendingOutput{partial, target});
+            store.SettlePending();
+            QCOMPARE(Bytes(partial), QByteArray("%PDF new"));
+            QCOMPARE(Outside(Book()).Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{1});
+        }
+        ReceiptStore store(Book());
+        QCOMPARE(Bytes(target), QByteArray("%PDF new"));
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(Outside(Book()).Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
+    }
+
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
@@ -1594,10 +1640,10 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // Every test on a file, then on the server (where it makes sense).
     ReceiptStoreTest onFile(false);
-    int failed = QTest::qExec(&onFile, argc, argv);
+    int failed = QTest::qExec(&onFile, RunArguments(0));
     std::fputs("********* The same on a PostgreSQL server *********\n", stdout);
     ReceiptStoreTest onServer(true);
-    failed += QTest::qExec(&onServer, argc, argv);
+    failed += QTest::qExec(&onServer, RunArguments(1));
     return failed;
 }
 
