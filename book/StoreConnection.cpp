@@ -222,6 +222,10 @@ void ReceiptStore::Private::OpenFile(const QString& options, const QString& name
     db.setConnectOptions(all);
     if (!db.open())
         throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+    // Before anything is read: SQLite then never makes the shared memory
+    // beside the book, which the process could not remove while open.
+    if (BookFileLocks::KeptToProcess(path))
+        Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("o arquivo não pôde ser aberto"));
 }
 
 void ReceiptStore::Private::OpenFileToRead()
