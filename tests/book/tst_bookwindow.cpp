@@ -14,6 +14,7 @@
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/BookInUse.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/EntryWindow.h"
 #include "tests/support/OnModal.h"
@@ -49,8 +50,6 @@
 #include <QtTest>
 
 #include <functional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +138,13 @@ void FillSound(TForm1& form, const QString& number = QStringLiteral("42"))
     form.LabeledEdit8->SetText(QStringLiteral("529.982.247-25"));
     form.LabeledEdit9->SetText(QStringLiteral("Av. Brasil, 2"));
 }
+
+// Windows' print dialog is the system's own, not Qt's widgets.
+#ifdef Q_OS_WIN
+constexpr bool NativePrintDialog = true;
+#else
+constexpr bool NativePrintDialog = false;
+#endif
 
 // The number's box on the receipt's page, in band pixels.
 const QRectF NumberBox(9, 10, 180, 23);
@@ -258,39 +264,8 @@ private slots:
     // Whether this process holds a lock on the book, as SQLite does for as
     // long as a connection is open, and whether a journal of it was deleted
     // under the process (another program took the book for unused).
-    bool HoldsTheBook() const
-    {
-        struct stat book
-        {
-        };
-        if (stat(QFile::encodeName(book_).constData(), &book) != 0)
-            return false;
-        QFile locks(QStringLiteral("/proc/locks"));
-        if (!locks.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-        for (const QByteArray& line : locks.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // A lock of this process's own, or of one of its open files (which
-            // name no process): no other program has the book open here.
-            if (fields.size() > 5 && ((fields[1] == "POSIX" && fields[4] == pid) || fields[1] == "OFDLCK") &&
-                fields[5].split(':').value(2).toULongLong() == quint64(book.st_ino))
-                return true;
-        }
-        return false;
-    }
-
-    QStringList DeletedJournals() const
-    {
-        QStringList deleted;
-        QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-            const QString target = fd.symLinkTarget();
-            if (target.contains(QStringLiteral("recibos.sqlite-")) && target.endsWith(QStringLiteral("(deleted)")))
-                deleted << target;
-        }
-        return deleted;
-    }
+    bool HoldsTheBook() const { return ::HoldsTheBook(book_); }
+    QStringList DeletedJournals() const { return JournalsGone(book_); }
 
     // Receipts saved from the preview, each after a file dialog of the
     // program has shown the book's own folder for a while (Qt's dialog reads
@@ -359,7 +334,9 @@ private slots:
             QVERIFY(HoldsTheBook());
             QProcess batch;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            // The batch draws where it chooses to, as a user's does: Qt's
+            // offscreen platform on Linux, Windows' own there.
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
             batch.setProcessEnvironment(environment);
             batch.setWorkingDirectory(folder);
             batch.start(QStringLiteral(RECIBO_PROGRAM),
@@ -406,7 +383,8 @@ private slots:
         const auto run = [&](const QString& program, const QStringList& arguments) {
             QProcess process;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            // Where the batch chooses to draw, as a user's does.
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
             process.setProcessEnvironment(environment);
             process.setWorkingDirectory(dir_.path());
             process.start(program, arguments);
@@ -419,7 +397,11 @@ private slots:
             run(QStringLiteral(RECIBO_PROGRAM),
                 {QStringLiteral("--batch"), QStringLiteral("lote.csv"), QStringLiteral("--output"),
                  QStringLiteral("lote.pdf"), QStringLiteral("--register"), address_.ToText()});
+#ifndef Q_OS_WIN
+            // Windows comes with no sqlite3; there the batches and the other
+            // window are the others.
             run(QStringLiteral("sqlite3"), {book_, QStringLiteral(".backup copia.sqlite")});
+#endif
             {
                 // Another window of this program, opened and closed.
                 TForm1 other;
@@ -535,6 +517,8 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(bool, yes);
+        if (NativePrintDialog && yes && action == QStringLiteral("PrintReport"))
+            QSKIP("Windows' own print dialog, which a test cannot drive");
         FillSound(*form_);
         form_->LabeledEdit6->SetText(QString());
         QStringList seen;
@@ -568,6 +552,10 @@ private slots:
         FillSound(*form_);
         Answerer boxes;
         ClickPrint([](TQRPreview& preview) { QVERIFY(preview.isVisible()); });
+        QVERIFY(boxes.Texts().isEmpty());
+        QVERIFY(Rows().empty());
+        if (NativePrintDialog)
+            QSKIP("the rest: Windows' own print dialog, which a test cannot drive");
         // A print dialog cancelled issues nothing either.
         ClickPrint([](TQRPreview& preview) {
             OnModal<QDialog> dialog([](QDialog& shown) { shown.reject(); });
@@ -716,6 +704,8 @@ private slots:
     // the export dialogs.
     void theFilesOfferedAreTheCurrentReceiptsInTheFolderLastUsed()
     {
+        if (NativePrintDialog)
+            QSKIP("Windows' own print dialog, which a test cannot drive");
         const QString folder = dir_.filePath(QStringLiteral("impressos"));
         QVERIFY(QDir().mkpath(folder));
         const auto printToFile = [&](const QString& chosen) {
@@ -1081,6 +1071,9 @@ private slots:
         }
         FillSound(*form_, QStringLiteral("3"));
         form_->CurrentDate = [] { return QDate(2026, 12, 24); };
+        // The focus is the active window's: the window's first.
+        form_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), form_);
         form_->LabeledEdit9->setFocus();
         QTest::keyClick(form_->LabeledEdit9, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(form_->LabeledEdit1->Text(), QStringLiteral("42"));
@@ -1485,7 +1478,8 @@ private slots:
         Answerer boxes;
         form_->ExportReceiptsAction->trigger();
         QVERIFY(dialog.Ran());
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("2 recibos exportados em %1.").arg(csv)});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("2 recibos exportados em %1.").arg(QDir::toNativeSeparators(csv))});
         const QByteArray bytes = Bytes(csv);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
@@ -1514,7 +1508,8 @@ private slots:
         list->findChild<QPushButton*>(QStringLiteral("ExportButton"))->click();
         QVERIFY(dialog.Ran());
         // Said how many went where.
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("1 recibo exportado em %1.").arg(csv)});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("1 recibo exportado em %1.").arg(QDir::toNativeSeparators(csv))});
         const QStringList lines = QString::fromUtf8(Bytes(csv).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].startsWith(QStringLiteral("2;100;Bruno;")));
@@ -1563,7 +1558,7 @@ private slots:
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_));
         QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
-        QVERIFY2(boxes.Texts().front().contains(book_), qPrintable(boxes.Texts().front()));
+        QVERIFY2(boxes.Texts().front().contains(QDir::toNativeSeparators(book_)), qPrintable(boxes.Texts().front()));
 
         // Nothing is printed that the book cannot record: one box says why,
         // and the receipt stays as typed.
@@ -1575,7 +1570,8 @@ private slots:
             // A book to read: said at start-up, listed and searched, no
             // receipt issued into it, the reason told.
             QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
-            QVERIFY2(boxes.Texts().front().contains(book_) && boxes.Texts().front().contains(u"só para leitura"),
+            QVERIFY2(boxes.Texts().front().contains(QDir::toNativeSeparators(book_)) &&
+                         boxes.Texts().front().contains(u"só para leitura"),
                      qPrintable(boxes.Texts().front()));
             QCOMPARE(ExportPdf(pdf), QString());
             QVERIFY(!QFileInfo::exists(pdf));
@@ -1605,7 +1601,7 @@ private slots:
             box.text.startsWith(QStringLiteral("O recibo não foi emitido: o livro de recibos não pôde registrá-lo, "
                                                "e nada foi impresso nem gravado.")),
             qPrintable(box.text));
-        QVERIFY2(box.text.contains(book_), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(book_)), qPrintable(box.text));
         QCOMPARE(box.format, Qt::PlainText);
         QVERIFY(form_->CurrentReceipt().SameTexts(typed));
         QCOMPARE(Bytes(book_), before);
@@ -1797,7 +1793,8 @@ private slots:
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
         const QString text = boxes.Boxes().front().text;
         QVERIFY(text.startsWith(QStringLiteral("Recibo\nVersão ") + printed[1] + u'\n'));
-        QVERIFY2(text.endsWith(QStringLiteral("Livro de recibos: ") + (onServer_ ? address_.Display() : book_)),
+        QVERIFY2(text.endsWith(QStringLiteral("Livro de recibos: ") +
+                               (onServer_ ? address_.Display() : QDir::toNativeSeparators(book_))),
                  qPrintable(text));
     }
 
@@ -1805,6 +1802,9 @@ private slots:
     // folder the test points at: never the user's home.
     void theSettingsAreTheProgramsOwn()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the program's settings in the registry; this run keeps its own in a file (main)");
+#endif
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         QVERIFY(!config.isEmpty());
         QVERIFY2(!config.startsWith(QDir::homePath() + QStringLiteral("/.config")), qPrintable(config));
@@ -1933,7 +1933,7 @@ private slots:
         Answerer boxes;
         choose("OpenReceiptDialog", bad, Qt::Key_O);
         QCOMPARE(boxes.Boxes().size(), std::size_t(1));
-        QVERIFY2(boxes.Texts().front().contains(bad), qPrintable(boxes.Texts().front()));
+        QVERIFY2(boxes.Texts().front().contains(QDir::toNativeSeparators(bad)), qPrintable(boxes.Texts().front()));
         QVERIFY(form_->CurrentReceipt().SameTexts(before));
     }
 
@@ -2085,7 +2085,9 @@ private slots:
         form.SetBookPath(path);
         Answerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
         QCOMPARE(form.ConfirmNewBook(), yes);
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Criar um livro de recibos novo em %1?").arg(path)});
+        QCOMPARE(
+            boxes.Texts(),
+            QStringList{QStringLiteral("Criar um livro de recibos novo em %1?").arg(QDir::toNativeSeparators(path))});
         QVERIFY(!QFileInfo::exists(path));
 
         QTRY_VERIFY(QFileInfo::exists(book_));
@@ -2204,7 +2206,7 @@ private slots:
         QCOMPARE(ExportPdf(pdf), QString());
         QVERIFY(!boxes.Texts().isEmpty());
         const QString told = boxes.Texts().last();
-        QVERIFY2(told.startsWith(QStringLiteral("Livro de recibos ") + book_ +
+        QVERIFY2(told.startsWith(QStringLiteral("Livro de recibos ") + QDir::toNativeSeparators(book_) +
                                  QStringLiteral(": o arquivo está danificado")),
                  qPrintable(told));
         QVERIFY2(told.endsWith(QStringLiteral("O recibo não foi emitido.")), qPrintable(told));
@@ -2228,7 +2230,15 @@ int main(int argc, char** argv)
 {
     // Brazilian settings: 1.000 is then no number the value field takes.
     qputenv("LC_ALL", "pt_BR.UTF-8");
+#ifdef Q_OS_WIN
+    // Windows keeps the settings in the registry, one for every run at once:
+    // this run's go to a file of its own in the folder it is given, as on Linux.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+#endif
     TApplication application(argc, argv);
+    // Qt's own file dialogs, which a test drives (Windows' native ones it cannot).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     BookWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
