@@ -7,6 +7,7 @@
 #include "tests/support/IssueNext.h"
 #include "tests/support/NoTlsServer.h"
 #include "tests/support/PdfNumbers.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TestServer.h"
 

@@ -8,6 +8,7 @@
 #include "entry/Unit1.h"
 #include "preview/QRPreview.h"
 #include "tests/support/ClickPrint.h"
+#include "tests/support/HostProgram.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/PdfNumbers.h"
@@ -15,6 +16,7 @@
 #include "tests/support/SoundReceipt.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/WriteHolder.h"
 #include "toolkit/Application.h"
 
 #include <QAction>
@@ -112,11 +114,11 @@ private:
 // What `sqlite3` says of the book's integrity.
 QString IntegrityOf(const QString& book)
 {
-    QProcess check;
-    check.start(QStringLiteral("sqlite3"), {book, QStringLiteral("PRAGMA integrity_check;")});
-    if (!check.waitForFinished(30000))
-        return check.errorString();
-    return QString::fromUtf8(check.readAllStandardOutput()).trimmed();
+    const HostRun check =
+        RunHostProgram(QStringLiteral("sqlite3"), {book, QStringLiteral("PRAGMA integrity_check;")}, 30000);
+    if (!check.finished)
+        return check.error;
+    return QString::fromUtf8(check.output).trimmed();
 }
 
 } // namespace
@@ -137,7 +139,8 @@ class BookAwayTest : public QObject
         csv.close();
         QProcess batch;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The batch's own drawing platform, as a user's batch has it.
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         batch.setProcessEnvironment(environment);
         batch.setWorkingDirectory(dir_->path());
         batch.start(QStringLiteral(RECIBO_PROGRAM),
@@ -264,11 +267,8 @@ private slots:
             QVERIFY(QFileInfo::exists(Path(QStringLiteral("um.pdf"))));
 
             // Another program holds the book's write lock past the timeout.
-            QProcess holder;
-            holder.start(QStringLiteral("sqlite3"), {book.path});
-            QVERIFY(holder.waitForStarted());
-            holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
-            QVERIFY(holder.waitForReadyRead(10000));
+            WriteHolder holder(book.path);
+            QVERIFY2(holder.Held(), qPrintable(holder.Problem()));
             FillSound(form, QStringLiteral("2"));
             bool waitShown = false;
             ExportPdf(form, Path(QStringLiteral("dois.pdf")), [&](QProgressDialog&) { waitShown = true; });
@@ -278,9 +278,7 @@ private slots:
             QCOMPARE(boxes.Boxes().back().objectName, QStringLiteral("RetryBox"));
             QVERIFY2(boxes.Boxes().back().text.startsWith(QStringLiteral("O recibo não foi emitido")),
                      qPrintable(boxes.Boxes().back().text));
-            holder.write("ROLLBACK;\n.quit\n");
-            holder.closeWriteChannel();
-            QVERIFY(holder.waitForFinished(10000));
+            QVERIFY(holder.Release());
 
             // Let go: the same receipt is issued.
             ExportPdf(form, Path(QStringLiteral("dois.pdf")));
@@ -470,6 +468,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> holder = RunWriteHolder(argc, argv))
+        return *holder;
     // The program's own application: its preview window, its error box, and
     // its words as a Brazilian user's desktop shows them.
     qputenv("LC_ALL", "pt_BR.UTF-8");
