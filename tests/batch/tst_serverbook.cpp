@@ -352,9 +352,8 @@ private slots:
         const QString server = database_->Address().ToText();
         const Outcome imported = Recibo({QStringLiteral("--register"), server, QStringLiteral("--import-book"), file});
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
-        QCOMPARE(
-            imported.out.trimmed(),
-            QStringLiteral("3 recibos (1 cancelado) de %1 importados em %2").arg(file, database_->Address().Display()));
+        QCOMPARE(imported.out.trimmed(), QStringLiteral("3 recibos (1 cancelado) de %1 importados em %2")
+                                             .arg(QDir::toNativeSeparators(file), database_->Address().Display()));
         QCOMPARE(Bytes(file), before);
 
         {

@@ -8,7 +8,7 @@
 namespace {
 
 // The machine's PostgreSQL 15 programs, run as the postgres user when root.
-const char* const Prelude = "PATH=/usr/lib/postgresql/15/bin:$PATH\n"
+const char* const Prelude = "PATH=/usr/lib/postgresql/15/bin:/usr/sbin:/sbin:$PATH\n"
                             "as_postgres() { if [ \"$(id -u)\" = 0 ]; then runuser -u postgres -- \"$@\"; "
                             "else \"$@\"; fi; }\n";
 
