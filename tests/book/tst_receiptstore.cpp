@@ -1594,6 +1594,38 @@ private slots:
         QCOMPARE(Outside(Book()).Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
     }
 
+    // A book another program keeps to itself (Windows lets a program open a
+    // file sharing it with none, as some backup and sync programs do) is
+    // refused naming it, in the system's words, and left as it was; once
+    // that program lets it go, it is a book again.
+    void aBookKeptByAnotherProgramIsRefusedAndLeftAsItWas()
+    {
+        FILE_ONLY();
+        {
+            ReceiptStore store(Path());
+            store.Record(Sample());
+        }
+        const QByteArray before = Bytes(Path());
+        {
+            BookHolder other(Path(), BookHolder::Hold::Alone);
+            if (!other.Started())
+                QSKIP(qPrintable(other.Problem()));
+            try {
+                ReceiptStore store(Path());
+                QFAIL("opened");
+            } catch (const EBookError& error) {
+                QVERIFY2(error.Message().startsWith(QStringLiteral("Livro de recibos ") +
+                                                    QDir::toNativeSeparators(Path()) +
+                                                    QStringLiteral(": o arquivo não pôde ser lido: ")),
+                         qPrintable(error.Message()));
+            }
+        }
+        QCOMPARE(Bytes(Path()), before);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"recibos.sqlite"});
+        ReceiptStore store(Path());
+        QVERIFY(store.Record(Sample(QStringLiteral("43"))) > 0);
+    }
+
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
