@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -20,6 +21,11 @@ void PrepareConsole()
         if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
             SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+}
+
+void ReadStandardInputAsBytes()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 void LeaveOwnConsole()
