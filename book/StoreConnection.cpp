@@ -479,12 +479,18 @@ bool ReceiptStore::MakeInPlace(const QString& path)
     for (const char* companion : Companions)
         companions << QString::fromLatin1(companion);
     Platform::RemoveLeftovers(info.absolutePath(), prefix, companions);
-    QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
-    if (!file.open())
-        return false;
-    file.setAutoRemove(false);
-    const QString hidden = file.fileName();
-    file.close();
+    QString hidden;
+    {
+        // A name of its own, and then no handle on it: Windows' Qt keeps a
+        // temporary file open until the object goes, and Windows renames no
+        // file that is open (the book was then made in its place directly,
+        // and the hidden file left behind).
+        QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
+        if (!file.open())
+            return false;
+        file.setAutoRemove(false);
+        hidden = file.fileName();
+    }
     // Held until it is in place, so that no other program takes it for a
     // leftover; one that did between is not made again here, and the open
     // says why.
