@@ -1,8 +1,10 @@
 // Ctrl+C typed in the console of a running program, as scripts/windows-test
 // gives it to a batch: console-ctrl-c MARKER PROGRAM ARGUMENTS... makes a
 // console of its own, starts the program in it, waits for the file MARKER
-// (the batch's test pause), sends Ctrl+C to the console and prints how the
-// program ended ("exit c000013a" for a console control handler's end).
+// (the batch's test pause, or a test's word), sends Ctrl+C to the console
+// (with --break first, Ctrl+Break to the program's process group) and
+// prints how the program ended ("exit c000013a" for a console control
+// handler's end).
 #include <windows.h>
 
 #include <cstdio>
@@ -28,12 +30,23 @@ std::wstring Quoted(const wchar_t* argument)
     return quoted + L'"';
 }
 
+// Ctrl+Break ends this program too unless it is handled.
+BOOL WINAPI Ignore(DWORD)
+{
+    return TRUE;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    const bool ctrlBreak = argc > 1 && std::wstring(argv[1]) == L"--break";
+    if (ctrlBreak) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fputs("usage: console-ctrl-c MARKER PROGRAM ARGUMENTS...\n", stderr);
+        std::fputs("usage: console-ctrl-c [--break] MARKER PROGRAM ARGUMENTS...\n", stderr);
         return 2;
     }
     // A console of its own, which the program shares and Ctrl+C reaches.
@@ -48,27 +61,32 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    // Ctrl+Break goes to a process group (Wine refuses it to the whole
+    // console); a group of its own ignores Ctrl+C, so only for it.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, ctrlBreak ? CREATE_NEW_PROCESS_GROUP : 0,
+                        nullptr, nullptr, &startup, &started)) {
         std::printf("not started: error %lu\n", GetLastError());
         return 1;
     }
     // Only now: a program inherits the ignoring of Ctrl+C.
     SetConsoleCtrlHandler(nullptr, TRUE);
+    SetConsoleCtrlHandler(&Ignore, TRUE);
     for (int waited = 0; GetFileAttributesW(argv[1]) == INVALID_FILE_ATTRIBUTES; waited += 10) {
-        if (waited >= 60000 || WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0) {
+        if (waited >= 240000 || WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0) {
             std::puts("the program never reached its pause");
             TerminateProcess(started.hProcess, 1);
             return 1;
         }
         Sleep(10);
     }
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-        std::printf("no Ctrl+C: error %lu\n", GetLastError());
+    const DWORD event = ctrlBreak ? CTRL_BREAK_EVENT : CTRL_C_EVENT;
+    if (!GenerateConsoleCtrlEvent(event, ctrlBreak ? started.dwProcessId : 0)) {
+        std::printf("no Ctrl+%s: error %lu\n", event == CTRL_C_EVENT ? "C" : "Break", GetLastError());
         TerminateProcess(started.hProcess, 1);
         return 1;
     }
     if (WaitForSingleObject(started.hProcess, 30000) != WAIT_OBJECT_0) {
-        std::puts("the program did not end on Ctrl+C");
+        std::puts("the program did not end on its console's event");
         TerminateProcess(started.hProcess, 1);
         return 1;
     }
