@@ -3,6 +3,7 @@
 
 #include "batch/BatchFailure.h"
 #include "batch/SignalCleanup.h"
+#include "book/BookFileLocks.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 
@@ -77,7 +78,9 @@ NewBook::NewBook(const QString& path) : path_(QFileInfo(path).absoluteFilePath()
     }
     if (!hold_ || !hold_->Held())
         throw failed(QStringLiteral("o livro não pôde ser criado"));
-    // A signal that ends the batch before it prints leaves no book either.
+    // A signal that ends the batch before it prints leaves no book either:
+    // removed while the book still has it open.
+    BookFileLocks::KeepToProcess(hidden_);
     SignalCleanup::AddFile(hidden_);
     for (const char* companion : Companions)
         SignalCleanup::AddFile(hidden_ + QLatin1StringView(companion));

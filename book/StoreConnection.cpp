@@ -222,6 +222,10 @@ void ReceiptStore::Private::OpenFile(const QString& options, const QString& name
     db.setConnectOptions(all);
     if (!db.open())
         throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+    // Before anything is read: SQLite then never makes the shared memory
+    // beside the book, which the process could not remove while open.
+    if (BookFileLocks::KeptToProcess(path))
+        Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("o arquivo não pôde ser aberto"));
 }
 
 void ReceiptStore::Private::OpenFileToRead()
@@ -481,10 +485,8 @@ bool ReceiptStore::MakeInPlace(const QString& path)
     Platform::RemoveLeftovers(info.absolutePath(), prefix, companions);
     QString hidden;
     {
-        // A name of its own, and then no handle on it: Windows' Qt keeps a
-        // temporary file open until the object goes, and Windows renames no
-        // file that is open (the book was then made in its place directly,
-        // and the hidden file left behind).
+        // Gone before the file is used: a temporary file keeps its file open
+        // until then, and Windows renames no file open without sharing that.
         QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
         if (!file.open())
             return false;
@@ -508,8 +510,10 @@ bool ReceiptStore::MakeInPlace(const QString& path)
         RemoveWithCompanions(hidden);
         throw EBookError(QString(error.Message()).replace(hidden, info.absoluteFilePath()), error.Why());
     }
-    // Never over a book made meanwhile by another program: that one is the book.
-    const bool placed = QFile::rename(hidden, path);
+    // Never over a book made meanwhile by another program: that one is the
+    // book (QFile::rename would copy over it where the rename fails).
+    QString why;
+    const bool placed = Platform::RenameNew(hidden, path, why);
     if (!placed)
         RemoveWithCompanions(hidden);
     Platform::SyncFolder(info.absolutePath());

@@ -15,6 +15,7 @@
 #include "tests/support/OnWindows.h"
 #include "tests/support/PdfFaults.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/Stopping.h"
 
 #include <QDate>
@@ -491,8 +492,8 @@ private slots:
         QFETCH(QByteArray, csv);
         QFETCH(QString, kind);
         QFETCH(QString, error);
-        if (kind == QStringLiteral("device"))
-            RECIBO_SKIP_ON_WINDOWS("Windows' folders hold no devices: its devices are names of their own (NUL)");
+        if (kind == QStringLiteral("device") && DevicePath().isEmpty())
+            QSKIP("Windows' folders hold no devices: its devices are names of their own (NUL)");
         Write(QStringLiteral("antes.csv"), "numero;valor;recebido_de\n1;10;Ana\n");
         QCOMPARE(Batch(QStringLiteral("antes.csv"), QStringLiteral("antes.pdf")).exitCode, 0);
         const QByteArray book = Contents(QStringLiteral("livro.sqlite"));
@@ -905,7 +906,7 @@ private slots:
     }
 
     // A batch ended by a signal while its slices are drawn (Ctrl+C, a
-    // shutdown; on Windows Ctrl+C or Ctrl+Break in its console) leaves no
+    // shutdown; on Windows Ctrl+C, the session's end, the console closed) leaves no
     // partial file and no process drawing behind, the earlier PDF as it was
     // and nothing recorded.
     void aBatchEndedByASignalLeavesNothingBehind_data()
@@ -1130,7 +1131,7 @@ private slots:
     {
         if (!FoldersHoldFifos())
             QSKIP("Windows' folders hold no named pipes");
-        QVERIFY(MakeFifo(Path(QStringLiteral("lote.csv"))));
+        QVERIFY2(MakePipe(Path(QStringLiteral("lote.csv"))).isEmpty(), "no named pipe");
         // Not a plain file: gone before the next case writes its own lote.csv.
         const auto removed = qScopeGuard([&] { QFile::remove(Path(QStringLiteral("lote.csv"))); });
         QByteArray csv = "numero;valor;recebido_de\n";
@@ -1252,7 +1253,7 @@ private slots:
         // opened (where folders hold pipes).
         const QString pipe = Path(QStringLiteral(".a.pdf.fifo01"));
         if (FoldersHoldFifos())
-            QVERIFY(MakeFifo(pipe));
+            QVERIFY2(MakePipe(pipe).isEmpty(), "no named pipe");
         const auto hidden = [&] {
             QStringList names;
             for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
@@ -2125,7 +2126,7 @@ private slots:
         if (kind == QStringLiteral("link"))
             Write(QStringLiteral("meses/dezembro.pdf"), "%PDF-1.4 an earlier month\n");
         if (kind == QStringLiteral("pipe"))
-            QVERIFY(MakeFifo(Path(QStringLiteral("saida.pdf"))));
+            QVERIFY2(MakePipe(Path(QStringLiteral("saida.pdf"))).isEmpty(), "no named pipe");
         else
             QVERIFY(QFile::link(QStringLiteral("meses/dezembro.pdf"), Path(QStringLiteral("saida.pdf"))));
         Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n1;10;Fulano de Tal\n");

@@ -4,11 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Named pipes (POSIX's FIFOs) are there: Windows' folders hold none.
+// Named pipes (POSIX's FIFOs) are there: Windows' folders hold none
+// (tests/support/SpecialFiles makes them).
 bool FoldersHoldFifos();
-
-// A named pipe at path; false where it cannot be made.
-bool MakeFifo(const QString& path);
 
 // The writing end of a named pipe that a program reads.
 class FifoWriter

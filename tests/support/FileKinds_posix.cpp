@@ -6,17 +6,11 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 bool FoldersHoldFifos()
 {
     return true;
-}
-
-bool MakeFifo(const QString& path)
-{
-    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 FifoWriter::FifoWriter(const QString& path) : path_(path) {}

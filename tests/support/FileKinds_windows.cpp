@@ -13,11 +13,6 @@ bool FoldersHoldFifos()
     return false;
 }
 
-bool MakeFifo(const QString&)
-{
-    return false;
-}
-
 FifoWriter::FifoWriter(const QString& path) : path_(path) {}
 
 FifoWriter::~FifoWriter() = default;

@@ -11,12 +11,12 @@
 #include <optional>
 
 // How a program is stopped from outside: on POSIX systems by SIGINT,
-// SIGTERM or SIGHUP; on Windows by Ctrl+C or Ctrl+Break in its console
-// (a test does not close a console window).
+// SIGTERM or SIGHUP; on Windows by Ctrl+C in its console, the session's end
+// or the console closed.
 enum class StopBy { Interrupt, Terminate, HangUp };
 
 // A program started so that it can be stopped as a user stops it: on
-// Windows in a console of its own, which console-ctrl-c opens and types in.
+// Windows in a console of its own, which console-event opens.
 class StoppableProgram
 {
 public:

@@ -1,6 +1,7 @@
 // Stopping a program from its console on Windows, and the processes left
-// seen by their parents: console-ctrl-c starts the program in a console of
-// its own and, once told, types Ctrl+C or Ctrl+Break there.
+// seen by their parents: console-event starts the program in a console of
+// its own and, once told, gives it Ctrl+C, the console closed or the
+// session's end.
 #include "tests/support/Stopping.h"
 
 #include <QDir>
@@ -20,29 +21,26 @@ constexpr const char* ControlCExit = "exit c000013a";
 
 } // namespace
 
-QString StoppableProgram::CannotStop(StopBy how)
+QString StoppableProgram::CannotStop(StopBy)
 {
-    if (how == StopBy::HangUp)
-        return QStringLiteral(
-            "a test does not close a console window; Ctrl+C and Ctrl+Break end the batch as that does");
-    // Wine's GenerateConsoleCtrlEvent refuses Ctrl+Break, to the console and
-    // to a process group alike (error 6), where Ctrl+C goes.
-    if (how == StopBy::Terminate && GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-        return QStringLiteral("Wine gives no Ctrl+Break (GenerateConsoleCtrlEvent: error 6)");
     return {};
 }
 
 void StoppableProgram::Start(const QString& program, const QStringList& arguments)
 {
-    process_.start(QStringLiteral(RECIBO_CONSOLE_CTRL_C),
-                   (how_ == StopBy::Terminate ? QStringList{QStringLiteral("--break")} : QStringList()) +
-                       QStringList{QDir::toNativeSeparators(folder_.filePath(QStringLiteral("stop"))), program} +
+    // SIGINT's counterpart is Ctrl+C, SIGHUP's the console closed, SIGTERM's
+    // the session ended.
+    const QString event = how_ == StopBy::Interrupt ? QStringLiteral("ctrl-c")
+                          : how_ == StopBy::HangUp  ? QStringLiteral("close")
+                                                    : QStringLiteral("end-session");
+    process_.start(QStringLiteral(RECIBO_CONSOLE_EVENT),
+                   QStringList{event, QDir::toNativeSeparators(folder_.filePath(QStringLiteral("stop"))), program} +
                        arguments);
 }
 
 bool StoppableProgram::Stop()
 {
-    // console-ctrl-c types once the file is there.
+    // console-event gives the event once the file is there.
     return QFile(folder_.filePath(QStringLiteral("stop"))).open(QIODevice::WriteOnly);
 }
 
