@@ -1110,6 +1110,49 @@ private slots:
             QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
     }
 
+    // A book made under the new book's name while the batch printed is
+    // never replaced: the batch's receipts stay in its hidden book, named,
+    // and their PDF is put in place.
+    void aBookMadeMeanwhileIsNotReplacedByTheNewOne()
+    {
+        Write(QStringLiteral("a.csv"), "numero;valor;recebido_de\n;10;A\n;20;A\n");
+        QProcess batch;
+        StartPaused(batch, QStringLiteral("a.csv"), QStringLiteral("a.pdf"), QStringLiteral("committed"));
+        QVERIFY2(batch.waitForStarted(), qPrintable(batch.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(Paused(QStringLiteral("a.pdf"), QStringLiteral("committed")) ||
+                                     batch.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(batch.state(), QProcess::Running);
+        Write(QStringLiteral("livro.sqlite"), "another program's book\n");
+        Go(QStringLiteral("a.pdf"), QStringLiteral("committed"));
+        QVERIFY2(batch.waitForFinished(60000), qPrintable(batch.errorString()));
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        const QString said = QString::fromUtf8(batch.readAllStandardError());
+        QVERIFY2(batch.exitCode() == 3, qPrintable(said));
+        QCOMPARE(Contents(QStringLiteral("livro.sqlite")), QByteArray("another program's book\n"));
+        const QStringList hidden =
+            QDir(dir_.path()).entryList({QStringLiteral(".livro.sqlite.??????")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(hidden.size(), 1);
+
+        QVERIFY2(
+            said.contains(QStringLiteral("o livro novo não pôde ser posto no lugar: outro livro foi criado nesse "
+                                         "arquivo enquanto o lote era impresso; os recibos estão registrados em ") +
+                          QDir::toNativeSeparators(Path(hidden.first()))),
+            qPrintable(said));
+        QStringList numbers;
+        {
+            ReceiptStore kept(Path(hidden.first()));
+            for (const StoredReceipt& stored : kept.List({}, {ReceiptOrder::IssuedAt, false}, 0, 100))
+                numbers << stored.receipt.Number;
+        }
+        QCOMPARE(numbers, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+        // Their pages are in place all the same, and nothing else is hidden.
+        QCOMPARE(PdfNumbers(Path(QStringLiteral("a.pdf"))), numbers);
+        QCOMPARE(
+            QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\."))),
+            hidden);
+    }
+
     // A spreadsheet named through a pipe is read once, to its end, and held:
     // the batch does not wait on the pipe again for its rows.
     void aSpreadsheetThroughANamedPipeIsReadOnce()
