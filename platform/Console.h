@@ -31,11 +31,4 @@ bool HasDisplay();
 // Why not, and how to go on, in one line (no newline).
 const char* NoDisplayMessage();
 
-// A command whose work is done, closed and told, ending with status: main
-// returns it. Windows' end of a process runs every library's own clean-up,
-// which was seen to wait there for good once a book's thread had ended
-// (under Wine); nothing is left that needs it, so there the process ends
-// here, at once.
-int EndCommand(int status);
-
 } // namespace Platform

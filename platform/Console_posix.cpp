@@ -36,9 +36,4 @@ const char* NoDisplayMessage()
            "gráfica, ou sem tela com: xvfb-run -a recibo";
 }
 
-int EndCommand(int status)
-{
-    return status;
-}
-
 } // namespace Platform

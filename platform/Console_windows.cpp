@@ -3,7 +3,6 @@
 #include "platform/Console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
 #include <fcntl.h>
@@ -56,13 +55,6 @@ bool HasDisplay()
 const char* NoDisplayMessage()
 {
     return "recibo: nenhuma tela encontrada";
-}
-
-int EndCommand(int status)
-{
-    std::fflush(nullptr);
-    TerminateProcess(GetCurrentProcess(), UINT(status));
-    std::_Exit(status);
 }
 
 } // namespace Platform
