@@ -9,6 +9,11 @@ namespace Platform {
 // (a Windows console is told so; elsewhere they already do).
 void PrepareConsole();
 
+// Standard input gives its bytes as they are: Windows' C library reads it
+// as text, which makes CR LF a LF and ends it at a Ctrl+Z (and there Qt
+// failed to read a pipe given as standard input at all).
+void ReadStandardInputAsBytes();
+
 // The stream is a terminal that a user watches.
 bool IsTerminal(std::FILE* stream);
 

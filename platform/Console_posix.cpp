@@ -11,6 +11,8 @@ void PrepareConsole() {}
 
 void LeaveOwnConsole() {}
 
+void ReadStandardInputAsBytes() {}
+
 const char* DrawingPlatform()
 {
     return "offscreen";

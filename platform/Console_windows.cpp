@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -19,6 +20,11 @@ void PrepareConsole()
         if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
             SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+}
+
+void ReadStandardInputAsBytes()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 void LeaveOwnConsole()
