@@ -12,8 +12,10 @@
 #include "tests/support/ClickPrint.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/OnModal.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/Retype.h"
 #include "tests/support/SoundReceipt.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TestServer.h"
 #include "toolkit/Application.h"
 
@@ -34,12 +36,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,58 +71,13 @@ bool SettingsHold(const QString& text)
 
 // A server that takes the connection and never says a word, as one behind a
 // dead link or a firewall that drops: libpq waits for its connect timeout.
-class SilentServer
+// A relay silent from the start, with nothing behind it.
+class SilentServer : public TcpProxy
 {
 public:
     SilentServer()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        for (const int client : clients_)
-            ::close(client);
-        if (socket_ >= 0)
-            ::close(socket_);
-    }
-
-    // A client is connected and still waiting for an answer: taken in, its
-    // words read and dropped, and it has not hung up.
-    bool HasWaitingClient()
-    {
-        for (int client; (client = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;)
-            clients_.push_back(client);
-        for (const int client : clients_) {
-            char buffer[512];
-            ssize_t got;
-            while ((got = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return true;
-        }
-        return false;
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    int Port() const { return port_; }
-    BookAddress Address() const
-    {
-        return BookAddress::Parse(QStringLiteral("postgresql://caixa@127.0.0.1:%1/recibos").arg(port_));
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-    std::vector<int> clients_;
+        : TcpProxy(BookAddress::Parse(QStringLiteral("postgresql://caixa@127.0.0.1/recibos")), TcpProxy::Mode::Silent)
+    {}
 };
 
 } // namespace
