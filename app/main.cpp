@@ -65,9 +65,9 @@ int main(int argc, char** argv)
     case Batch::Mode::Help:
     case Batch::Mode::Version: std::fputs(options.message.toUtf8().constData(), stdout); return 0;
     case Batch::Mode::Usage: std::fputs(options.message.toUtf8().constData(), stderr); return Batch::ExitUsage;
-    case Batch::Mode::Batch: return Platform::EndCommand(Batch::RunBatch(argc, argv, options));
-    case Batch::Mode::Export: return Platform::EndCommand(Batch::RunExport(argc, argv, options));
-    case Batch::Mode::ImportBook: return Platform::EndCommand(Batch::RunImportBook(argc, argv, options));
+    case Batch::Mode::Batch: return Batch::RunBatch(argc, argv, options);
+    case Batch::Mode::Export: return Batch::RunExport(argc, argv, options);
+    case Batch::Mode::ImportBook: return Batch::RunImportBook(argc, argv, options);
     case Batch::Mode::Window: break;
     }
     return RunWindow(argc, argv, options);

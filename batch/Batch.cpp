@@ -273,7 +273,14 @@ private:
         }
         output.Keep();
         PauseForTest("committed");
-        PlaceNewBook(true);
+        try {
+            PlaceNewBook(true);
+        } catch (const BatchFailure&) {
+            // Recorded, if in a book left under its hidden name: their pages
+            // are put in place all the same.
+            output.PutInPlace();
+            throw;
+        }
         output.PutInPlace();
         PauseForTest("renamed");
         if (book_)

@@ -3,6 +3,7 @@
 
 #include "batch/BatchFailure.h"
 #include "batch/Messages.h"
+#include "platform/Console.h"
 
 #include <QFile>
 
@@ -28,8 +29,11 @@ QByteArray ReadInput(const QString& input)
         if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
             throw BatchFailure(ExitInputErrors, input + QStringLiteral(": não é um arquivo comum nem um pipe"));
     }
+    if (input == QStringLiteral("-"))
+        Platform::ReadStandardInputAsBytes();
     QFile file;
-    const bool opened = input == QStringLiteral("-") ? file.open(stdin, QIODevice::ReadOnly)
+    // Standard input by its descriptor: Windows' Qt did not read a pipe through its FILE.
+    const bool opened = input == QStringLiteral("-") ? file.open(0, QIODevice::ReadOnly)
                                                      : (file.setFileName(input), file.open(QIODevice::ReadOnly));
     const auto unreadable = [&] {
         return BatchFailure(ExitInputErrors,

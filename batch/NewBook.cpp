@@ -3,6 +3,7 @@
 
 #include "batch/BatchFailure.h"
 #include "batch/SignalCleanup.h"
+#include "book/BookFileLocks.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 
@@ -77,7 +78,9 @@ NewBook::NewBook(const QString& path) : path_(QFileInfo(path).absoluteFilePath()
     }
     if (!hold_ || !hold_->Held())
         throw failed(QStringLiteral("o livro não pôde ser criado"));
-    // A signal that ends the batch before it prints leaves no book either.
+    // A signal that ends the batch before it prints leaves no book either:
+    // removed while the book still has it open.
+    BookFileLocks::KeepToProcess(hidden_);
     SignalCleanup::AddFile(hidden_);
     for (const char* companion : Companions)
         SignalCleanup::AddFile(hidden_ + QLatin1StringView(companion));
@@ -102,14 +105,13 @@ QString NewBook::Shown(QString message) const
 void NewBook::PutInPlace()
 {
     // An empty file is no book, and is replaced; a book made meanwhile by
-    // another program is never (a rename by Qt never replaces a file).
-    const QFileInfo there(path_);
+    // another program is never, not even one made in the rename's moment
+    // (Qt's rename would then copy over it).
     const bool empty = EmptyFile(path_);
     QString why;
-    bool placed = empty ? Platform::RenameOver(hidden_, path_, why) : QFile::rename(hidden_, path_);
-    if (!placed && why.isEmpty())
-        why = there.exists() ? QStringLiteral("outro livro foi criado nesse arquivo enquanto o lote era impresso")
-                             : Platform::LastError();
+    const bool placed = empty ? Platform::RenameOver(hidden_, path_, why) : Platform::RenameNew(hidden_, path_, why);
+    if (!placed && !empty && QFileInfo::exists(path_))
+        why = QStringLiteral("outro livro foi criado nesse arquivo enquanto o lote era impresso");
     if (!placed) {
         // Kept: the receipts the batch recorded are in it.
         placed_ = true;

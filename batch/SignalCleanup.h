@@ -11,9 +11,10 @@ namespace Batch {
 class SignalCleanup
 {
 public:
-    // From now on SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break
-    // and the console closed) remove what is listed and end the program as
-    // the signal would; a signal the caller ignores stays ignored.
+    // From now on SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break,
+    // the console closed and the session ended) remove what is listed and
+    // end the program as the signal would; a signal the caller ignores stays
+    // ignored.
     static void Install();
 
     static void AddFile(const QString& path);

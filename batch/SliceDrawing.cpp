@@ -158,6 +158,40 @@ bool Start(SliceProcesses& processes, Child& child, int copies, const QString& o
     return true;
 }
 
+// A slice's file beside the output, removed when it goes. Made with a name
+// of its own and then no handle on it: Windows' Qt keeps a temporary file
+// open until the object goes, and there a file open cannot be removed, by
+// the batch stopped from its console either (Ctrl+C left the slices' files).
+class PartFile
+{
+public:
+    explicit PartFile(const QString& pattern)
+    {
+        QTemporaryFile file(pattern);
+        if (!file.open()) {
+            error_ = file.errorString();
+            return;
+        }
+        file.setAutoRemove(false);
+        name_ = file.fileName();
+    }
+    ~PartFile()
+    {
+        if (!name_.isEmpty())
+            QFile::remove(name_);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool Made() const { return !name_.isEmpty(); }
+    QString FileName() const { return name_; }
+    QString ErrorString() const { return error_; }
+
+private:
+    QString name_;
+    QString error_;
+};
+
 // A failure of the drawing into the file, told as the disk's when it has no
 // room left: looked at at once, while the slices still take their room. A
 // process that stops for want of it says only that it could not go on.
@@ -183,14 +217,13 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
                   const std::function<void(DrawMoment)>& at)
 {
     const QFileInfo info(path);
-    std::vector<std::unique_ptr<QTemporaryFile>> parts;
+    std::vector<std::unique_ptr<PartFile>> parts;
     for (int slice = 0; slice < slices; ++slice) {
-        parts.push_back(std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                                         QStringLiteral(".XXXXXX")));
-        if (!parts.back()->open())
-            Fail(info, info.absolutePath() + QStringLiteral(": ") + parts.back()->errorString());
-        SignalCleanup::AddFile(parts.back()->fileName());
-        parts.back()->close();
+        parts.push_back(std::make_unique<PartFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                                   QStringLiteral(".XXXXXX")));
+        if (!parts.back()->Made())
+            Fail(info, info.absolutePath() + QStringLiteral(": ") + parts.back()->ErrorString());
+        SignalCleanup::AddFile(parts.back()->FileName());
     }
     std::optional<PdfJoin> join;
     try {
@@ -205,7 +238,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
     for (int slice = 0; slice < slices; ++slice) {
         const int begin = int(qint64(pages) * slice / slices);
         const int end = int(qint64(pages) * (slice + 1) / slices);
-        if (!Start(processes, children[slice], copies, parts[slice]->fileName(), receipts, begin, end - begin))
+        if (!Start(processes, children[slice], copies, parts[slice]->FileName(), receipts, begin, end - begin))
             return false;
     }
     if (at)
@@ -228,7 +261,7 @@ bool DrawInSlices(const QString& path, int pages, int copies, int slices, const 
     for (;;) {
         for (; joined < slices && children[joined].finished; ++joined) {
             try {
-                join->Add(QFile::encodeName(parts[joined]->fileName()).toStdString());
+                join->Add(QFile::encodeName(parts[joined]->FileName()).toStdString());
             } catch (const EPdfNotJoinable&) {
                 return false;
             } catch (const EPdfJoinFailed& error) {

@@ -32,11 +32,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -159,23 +154,15 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    // A server that takes connections into its backlog and never says a word.
+    // A server that takes connections and never says a word.
     BookAddress address = BookAddress::File(book);
-    int listener = -1;
+    std::unique_ptr<TcpProxy> silentServer;
     if (silent) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in in{};
-        in.sin_family = AF_INET;
-        in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof in;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&in), size) != 0 || ::listen(listener, 64) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&in), &size) != 0)
+        silentServer = std::make_unique<TcpProxy>(BookAddress::Parse(QStringLiteral("postgresql://127.0.0.1/recibos")),
+                                                  TcpProxy::Mode::Silent);
+        if (silentServer->Port() <= 0)
             return 1;
-        address = BookAddress();
-        address.kind = BookAddress::Kind::Server;
-        address.host = QStringLiteral("127.0.0.1");
-        address.port = ntohs(in.sin_port);
-        address.database = QStringLiteral("recibos");
+        address = silentServer->Address();
     }
     if (relay)
         address = relay->Address();
@@ -292,7 +279,5 @@ int main(int argc, char** argv)
         reportAs("silent", "list_search", meter.Stop());
         list->close();
     }
-    if (listener >= 0)
-        ::close(listener);
     return 0;
 }

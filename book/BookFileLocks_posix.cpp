@@ -79,3 +79,10 @@ bool BookFileLocks::HeldByConnection()
 {
     return Installed();
 }
+
+void BookFileLocks::KeepToProcess(const QString&) {}
+
+bool BookFileLocks::KeptToProcess(const QString&)
+{
+    return false;
+}

@@ -222,6 +222,10 @@ void ReceiptStore::Private::OpenFile(const QString& options, const QString& name
     db.setConnectOptions(all);
     if (!db.open())
         throw Error(QStringLiteral("o arquivo não pôde ser aberto"), db.lastError());
+    // Before anything is read: SQLite then never makes the shared memory
+    // beside the book, which the process could not remove while open.
+    if (BookFileLocks::KeptToProcess(path))
+        Exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), QStringLiteral("o arquivo não pôde ser aberto"));
 }
 
 void ReceiptStore::Private::OpenFileToRead()
@@ -479,12 +483,16 @@ bool ReceiptStore::MakeInPlace(const QString& path)
     for (const char* companion : Companions)
         companions << QString::fromLatin1(companion);
     Platform::RemoveLeftovers(info.absolutePath(), prefix, companions);
-    QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
-    if (!file.open())
-        return false;
-    file.setAutoRemove(false);
-    const QString hidden = file.fileName();
-    file.close();
+    QString hidden;
+    {
+        // Gone before the file is used: a temporary file keeps its file open
+        // until then, and Windows renames no file open without sharing that.
+        QTemporaryFile file(info.absolutePath() + u'/' + prefix + QStringLiteral("XXXXXX"));
+        if (!file.open())
+            return false;
+        file.setAutoRemove(false);
+        hidden = file.fileName();
+    }
     // Held until it is in place, so that no other program takes it for a
     // leftover; one that did between is not made again here, and the open
     // says why.
@@ -502,8 +510,10 @@ bool ReceiptStore::MakeInPlace(const QString& path)
         RemoveWithCompanions(hidden);
         throw EBookError(QString(error.Message()).replace(hidden, info.absoluteFilePath()), error.Why());
     }
-    // Never over a book made meanwhile by another program: that one is the book.
-    const bool placed = QFile::rename(hidden, path);
+    // Never over a book made meanwhile by another program: that one is the
+    // book (QFile::rename would copy over it where the rename fails).
+    QString why;
+    const bool placed = Platform::RenameNew(hidden, path, why);
     if (!placed)
         RemoveWithCompanions(hidden);
     Platform::SyncFolder(info.absolutePath());

@@ -61,9 +61,12 @@ void ReceiptStore::SettlePending()
                 // still running, it does the rest itself.
                 if (!held.Held())
                     continue;
+                // A target another program keeps open without sharing (a
+                // PDF viewer on Windows) takes no rename: the note stays for
+                // the next opening, or the new PDF would stay hidden.
                 QString why;
-                if (beside)
-                    Platform::RenameOver(partial, target, why);
+                if (beside && !Platform::RenameOver(partial, target, why))
+                    continue;
             }
             settled.push_back(rows.value(0).toLongLong());
         }

@@ -9,6 +9,11 @@ namespace Platform {
 // (a Windows console is told so; elsewhere they already do).
 void PrepareConsole();
 
+// Standard input gives its bytes as they are: Windows' C library reads it
+// as text, which makes CR LF a LF and ends it at a Ctrl+Z (and there Qt
+// failed to read a pipe given as standard input at all).
+void ReadStandardInputAsBytes();
+
 // The stream is a terminal that a user watches.
 bool IsTerminal(std::FILE* stream);
 
@@ -25,12 +30,5 @@ bool HasDisplay();
 
 // Why not, and how to go on, in one line (no newline).
 const char* NoDisplayMessage();
-
-// A command whose work is done, closed and told, ending with status: main
-// returns it. Windows' end of a process runs every library's own clean-up,
-// which was seen to wait there for good once a book's thread had ended
-// (under Wine); nothing is left that needs it, so there the process ends
-// here, at once.
-int EndCommand(int status);
 
 } // namespace Platform

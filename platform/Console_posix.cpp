@@ -11,6 +11,8 @@ void PrepareConsole() {}
 
 void LeaveOwnConsole() {}
 
+void ReadStandardInputAsBytes() {}
+
 const char* DrawingPlatform()
 {
     return "offscreen";
@@ -32,11 +34,6 @@ const char* NoDisplayMessage()
 {
     return "recibo: nenhuma tela encontrada (DISPLAY não está definida); abra o programa numa sessão "
            "gráfica, ou sem tela com: xvfb-run -a recibo";
-}
-
-int EndCommand(int status)
-{
-    return status;
 }
 
 } // namespace Platform

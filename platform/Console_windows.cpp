@@ -3,9 +3,9 @@
 #include "platform/Console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -20,6 +20,11 @@ void PrepareConsole()
         if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode))
             SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+}
+
+void ReadStandardInputAsBytes()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
 }
 
 void LeaveOwnConsole()
@@ -50,13 +55,6 @@ bool HasDisplay()
 const char* NoDisplayMessage()
 {
     return "recibo: nenhuma tela encontrada";
-}
-
-int EndCommand(int status)
-{
-    std::fflush(nullptr);
-    TerminateProcess(GetCurrentProcess(), UINT(status));
-    std::_Exit(status);
 }
 
 } // namespace Platform

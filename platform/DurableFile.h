@@ -13,6 +13,11 @@ void SyncFolder(const QString& path);
 // exist; false with the system's reason in why.
 bool RenameOver(const QString& from, const QString& to, QString& why);
 
+// Renames the file from to the name to (in the same folder) only where no
+// file has that name: never over one, nor copied; false with the system's
+// reason in why.
+bool RenameNew(const QString& from, const QString& to, QString& why);
+
 // The file at path gets the permissions of the file at like when it exists,
 // else those any new file of the user gets (where files have no mode of
 // their own, they already have their folder's).

@@ -1,4 +1,5 @@
-// Files put in place for good on POSIX: rename, fsync of the folder, the mode and umask.
+// Files put in place for good on POSIX: rename (renameat2 where none may be replaced), fsync of the folder, the mode
+// and umask.
 #include "platform/DurableFile.h"
 
 #include <QFile>
@@ -26,6 +27,22 @@ bool RenameOver(const QString& from, const QString& to, QString& why)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
+    why = LastError();
+    return false;
+}
+
+bool RenameNew(const QString& from, const QString& to, QString& why)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot refuse to replace in a rename (some shared
+    // ones): a second name, which never replaces one, and the first removed.
+    if (errno == EINVAL && link(source.constData(), target.constData()) == 0) {
+        unlink(source.constData());
+        return true;
+    }
     why = LastError();
     return false;
 }

@@ -1,4 +1,4 @@
-// Files put in place for good on Windows: MoveFileEx written through; NTFS
+// Files put in place for good on Windows: MoveFileEx written through (replacing or not); NTFS
 // keeps names with the data and gives new files their folder's permissions.
 #include "platform/DurableFile.h"
 #include "platform/SystemMessage.h"
@@ -18,6 +18,15 @@ bool RenameOver(const QString& from, const QString& to, QString& why)
     if (MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
                     QDir::toNativeSeparators(to).toStdWString().c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    why = LastError();
+    return false;
+}
+
+bool RenameNew(const QString& from, const QString& to, QString& why)
+{
+    if (MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
+                    QDir::toNativeSeparators(to).toStdWString().c_str(), MOVEFILE_WRITE_THROUGH))
         return true;
     why = LastError();
     return false;

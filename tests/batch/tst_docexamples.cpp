@@ -4,7 +4,9 @@
 
 #include "tests/report/PdfText.h"
 #include "tests/report/cups/CupsScheduler.h"
+#include "tests/support/ExampleCommand.h"
 #include "tests/support/HeadlessEnvironment.h"
+#include "tests/support/OnWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,8 +159,6 @@ private slots:
 
         QProcessEnvironment environment = HeadlessEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("dados")));
-        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(RECIBO_PROGRAM)).absolutePath() + u':' +
-                                                       environment.value(QStringLiteral("PATH")));
         int printed = 0;
         for (const Example& example : commands) {
             if (example.command.contains(QStringLiteral("--printer")) && !noSpooler.isEmpty()) {
@@ -168,11 +168,11 @@ private slots:
             QProcess shell;
             shell.setProcessEnvironment(environment);
             shell.setWorkingDirectory(dir.path());
-            shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), example.command});
+            StartExample(shell, example.command, QStringLiteral(RECIBO_PROGRAM));
             QVERIFY2(shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit,
                      qPrintable(example.command + QStringLiteral(": ") + shell.errorString()));
-            const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-            const QString err = QString::fromUtf8(shell.readAllStandardError());
+            const QString out = ConsoleText(shell.readAllStandardOutput());
+            const QString err = ConsoleText(shell.readAllStandardError());
             QVERIFY2(shell.exitCode() == 0 && err.isEmpty(),
                      qPrintable(example.command + QStringLiteral(" gave ") + QString::number(shell.exitCode()) +
                                 QStringLiteral(":\n") + err));

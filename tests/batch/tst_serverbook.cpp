@@ -7,6 +7,7 @@
 #include "tests/support/IssueNext.h"
 #include "tests/support/NoTlsServer.h"
 #include "tests/support/PdfNumbers.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TestServer.h"
 
@@ -351,9 +352,8 @@ private slots:
         const QString server = database_->Address().ToText();
         const Outcome imported = Recibo({QStringLiteral("--register"), server, QStringLiteral("--import-book"), file});
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
-        QCOMPARE(
-            imported.out.trimmed(),
-            QStringLiteral("3 recibos (1 cancelado) de %1 importados em %2").arg(file, database_->Address().Display()));
+        QCOMPARE(imported.out.trimmed(), QStringLiteral("3 recibos (1 cancelado) de %1 importados em %2")
+                                             .arg(QDir::toNativeSeparators(file), database_->Address().Display()));
         QCOMPARE(Bytes(file), before);
 
         {

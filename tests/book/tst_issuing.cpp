@@ -2,6 +2,7 @@
 // real book, and the record made while it is printed; on a file, and again on
 // a PostgreSQL server.
 #include "issuing/Issuing.h"
+#include "tests/support/TestRuns.h"
 #include "tests/support/TestServer.h"
 
 #include <QTemporaryDir>
@@ -317,10 +318,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     IssuingTest onFile(false);
-    int failed = QTest::qExec(&onFile, argc, argv);
+    int failed = QTest::qExec(&onFile, RunArguments(0));
     std::fputs("********* The same on a PostgreSQL server *********\n", stdout);
     IssuingTest onServer(true);
-    failed += QTest::qExec(&onServer, argc, argv);
+    failed += QTest::qExec(&onServer, RunArguments(1));
     return failed;
 }
 #include "tst_issuing.moc"

@@ -3,8 +3,12 @@
 #include "book/ReceiptModel.h"
 #include "book/ReceiptStore.h"
 #include "numbering/Numbering.h"
+#include "platform/FileAccess.h"
+#include "tests/support/BookHolder.h"
 #include "tests/support/IssueNext.h"
 #include "tests/support/Leftovers.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TestRuns.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/Unprivileged.h"
 
@@ -19,22 +23,28 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 
 namespace {
 
-const char* const RecordAndDie = "--record-and-die";
+// A child that records a receipt, says so, and waits to be killed.
+const char* const RecordAndWait = "--record-and-wait";
 // A child that records receipts numbered PREFIX0, PREFIX1, ... and says
 // on standard error what failed: another copy of the program on the book.
 const char* const RecordMany = "--record-many";
+
+// Brazil's time, as the C library reads TZ: by its zone's name, or (Windows'
+// library, which knows no names) by its rule, three hours behind UTC.
+#ifdef Q_OS_WIN
+const char* const BrazilZone = "BRT3";
+#else
+const char* const BrazilZone = "America/Sao_Paulo";
+#endif
 
 Receipt Sample(const QString& number = QStringLiteral("42"), const QString& payer = QStringLiteral("Fulano de Tal"))
 {
@@ -271,8 +281,8 @@ private slots:
         QFile fresh(folder.filePath(QStringLiteral(".livro.sqlite-novo-Fresh1")));
         QVERIFY(fresh.open(QIODevice::WriteOnly));
         fresh.close();
-        HeldElsewhere writer(held);
-        QVERIFY(writer.Started());
+        BookHolder writer(held);
+        QVERIFY2(writer.Started(), qPrintable(writer.Problem()));
 
         ReceiptStore(path).Record(Sample(QStringLiteral("1")));
         QVERIFY(!QFileInfo::exists(killed));
@@ -1076,7 +1086,7 @@ private slots:
         // Times are exported in local time: here, Brazil's.
         const QByteArray zone = qgetenv("TZ");
         const bool zoneSet = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "America/Sao_Paulo");
+        qputenv("TZ", BrazilZone);
         tzset();
         const auto restoreZone = qScopeGuard([&] {
             zoneSet ? qputenv("TZ", zone) : qunsetenv("TZ");
@@ -1118,7 +1128,7 @@ private slots:
         const QStringList voided = lines.value(2).split(u';');
         QCOMPARE(voided.mid(11, 3), (QStringList{"2026-12-21 07:00:00", "cancelado", "0"}));
         const QDateTime voidedAt = QDateTime::fromString(voided.value(14), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QVERIFY2(voidedAt.isValid() && std::abs(voidedAt.secsTo(QDateTime::currentDateTime())) < 600,
+        QVERIFY2(voidedAt.isValid() && std::abs(voidedAt.secsTo(QDateTime::currentDateTimeUtc())) < 600,
                  qPrintable(voided.value(14)));
         QCOMPARE(voided.mid(15), (QStringList{"errado", "123456789"}));
         QVERIFY2(lines.value(3).startsWith(QStringLiteral("3;1.500,00;Bia;")) && lines.value(3).endsWith(u';'),
@@ -1154,13 +1164,14 @@ private slots:
         ReceiptStore store(Book());
         store.Record(Sample());
         const QString csv = dir_.filePath(QStringLiteral("x.csv"));
-        QCOMPARE(mkfifo(QFile::encodeName(csv).constData(), 0600), 0);
+        if (const QString why = MakePipe(csv); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const auto removePipe = qScopeGuard([&] { QFile::remove(csv); });
         try {
             store.ExportCsv(csv);
             QFAIL("no error");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(csv) &&
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(csv)) &&
                          error.Message().contains(QStringLiteral("não é um arquivo comum")),
                      qPrintable(error.Message()));
         }
@@ -1186,7 +1197,10 @@ private slots:
         FILE_ONLY();
         QFETCH(QString, kind);
         QFETCH(QString, said);
-        RECIBO_AS_NOBODY(nobody, dir_.path());
+        // Damaged pages are told to anyone; a read-only file only to one it binds.
+        const Unprivileged nobody(dir_.path());
+        if (!nobody.Problem().isEmpty() && kind == QStringLiteral("read-only"))
+            QSKIP(qPrintable(nobody.Problem()));
         {
             ReceiptStore store(Path());
             std::vector<Receipt> many;
@@ -1209,7 +1223,8 @@ private slots:
             store.List({}, {}, 0, 5000);
             QFAIL("no error");
         } catch (const EBookError& error) {
-            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + Path() + QStringLiteral(": ") + said);
+            QCOMPARE(error.Message(), QStringLiteral("Livro de recibos ") + QDir::toNativeSeparators(Path()) +
+                                          QStringLiteral(": ") + said);
         }
         QCOMPARE(Bytes(Path()), before);
     }
@@ -1236,7 +1251,7 @@ private slots:
             ReceiptStore store(Path());
             QFAIL("opened");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(Path()), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(Path())), qPrintable(error.Message()));
             QVERIFY2(error.Message().contains(said), qPrintable(error.Message()));
         }
         QCOMPARE(Bytes(Path()), content);
@@ -1275,17 +1290,22 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, said);
         QString path = Path();
-        if (kind == QStringLiteral("folder"))
+        if (kind == QStringLiteral("folder")) {
             QVERIFY(QDir().mkpath(path));
-        else if (kind == QStringLiteral("pipe"))
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            path = QStringLiteral("/dev/null");
+        } else if (kind == QStringLiteral("pipe")) {
+            if (const QString why = MakePipe(path); !why.isEmpty())
+                QSKIP(qPrintable(why));
+        } else {
+            path = DevicePath();
+            if (path.isEmpty())
+                QSKIP("Windows' folders hold no devices");
+        }
         try {
             ReceiptStore store(path);
             QFAIL("opened");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(path) && error.Message().contains(said), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path)) && error.Message().contains(said),
+                     qPrintable(error.Message()));
         }
         QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
                  kind == QStringLiteral("device") ? QStringList() : QStringList{"recibos.sqlite"});
@@ -1352,13 +1372,14 @@ private slots:
             store.Record(Sample());
             QFAIL("recorded");
         } catch (const EBookError& error) {
-            QVERIFY2(error.Message().contains(path), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QDir::toNativeSeparators(path)), qPrintable(error.Message()));
         }
         // Still a book to read: listed, searched, opened, exported, as it is.
         {
             ReceiptStore store(path);
             QVERIFY(store.ReadOnly());
-            QVERIFY2(store.ReadOnlyReason().contains(path) && store.ReadOnlyReason().contains(u"só para leitura"),
+            QVERIFY2(store.ReadOnlyReason().contains(QDir::toNativeSeparators(path)) &&
+                         store.ReadOnlyReason().contains(u"só para leitura"),
                      qPrintable(store.ReadOnlyReason()));
             QCOMPARE(Numbers(store.List({QStringLiteral("fulano"), {}, {}}, {}, 0, 10)), QStringList{"42"});
             QCOMPARE(Numbers(store.List({QStringLiteral("1.500,00"), {}, {}}, {}, 0, 10)), QStringList{"42"});
@@ -1405,14 +1426,9 @@ private slots:
             store.RecordAll(many);
         }
         QVERIFY(QFileInfo(big).size() > 40 * 1024 * 1024);
-        const auto identity = [](const QString& path) {
-            struct stat info
-            {
-            };
-            return ::stat(QFile::encodeName(path).constData(), &info) == 0
-                       ? QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino))
-                       : QString();
-        };
+        // The file as the disk knows it: its device and inode, or volume and index.
+        const auto identity = [](const QString& path) { return Platform::FileIdentity(path); };
+        QVERIFY(!identity(big).isEmpty());
         {
             ReceiptStore store(big);
             store.CheckIntact();
@@ -1421,6 +1437,7 @@ private slots:
 
         const QString copy = dir_.filePath(QStringLiteral("copia.sqlite"));
         QVERIFY(QFile::copy(big, copy));
+        QVERIFY(identity(copy) != identity(big));
         {
             QFile file(copy);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -1530,9 +1547,9 @@ private slots:
             // Not a batch's file beside its target: never moved.
             store.RecordBatch(none, empty, keep, {}, PendingOutput{elsewhere, target});
         }
-        QFile holder(held);
-        QVERIFY(holder.open(QIODevice::ReadOnly));
-        QCOMPARE(flock(holder.handle(), LOCK_EX), 0);
+        // The batch that wrote it still runs and holds it.
+        BookHolder holder(held);
+        QVERIFY2(holder.Started(), qPrintable(holder.Problem()));
         ReceiptStore(Book()).SettlePending();
         QCOMPARE(Bytes(target), QByteArray("%PDF new"));
         QVERIFY(!QFileInfo::exists(partial));
@@ -1540,16 +1557,85 @@ private slots:
         QCOMPARE(Bytes(elsewhere), QByteArray("not mine"));
         Outside outside(Book());
         QCOMPARE(outside.Column(QStringLiteral("SELECT partial FROM pending_outputs")), QVariantList{held});
-        holder.close();
+        holder.Kill();
         ReceiptStore store(Book());
         QCOMPARE(Bytes(target), QByteArray("%PDF held"));
         QCOMPARE(outside.Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
     }
 
+    // A viewer on Windows may keep the earlier PDF open without sharing it:
+    // the new one is put in its place at an opening after the viewer let it
+    // go, not forgotten hidden beside it.
+    void aPendingOutputWaitsWhileItsTargetIsKeptOpen()
+    {
+        const QString target = dir_.filePath(QStringLiteral("lote.pdf"));
+        const QString partial = dir_.filePath(QStringLiteral(".lote.pdf.abc123"));
+        for (const auto& [path, text] : {std::pair{partial, "%PDF new"}, std::pair{target, "%PDF earlier"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        {
+            BookHolder viewer(target, BookHolder::Hold::Alone);
+            if (!viewer.Started())
+                QSKIP(qPrintable(viewer.Problem()));
+            ReceiptStore store(Book());
+            std::vector<QString> none;
+            store.RecordBatch(
+                none, [] { return [](Receipt&) { return false; }; },
+                [](const std::vector<TakenNumber>&, std::optional<qint64>) {}, {}, PendingOutput{partial, target});
+            store.SettlePending();
+            QCOMPARE(Bytes(partial), QByteArray("%PDF new"));
+            QCOMPARE(Outside(Book()).Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{1});
+        }
+        ReceiptStore store(Book());
+        QCOMPARE(Bytes(target), QByteArray("%PDF new"));
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(Outside(Book()).Column(QStringLiteral("SELECT COUNT(*) FROM pending_outputs")), QVariantList{0});
+    }
+
+    // A book another program keeps to itself (Windows lets a program open a
+    // file sharing it with none, as some backup and sync programs do) is
+    // refused naming it, in the system's words, and left as it was; once
+    // that program lets it go, it is a book again.
+    void aBookKeptByAnotherProgramIsRefusedAndLeftAsItWas()
+    {
+        FILE_ONLY();
+        {
+            ReceiptStore store(Path());
+            store.Record(Sample());
+        }
+        const QByteArray before = Bytes(Path());
+        {
+            BookHolder other(Path(), BookHolder::Hold::Alone);
+            if (!other.Started())
+                QSKIP(qPrintable(other.Problem()));
+            try {
+                ReceiptStore store(Path());
+                QFAIL("opened");
+            } catch (const EBookError& error) {
+                QVERIFY2(error.Message().startsWith(QStringLiteral("Livro de recibos ") +
+                                                    QDir::toNativeSeparators(Path()) +
+                                                    QStringLiteral(": o arquivo não pôde ser lido: ")),
+                         qPrintable(error.Message()));
+            }
+        }
+        QCOMPARE(Bytes(Path()), before);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"recibos.sqlite"});
+        ReceiptStore store(Path());
+        QVERIFY(store.Record(Sample(QStringLiteral("43"))) > 0);
+    }
+
     void aRecordSurvivesTheProgramBeingKilled()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndDie), Book().ToText()});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(RecordAndWait), Book().ToText()});
+        QByteArray said;
+        while (!said.contains('\n') && child.waitForReadyRead(30000))
+            said += child.readAllStandardOutput();
+        QCOMPARE(said.trimmed(), QByteArray("recorded"));
+        // Killed outright right after its record, as the system kills a program.
+        child.kill();
         QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         ReceiptStore store(Book());
@@ -1559,11 +1645,15 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], RecordAndDie) == 0) {
+    if (argc == 3 && qstrcmp(argv[1], RecordAndWait) == 0) {
         QCoreApplication application(argc, argv);
         ReceiptStore store(BookAddress::Parse(QString::fromLocal8Bit(argv[2])));
         store.Record(Sample());
-        std::raise(SIGKILL);
+        std::puts("recorded");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+        return 0;
     }
     if (const std::optional<int> desk = RunIssueNext(argc, argv, [](const QString& number) { return Sample(number); }))
         return *desk;
@@ -1582,10 +1672,10 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // Every test on a file, then on the server (where it makes sense).
     ReceiptStoreTest onFile(false);
-    int failed = QTest::qExec(&onFile, argc, argv);
+    int failed = QTest::qExec(&onFile, RunArguments(0));
     std::fputs("********* The same on a PostgreSQL server *********\n", stdout);
     ReceiptStoreTest onServer(true);
-    failed += QTest::qExec(&onServer, argc, argv);
+    failed += QTest::qExec(&onServer, RunArguments(1));
     return failed;
 }
 

@@ -8,6 +8,7 @@
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/BookHolder.h"
 #include "tests/support/ClickPrint.h"
 #include "tests/support/Leftovers.h"
 #include "tests/support/ModalWatcher.h"
@@ -407,9 +408,6 @@ private slots:
     // than the process; a file of another name is left.
     void aKilledWindowsHiddenPdfGoesWithTheNextOne()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the other holder takes flock(1)'s POSIX lock, which Windows' own lock does not see");
-#endif
         FillIssuable();
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("leftovers")));
@@ -418,8 +416,8 @@ private slots:
         const QString killed = OldFile(folder, QStringLiteral(".saved.pdf-Ab12Cd"));
         const QString held = OldFile(folder, QStringLiteral(".saved.pdf-Held01"));
         const QString other = OldFile(folder, QStringLiteral(".outro.pdf-Ab12Cd"));
-        HeldElsewhere writer(held);
-        QVERIFY(writer.Started());
+        BookHolder writer(held);
+        QVERIFY2(writer.Started(), qPrintable(writer.Problem()));
         ModalWatcher questions(ModalWatcher::AnswerQuestionsYes);
         const auto exportPdf = [&] {
             ClickPrint([&](TQRPreview& preview) {

@@ -1,5 +1,5 @@
-// A PostgreSQL database of its own for each test on the server scripts/test starts, and private clusters a test may
-// stop.
+// A PostgreSQL database of its own for each test on the server scripts/test starts (private clusters a test may stop:
+// PrivateServer.h).
 #pragma once
 
 #include "bookaddress/BookAddress.h"
@@ -14,11 +14,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
-
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 // What a test without a server says when it skips.
 inline const char* const NoTestServer =
@@ -134,116 +129,5 @@ private:
 
     static inline int count_ = 0;
     QString name_;
-    QString problem_;
-};
-
-// A PostgreSQL cluster of the test's own in a temporary folder, reached by
-// its socket there only: a test may stop and start it without touching the
-// server the other tests share. As root it runs as the postgres user, which
-// the server insists on.
-class PrivateServer
-{
-public:
-    PrivateServer()
-    {
-#ifdef _WIN32
-        // The server's programs are the Linux machine's, the cluster reached
-        // by its socket only: not from Windows.
-        problem_ = QStringLiteral("no private PostgreSQL cluster for a Windows test");
-#else
-        if (!dir_.isValid() || !QFile::exists(Bin(QStringLiteral("initdb")))) {
-            problem_ = QStringLiteral("no PostgreSQL 15 server programs (apt-get install postgresql)");
-            return;
-        }
-        if (geteuid() == 0) {
-            const passwd* postgres = getpwnam("postgres");
-            if (!postgres ||
-                chown(QFile::encodeName(dir_.path()).constData(), postgres->pw_uid, postgres->pw_gid) != 0) {
-                problem_ = QStringLiteral("no postgres user to run the private server as");
-                return;
-            }
-        }
-        if (!Run({Bin(QStringLiteral("initdb")), QStringLiteral("-D"), Data(), QStringLiteral("-U"),
-                  QStringLiteral("recibo"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
-                  QStringLiteral("UTF8"), QStringLiteral("--no-sync")}))
-            return;
-        Start();
-#endif
-    }
-    ~PrivateServer()
-    {
-        Stop();
-    }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    QString Problem() const
-    {
-        return problem_;
-    }
-
-    bool Start()
-    {
-        return Run({Bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), Data(), QStringLiteral("-w"),
-                    QStringLiteral("-l"), dir_.filePath(QStringLiteral("log")), QStringLiteral("-o"),
-                    QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off").arg(dir_.path()).arg(Port),
-                    QStringLiteral("start")});
-    }
-
-    // Fast: the connections are cut as a server going down cuts them.
-    bool Stop()
-    {
-        if (!QFile::exists(Data() + QStringLiteral("/postmaster.pid")))
-            return true;
-        return Run({Bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), Data(), QStringLiteral("-w"),
-                    QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
-    }
-
-    // The database the cluster begins with, as a book's address.
-    BookAddress Address(const QString& database = QStringLiteral("postgres")) const
-    {
-        BookAddress address;
-        address.kind = BookAddress::Kind::Server;
-        address.host = dir_.path();
-        address.port = Port;
-        address.user = QStringLiteral("recibo");
-        address.database = database;
-        return address;
-    }
-
-private:
-    static constexpr int Port = 5499;
-
-    static QString Bin(const QString& program)
-    {
-        return QStringLiteral("/usr/lib/postgresql/15/bin/") + program;
-    }
-    QString Data() const
-    {
-        return dir_.filePath(QStringLiteral("data"));
-    }
-
-    bool Run(QStringList command)
-    {
-        QProcess process;
-#ifndef _WIN32
-        if (geteuid() == 0)
-            command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
-                                  QStringLiteral("--")} +
-                      command;
-#endif
-        process.setWorkingDirectory(dir_.path());
-        process.start(command.takeFirst(), command);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            problem_ = QStringLiteral("%1: %2 %3")
-                           .arg(command.join(u' '), process.errorString(),
-                                QString::fromLocal8Bit(process.readAllStandardError()));
-            return false;
-        }
-        return true;
-    }
-
-    QTemporaryDir dir_;
     QString problem_;
 };

@@ -1,0 +1,12 @@
+// Windows' named pipes and devices live in the system's own namespaces, not in folders.
+#include "tests/support/SpecialFiles.h"
+
+QString MakePipe(const QString&)
+{
+    return QStringLiteral("Windows' folders hold no named pipes");
+}
+
+QString DevicePath()
+{
+    return {};
+}
