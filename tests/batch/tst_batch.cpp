@@ -954,7 +954,6 @@ private slots:
                  qPrintable(QStringLiteral("exit status %1: ").arg(batch.exitCode()) + ConsoleText(batch.readAll())));
 
         QTRY_VERIFY_WITH_TIMEOUT(!processes.Any(), 60000);
-        RECIBO_EXPECT_FAIL_ON_WINDOWS("one slice's file is left beside the output (not yet understood)");
         QVERIFY2(Hidden().isEmpty(), qPrintable(Hidden().join(u' ')));
         QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
         QCOMPARE(NumbersInBook(), QStringList());
