@@ -121,15 +121,6 @@ QString IntegrityOf(const QString& book)
     return QString::fromUtf8(check.output).trimmed();
 }
 
-// Under Wine a PDF on a full disk of the test's own is not told as the one
-// error box Linux and Windows show: not yet understood, skipped there.
-#ifdef Q_OS_WIN
-#define SKIP_FULL_PDF_DISK_UNDER_WINE()                                                                                \
-    QSKIP("under Wine the PDF's full disk is not told as one error box; not yet understood")
-#else
-#define SKIP_FULL_PDF_DISK_UNDER_WINE()
-#endif
-
 } // namespace
 
 class BookAwayTest : public QObject
@@ -432,7 +423,6 @@ private slots:
     // with the reason, and the user told. Its number goes to no one else.
     void aFullDiskUnderThePdfVoidsTheReceiptItTook()
     {
-        SKIP_FULL_PDF_DISK_UNDER_WINE();
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "256k");
@@ -454,9 +444,9 @@ private slots:
             ExportPdf(form, pdf);
             const QStringList& told = boxes.Texts();
             QVERIFY2(told.size() == 1, qPrintable(told.join(QStringLiteral(" | "))));
-            QVERIFY2(
-                told.front().startsWith(pdf + QStringLiteral(": o PDF não pôde ser gravado (o disco está cheio).")),
-                qPrintable(told.front()));
+            QVERIFY2(told.front().startsWith(QDir::toNativeSeparators(pdf) +
+                                             QStringLiteral(": o PDF não pôde ser gravado (o disco está cheio).")),
+                     qPrintable(told.front()));
             QVERIFY2(told.front().contains(QStringLiteral("O recibo Nº 2 não foi emitido e foi cancelado no livro")),
                      qPrintable(told.front()));
             // Nothing with the number is left on the disk.
