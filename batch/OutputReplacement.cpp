@@ -9,7 +9,6 @@
 #include "report/QuickRep.h"
 
 #include <QDir>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -129,8 +128,7 @@ OutputReplacement::~OutputReplacement()
 
 void OutputReplacement::DrawingFailed(const QString& why, bool diskFull) const
 {
-    QStorageInfo storage(info_.absolutePath());
-    const bool full = diskFull || (storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024);
+    const bool full = diskFull || Platform::LittleRoomIn(info_.absolutePath(), qint64(1024) * 1024);
     throw BatchFailure(ExitFailed,
                        target_ + QStringLiteral(": o PDF não pôde ser gravado") +
                            (full ? QStringLiteral(" (disco cheio)") : QStringLiteral(": ") + WithoutFullStop(why)) +

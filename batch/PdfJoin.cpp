@@ -3,6 +3,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/MappedFile.h"
+#include "platform/RemovableFile.h"
 
 #include <QFile>
 
@@ -593,7 +594,7 @@ private:
 class Output
 {
 public:
-    explicit Output(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
+    explicit Output(const std::string& path) : path_(path), file_(Platform::CreateRemovable(path))
     {
         if (!file_)
             Fail();

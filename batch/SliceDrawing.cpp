@@ -6,6 +6,7 @@
 #include "batch/PdfJoin.h"
 #include "batch/SignalCleanup.h"
 #include "batch/SliceProcesses.h"
+#include "platform/DurableFile.h"
 #include "report/QuickRep.h"
 #include "report/ReceiptPage.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -197,8 +197,7 @@ private:
 // process that stops for want of it says only that it could not go on.
 [[noreturn]] void Fail(const QFileInfo& file, const QString& why, bool full = false)
 {
-    const QStorageInfo storage(file.absolutePath());
-    if (full || (storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024))
+    if (full || Platform::LittleRoomIn(file.absolutePath(), qint64(1024) * 1024))
         throw EOutputFull(why);
     throw EPrintError(why);
 }

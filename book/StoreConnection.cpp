@@ -21,7 +21,6 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -138,8 +137,7 @@ QString ReceiptStore::Private::Reason(const QSqlError& error) const
     // the memory it shares beside it.
     if (!engine->server && !error.nativeErrorCode().isEmpty() &&
         (error.nativeErrorCode().toInt() & 0xff) == SQLITE_IOERR) {
-        if (const QStorageInfo disk(QFileInfo(path).absolutePath());
-            disk.isValid() && disk.bytesAvailable() < qint64(64) * 1024)
+        if (Platform::LittleRoomIn(QFileInfo(path).absolutePath(), qint64(64) * 1024))
             reason = QStringLiteral("o disco está cheio");
     }
     return reason;

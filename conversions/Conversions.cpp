@@ -4,6 +4,7 @@
 #include "record/Exception.h"
 
 #include <QStringView>
+#include <QThreadStorage>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,13 @@
 
 namespace Conversions {
 namespace {
+
+// A locale's month names, as a thread last asked for them.
+struct MonthNames
+{
+    QLocale locale;
+    QStringList months;
+};
 
 // Adds one unit in the last place of a string of decimal digits.
 void Increment(std::string& digits)
@@ -395,8 +403,13 @@ DateRead ReadDate(const QString& text, const QLocale& locale)
         day = Digits(words[0], 1, 2);
         year = Digits(words[2], 4, 4);
         // The locale's names, asked once a thread: a batch reads a date a row.
-        thread_local QLocale named;
-        thread_local QStringList months;
+        // Kept by Qt's own thread storage, not thread_local: MinGW's runtime
+        // frees a thread_local's storage before its destructor runs, which
+        // then writes to freed heap as a thread that read a date ends.
+        static QThreadStorage<MonthNames> perThread;
+        MonthNames& names = perThread.localData();
+        QLocale& named = names.locale;
+        QStringList& months = names.months;
         if (months.isEmpty() || named != locale) {
             named = locale;
             months.clear();

@@ -27,6 +27,11 @@ void GivePermissions(const QString& path, const QString& like);
 // of it, has no room left.
 bool NoRoomLeft(int error);
 
+// Whether the disk that holds the folder at path has fewer than bytes left
+// for the user: a failed write told as the disk's when it is full (false
+// where the disk cannot be asked).
+bool LittleRoomIn(const QString& folder, qint64 bytes);
+
 // The system's words for the last failure of a call of the calling thread.
 QString LastError();
 

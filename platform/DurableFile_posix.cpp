@@ -3,6 +3,7 @@
 #include "platform/DurableFile.h"
 
 #include <QFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,12 @@ void GivePermissions(const QString& path, const QString& like)
 bool NoRoomLeft(int error)
 {
     return error == ENOSPC || error == EDQUOT;
+}
+
+bool LittleRoomIn(const QString& folder, qint64 bytes)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < bytes;
 }
 
 QString LastError()

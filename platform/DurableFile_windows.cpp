@@ -39,6 +39,16 @@ bool NoRoomLeft(int error)
     return error == ENOSPC;
 }
 
+bool LittleRoomIn(const QString& folder, qint64 bytes)
+{
+    // Asked of the folder itself, which may be a disk mounted in a folder of
+    // another: QStorageInfo asks the volume's root, which is not told as
+    // one there under Wine, and then says nothing.
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(QDir::toNativeSeparators(folder).toStdWString().c_str(), &available, nullptr, nullptr) &&
+           available.QuadPart < quint64(bytes);
+}
+
 QString LastError()
 {
     return SystemMessage(GetLastError());

@@ -17,7 +17,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTextLayout>
 
@@ -89,8 +88,7 @@ public:
         if (!IsCompletePdf(partial_)) {
             // A folder with no room left is the usual reason, and the one
             // the user can act on.
-            const QStorageInfo disk(QFileInfo(target_).absolutePath());
-            if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+            if (Platform::LittleRoomIn(QFileInfo(target_).absolutePath(), qint64(1024) * 1024))
                 throw EPrintError(TQuickRep::tr("%1: the PDF could not be written (the disk is full).")
                                       .arg(QDir::toNativeSeparators(target_)));
             throw EPrintError(

@@ -954,7 +954,6 @@ private slots:
                  qPrintable(QStringLiteral("exit status %1: ").arg(batch.exitCode()) + ConsoleText(batch.readAll())));
 
         QTRY_VERIFY_WITH_TIMEOUT(!processes.Any(), 60000);
-        RECIBO_EXPECT_FAIL_ON_WINDOWS("one slice's file is left beside the output (not yet understood)");
         QVERIFY2(Hidden().isEmpty(), qPrintable(Hidden().join(u' ')));
         QCOMPARE(Contents(QStringLiteral("a.pdf")), QByteArray("%PDF-1.4 an earlier month\n"));
         QCOMPARE(NumbersInBook(), QStringList());
@@ -1437,10 +1436,9 @@ private slots:
                                         QStringLiteral("cheio/a.pdf"), QStringLiteral("--register"),
                                         QStringLiteral("livro.sqlite"), QStringLiteral("--new-book")},
                                        {}, threads);
-        RECIBO_EXPECT_FAIL_ON_WINDOWS("the PDF's full disk is told as the printer's failure, not as the disk's");
-        QCOMPARE(outcome.err, QStringLiteral("recibo: ") + Told(QStringLiteral("cheio/a.pdf")) +
-                                  QStringLiteral(": o PDF não pôde ser gravado (disco cheio); nada foi gravado nem "
-                                                 "registrado\n"));
+        // The output named as it was typed, as every message of the batch about it.
+        QCOMPARE(outcome.err, QStringLiteral("recibo: cheio/a.pdf: o PDF não pôde ser gravado (disco cheio); nada foi "
+                                             "gravado nem registrado\n"));
         QCOMPARE(outcome.exitCode, 3);
         const QStringList left = QDir(full).entryList(QDir::Files | QDir::Hidden);
         RECIBO_KNOWN_FAULT_ON_WINDOWS(left == QStringList{"a.pdf"},
@@ -1931,7 +1929,6 @@ private slots:
         Write(QStringLiteral("b.csv"), "numero;valor;recebido_de\n;20;Fulano de Tal\n");
 
         const Outcome outcome = Recibo(arguments + book);
-        RECIBO_EXPECT_FAIL_ON_WINDOWS("the book on a full disk is told as a book SQLite cannot read");
         QVERIFY2(outcome.err.startsWith(QStringLiteral("recibo: Livro de recibos ") + Told(full)) &&
                      outcome.err.endsWith(tail),
                  qPrintable(outcome.err));

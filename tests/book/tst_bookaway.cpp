@@ -121,18 +121,6 @@ QString IntegrityOf(const QString& book)
     return QString::fromUtf8(check.output).trimmed();
 }
 
-// Under Wine the window on a file's book crashes as it is closed after
-// these cases (freeing its print preview; the heap's own check, Wine's
-// warn+heap, then sees nothing wrong and the case passes): not yet
-// understood, and skipped there. The server's cases run there.
-#ifdef Q_OS_WIN
-#define SKIP_FILE_CASE_UNDER_WINE()                                                                                    \
-    QSKIP("under Wine the window on a file's book crashes as it is closed after this case (freeing its print "         \
-          "preview); not yet understood")
-#else
-#define SKIP_FILE_CASE_UNDER_WINE()
-#endif
-
 } // namespace
 
 class BookAwayTest : public QObject
@@ -266,7 +254,6 @@ private slots:
 
     void aFileLockedPastTheTimeoutIssuesNothing()
     {
-        SKIP_FILE_CASE_UNDER_WINE();
         const BookAddress book = BookAddress::File(Path(QStringLiteral("recibos.sqlite")));
         ModalWatcher boxes;
         {
@@ -389,7 +376,6 @@ private slots:
     // issues the same receipt.
     void aFullDiskUnderTheBookIssuesNothingUntilThereIsRoom()
     {
-        SKIP_FILE_CASE_UNDER_WINE();
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "2m");
@@ -437,7 +423,6 @@ private slots:
     // with the reason, and the user told. Its number goes to no one else.
     void aFullDiskUnderThePdfVoidsTheReceiptItTook()
     {
-        SKIP_FILE_CASE_UNDER_WINE();
         const QString full = Path(QStringLiteral("cheio"));
         QVERIFY(QDir().mkpath(full));
         RECIBO_SMALL_DISK(disk, full, "256k");
@@ -458,10 +443,10 @@ private slots:
             RetryBoxes boxes([](int) { return false; });
             ExportPdf(form, pdf);
             const QStringList& told = boxes.Texts();
-            QCOMPARE(told.size(), 1);
-            QVERIFY2(
-                told.front().startsWith(pdf + QStringLiteral(": o PDF não pôde ser gravado (o disco está cheio).")),
-                qPrintable(told.front()));
+            QVERIFY2(told.size() == 1, qPrintable(told.join(QStringLiteral(" | "))));
+            QVERIFY2(told.front().startsWith(QDir::toNativeSeparators(pdf) +
+                                             QStringLiteral(": o PDF não pôde ser gravado (o disco está cheio).")),
+                     qPrintable(told.front()));
             QVERIFY2(told.front().contains(QStringLiteral("O recibo Nº 2 não foi emitido e foi cancelado no livro")),
                      qPrintable(told.front()));
             // Nothing with the number is left on the disk.
