@@ -83,13 +83,8 @@ public:
 #ifdef Q_OS_WIN
 // Windows' keyring, the Credential Manager, is always there.
 constexpr bool AlwaysAKeyring = true;
-// Under Wine a window that exported a receipt on a server's book crashes in
-// the heap when it goes a moment later (freeing its preview's widgets; at
-// once it does not): not yet understood, so not yet checked there.
-constexpr bool ExportsOnAServer = false;
 #else
 constexpr bool AlwaysAKeyring = false;
-constexpr bool ExportsOnAServer = true;
 #endif
 
 } // namespace
@@ -210,9 +205,6 @@ private slots:
         QCOMPARE(form.CurrentBook(), server);
         QCOMPARE(RememberedBook(file), server);
 
-        if (!ExportsOnAServer)
-            QSKIP("under Wine the window crashes in the heap when it goes a moment after an export on a server's "
-                  "book (not yet understood)");
         // The window issues on the server now.
         FillSound(form, QStringLiteral("501"));
         ExportPdf(form, Path(QStringLiteral("recibo.pdf")));
@@ -519,9 +511,6 @@ private slots:
     // before is lost.
     void theServerGoneAndBackWhileTheWindowIsOpen()
     {
-        if (!ExportsOnAServer)
-            QSKIP("under Wine the window crashes in the heap when it goes a moment after an export on a server's "
-                  "book (not yet understood)");
         PrivateServer server;
         if (!server.Problem().isEmpty())
             QSKIP(qPrintable(server.Problem()));
