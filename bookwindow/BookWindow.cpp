@@ -371,7 +371,9 @@ QString DuplicatesText(const std::vector<DuplicateNumber>& duplicates)
              numbers.join(QStringLiteral(", ")));
 }
 
-void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+namespace {
+
+QString ChooseExportFile(QWidget* parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Exportar recibos"));
     dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
@@ -382,8 +384,20 @@ void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilt
     dialog.setDirectory(TQRPreview::LastFolder());
     dialog.selectFile(QStringLiteral("recibos.csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void ExportReceipts(QWidget* parent, const StoreAccess& store, const ReceiptFilter& filter, const ReceiptOrder& order)
+{
+    // The dialog gone before the file is written: on Windows its view of
+    // the folder may still have the new file open, and its rename into
+    // place is then refused.
+    const QString path = ChooseExportFile(parent);
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     qint64 count = 0;
     try {
         store([&](ReceiptStore& book) { count = book.ExportCsv(path, filter, order); });

@@ -621,17 +621,23 @@ void TForm1::SaveReceiptFile()
     const Receipt receipt = CurrentReceipt();
     // The name the page would be saved under, "Recibo 42 - Fulano de Tal".
     FillReport(receipt);
-    QFileDialog dialog(this, QStringLiteral("Salvar recibo"));
-    dialog.setObjectName(QStringLiteral("SaveReceiptDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QString suffix = QString::fromLatin1(PreparedReceiptSuffix);
-    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(PreparedReceiptDescription(), suffix));
-    dialog.setDefaultSuffix(suffix);
-    dialog.setDirectory(TQRPreview::LastFolder());
-    dialog.selectFile(TQRPreview::FileName(QuickRep1->ReportTitle(), suffix));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
+    // The dialog gone before the file is written: on Windows its view of
+    // the folder may still have the new file open, and its rename into
+    // place is then refused.
+    QString path;
+    {
+        QFileDialog dialog(this, QStringLiteral("Salvar recibo"));
+        dialog.setObjectName(QStringLiteral("SaveReceiptDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QString suffix = QString::fromLatin1(PreparedReceiptSuffix);
+        dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(PreparedReceiptDescription(), suffix));
+        dialog.setDefaultSuffix(suffix);
+        dialog.setDirectory(TQRPreview::LastFolder());
+        dialog.selectFile(TQRPreview::FileName(QuickRep1->ReportTitle(), suffix));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        path = dialog.selectedFiles().constFirst();
+    }
     if (const std::optional<PreparedReceiptError> error =
             WritePreparedReceipt(path, receipt, CopiesPerSheet(*QuickRep1))) {
         Dialogs::ShowError(PreparedReceiptMessage(*error, path));
