@@ -2,13 +2,17 @@
 // the mode and asks, and waits for the answer.
 #include "tests/support/TcpProxy.h"
 
+#include "bookservice/AsyncCall.h"
+
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <condition_variable>
 #include <list>
+#include <mutex>
 
 class TcpRelay : public QObject
 {
@@ -193,10 +197,23 @@ private:
 
 namespace {
 
-// Runs `work` on the relay's thread and waits for it.
+// Runs `work` on the relay's thread and waits for it: handed over as the
+// book's service hands over its work (Async::Post), so that a thread checker
+// sees what it carries written before the relay reads it, and waited for on
+// a lock of ours for what it leaves.
 template <typename Work> void OnRelay(TcpRelay* relay, Work work)
 {
-    QMetaObject::invokeMethod(relay, work, Qt::BlockingQueuedConnection);
+    std::mutex finished;
+    std::condition_variable told;
+    bool done = false;
+    Async::Post(relay, [&] {
+        work();
+        const std::lock_guard lock(finished);
+        done = true;
+        told.notify_one();
+    });
+    std::unique_lock lock(finished);
+    told.wait(lock, [&] { return done; });
 }
 
 } // namespace
