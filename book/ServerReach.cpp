@@ -30,6 +30,28 @@ QString Sockets::NoAnswer()
     return QStringLiteral("não houve resposta em %1 segundos").arg(ConnectSeconds());
 }
 
+QString Sockets::LookupFailed(const QString& host, bool unknown)
+{
+    return (unknown ? QStringLiteral("o nome %1 não foi encontrado na rede")
+                    : QStringLiteral("o nome %1 não pôde ser procurado na rede"))
+        .arg(host);
+}
+
+bool Sockets::DemandsTls(const BookAddress& address)
+{
+    return address.sslMode == QStringLiteral("require") || address.sslMode == QStringLiteral("verify-ca") ||
+           address.sslMode == QStringLiteral("verify-full");
+}
+
+QString Sockets::TlsAnswer(char answer)
+{
+    if (answer == 'S')
+        return {};
+    if (answer == 'N')
+        return NoTls;
+    return QStringLiteral("o programa que atende nessa porta não é um servidor PostgreSQL");
+}
+
 namespace {
 
 // The server's code in a message libpq built with PQERRORS_SQLSTATE: each

@@ -94,8 +94,7 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
         host = qEnvironmentVariable("PGHOST");
     if (host.isEmpty())
         host = QStringLiteral("/var/run/postgresql"); // Debian's libpq's default
-    const bool tls = address.sslMode == QStringLiteral("require") || address.sslMode == QStringLiteral("verify-ca") ||
-                     address.sslMode == QStringLiteral("verify-full");
+    const bool tls = DemandsTls(address);
 
     Socket socket;
     QString reason;
@@ -117,11 +116,8 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
     addrinfo* found = nullptr;
     const int lookup =
         ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(address.port).constData(), &hints, &found);
-    if (lookup != 0) {
-        if (lookup == EAI_NONAME || lookup == EAI_NODATA || lookup == EAI_FAIL)
-            return QStringLiteral("o nome %1 não foi encontrado na rede").arg(host);
-        return QStringLiteral("o nome %1 não pôde ser procurado na rede").arg(host);
-    }
+    if (lookup != 0)
+        return LookupFailed(host, lookup == EAI_NONAME || lookup == EAI_NODATA || lookup == EAI_FAIL);
     // Like libpq, each of the name's addresses in turn, until one answers.
     for (const addrinfo* one = found; one; one = one->ai_next) {
         socket = Socket{};
@@ -139,11 +135,7 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
     reason = AskForTls(socket.fd, deadline, answer);
     if (!reason.isEmpty())
         return reason;
-    if (answer == 'N')
-        return NoTls;
-    if (answer != 'S')
-        return QStringLiteral("o programa que atende nessa porta não é um servidor PostgreSQL");
-    return {};
+    return TlsAnswer(answer);
 }
 
 bool WaitFor(int fd, bool writing, const QDeadlineTimer& deadline)

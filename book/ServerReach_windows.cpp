@@ -116,8 +116,7 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
         host = qEnvironmentVariable("PGHOST");
     if (host.isEmpty() || host.startsWith(u'/'))
         host = QStringLiteral("localhost"); // Windows' libpq's default; it has no socket folder
-    const bool tls = address.sslMode == QStringLiteral("require") || address.sslMode == QStringLiteral("verify-ca") ||
-                     address.sslMode == QStringLiteral("verify-full");
+    const bool tls = DemandsTls(address);
 
     const Winsock winsock;
     if (!winsock.up)
@@ -129,11 +128,8 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
     const std::wstring name = host.toStdWString();
     const std::wstring port = QString::number(address.port).toStdWString();
     const int lookup = ::GetAddrInfoW(name.c_str(), port.c_str(), &hints, &found);
-    if (lookup != 0) {
-        if (lookup == WSAHOST_NOT_FOUND || lookup == WSANO_DATA || lookup == WSANO_RECOVERY)
-            return QStringLiteral("o nome %1 não foi encontrado na rede").arg(host);
-        return QStringLiteral("o nome %1 não pôde ser procurado na rede").arg(host);
-    }
+    if (lookup != 0)
+        return LookupFailed(host, lookup == WSAHOST_NOT_FOUND || lookup == WSANO_DATA || lookup == WSANO_RECOVERY);
     // Like libpq, each of the name's addresses in turn, until one answers.
     Socket socket;
     QString reason;
@@ -152,11 +148,7 @@ QString Reason(const BookAddress& address, const QDeadlineTimer& deadline)
     reason = AskForTls(socket.fd, deadline, answer);
     if (!reason.isEmpty())
         return reason;
-    if (answer == 'N')
-        return NoTls;
-    if (answer != 'S')
-        return QStringLiteral("o programa que atende nessa porta não é um servidor PostgreSQL");
-    return {};
+    return TlsAnswer(answer);
 }
 
 bool WaitFor(int fd, bool writing, const QDeadlineTimer& deadline)

@@ -14,6 +14,18 @@ inline const QString NoTls = QStringLiteral("-");
 // "não houve resposta em N segundos".
 QString NoAnswer();
 
+// Why the server's name did not give its addresses: not known to the
+// network, or the lookup itself failed.
+QString LookupFailed(const QString& host, bool unknown);
+
+// Whether the address demands TLS, as libpq's modes that refuse a plain
+// connection do.
+bool DemandsTls(const BookAddress& address);
+
+// What the server's one-byte answer to the request for TLS says: empty
+// when it takes TLS, NoTls when it offers none.
+QString TlsAnswer(char answer);
+
 // The path to the server at the socket level: found, reached, and taking
 // TLS where the address demands it. Empty when all of that holds (or
 // where the system's sockets are not probed: libpq's attempt then tells).
