@@ -4,10 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-// Named pipes (POSIX's FIFOs) are there: Windows' folders hold none
-// (tests/support/SpecialFiles makes them).
-bool FoldersHoldFifos();
-
 // The writing end of a named pipe that a program reads.
 class FifoWriter
 {

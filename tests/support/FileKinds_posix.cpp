@@ -8,11 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool FoldersHoldFifos()
-{
-    return true;
-}
-
 FifoWriter::FifoWriter(const QString& path) : path_(path) {}
 
 FifoWriter::~FifoWriter()

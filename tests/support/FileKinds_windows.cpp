@@ -8,11 +8,6 @@
 
 #include <windows.h>
 
-bool FoldersHoldFifos()
-{
-    return false;
-}
-
 FifoWriter::FifoWriter(const QString& path) : path_(path) {}
 
 FifoWriter::~FifoWriter() = default;

@@ -3,11 +3,8 @@
 
 #include <QtTest>
 
-// A fault of the Windows side known and not yet mended: the next check is
-// expected to fail there, and the case goes on (it fails when it passes).
 #ifdef Q_OS_WIN
 #define RECIBO_SKIP_ON_WINDOWS(why) QSKIP(why)
-#define RECIBO_EXPECT_FAIL_ON_WINDOWS(why) QEXPECT_FAIL("", why, Continue)
 // A fault of the Windows side known and not yet mended that shows only now
 // and then: told there as a warning; elsewhere the check it is.
 #define RECIBO_KNOWN_FAULT_ON_WINDOWS(condition, why, what)                                                            \
@@ -18,9 +15,6 @@
 #else
 #define RECIBO_KNOWN_FAULT_ON_WINDOWS(condition, why, what) QVERIFY2(condition, qPrintable(what))
 #define RECIBO_SKIP_ON_WINDOWS(why)                                                                                    \
-    do {                                                                                                               \
-    } while (false)
-#define RECIBO_EXPECT_FAIL_ON_WINDOWS(why)                                                                             \
     do {                                                                                                               \
     } while (false)
 #endif

@@ -3,6 +3,9 @@
 
 #include <QString>
 
+// Whether folders hold named pipes (POSIX's FIFOs): Windows' hold none.
+bool FoldersHoldFifos();
+
 // Makes a named pipe at path; empty when made, else why not (Windows'
 // folders hold none).
 QString MakePipe(const QString& path);

@@ -8,6 +8,11 @@
 
 #include <sys/stat.h>
 
+bool FoldersHoldFifos()
+{
+    return true;
+}
+
 QString MakePipe(const QString& path)
 {
     if (mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
